@@ -1,0 +1,55 @@
+// The window: white text on black, and the logo. Drawn on the window's own surface, so it works
+// the same on SDL's dummy video driver, where tests read the pixels back.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace brannock {
+
+class Display {
+ public:
+  static Display& get_instance();
+
+  // Opens the window and the font. False with the reason in `error`.
+  bool open(const std::string& title, int width, int height, std::string& error);
+  void close();
+  bool is_open() const { return window_ != nullptr; }
+  int width() const { return width_; }
+  int height() const { return height_; }
+
+  // The spoken-text screen: black, the wrapped lines centred, shown.
+  void draw_message(const std::string& text);
+  // Black screen, the image centred; false when the file does not decode.
+  bool draw_image(const std::string& path);
+  void clear();
+  void present();
+
+  // Characters per line for the message font: (width - 40) / width of "A".
+  int line_width_chars();
+  // Pixel read-back for tests: 0xRRGGBB.
+  uint32_t pixel(int x, int y) const;
+  bool has_lit_pixels() const;
+  const std::vector<std::string>& last_lines() const { return lastLines_; }
+
+ private:
+  void* window_ = nullptr;
+  void* font_ = nullptr;
+  int width_ = 0;
+  int height_ = 0;
+  std::vector<std::string> lastLines_;
+};
+
+// Where the message font lives (a bold sans-serif face from the system).
+std::string default_font_path();
+
+// Wraps a text into lines of at most `width` characters: tabs to the next multiple of 8,
+// other white space to one blank, breaks at blanks and after hyphens of hyphenated words,
+// overlong words split, blanks trimmed at line ends (except leading ones at the very start).
+std::vector<std::string> wrap_text(const std::string& text, int width);
+
+// Clipboard: false when it cannot be set.
+bool copy_to_clipboard(const std::string& text);
+
+}  // namespace brannock

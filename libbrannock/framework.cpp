@@ -1,0 +1,98 @@
+#include "libbrannock/framework.hpp"
+
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+
+namespace fs = std::filesystem;
+
+namespace brannock {
+
+namespace {
+
+const char* const logoFiles[] = {"logo.png", "logo.jpg", "logo.jpeg", "logo.gif", "logo.bmp"};
+
+void show_logo_with_audio(const SoundBank& sounds, const std::string& audioKey) {
+  Display& display = Display::get_instance();
+  bool shown = false;
+  for (const char* name : logoFiles) {
+    std::error_code ec;
+    if (fs::exists(name, ec) && display.draw_image(name)) {
+      shown = true;
+      break;
+    }
+  }
+  cut_scene(sounds, audioKey);
+  if (shown) {
+    display.clear();
+    display.present();
+  }
+}
+
+}  // namespace
+
+SoundBank initialize_gui(const std::string& gameTitle) {
+  PathService& paths = PathService::get_instance().initialize(gameTitle);
+  ConfigService::get_instance().set_game_info(gameTitle, &paths);
+  seed();
+  set_process_title(game_folder_name(gameTitle));
+  if (!Input::get_instance().has_backend()) Input::get_instance().set_backend(make_sdl_input());
+  open_platform(gameTitle);
+
+  BankLoadReport report;
+  SoundBank bank = load_sound_bank("sounds", &report);
+  // One damaged file must not silence the game: it is named and left out, the rest loads.
+  for (const auto& error : report.errors) std::cout << "Error loading sounds: " << error << std::endl;
+  if (!report.errors.empty()) speak("Error loading sounds.", false);
+
+  if (bank.contains("game-intro")) show_logo_with_audio(bank, "game-intro");
+  return bank;
+}
+
+// ---- headless ---------------------------------------------------------------------------
+
+Headless& Headless::start() {
+  static Headless* instance = nullptr;
+  if (instance) {
+    instance->reset();
+    return *instance;
+  }
+  instance = new Headless();
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  auto home = fs::temp_directory_path() / ("mirk-config-" + std::to_string(::getpid()));
+  fs::create_directories(home);
+  setenv("XDG_CONFIG_HOME", home.c_str(), 1);
+  instance->configHome_ = home;
+  PathService& paths = PathService::get_instance().initialize("Mirkhallow");
+  ConfigService::get_instance().set_game_info("Mirkhallow", &paths);
+  static std::string homeToRemove = home.string();
+  std::atexit([] {
+    std::error_code ec;
+    fs::remove_all(homeToRemove, ec);
+  });
+  instance->reset();
+  open_platform("Mirkhallow");
+  return *instance;
+}
+
+void Headless::reset() {
+  auto c = std::make_unique<ManualClock>(0);
+  clock_ = c.get();
+  set_clock(std::move(c));
+  auto in = std::make_unique<ScriptedInput>();
+  input_ = in.get();
+  Input::get_instance().set_backend(std::move(in));
+  auto rec = std::make_unique<RecordingSpeech>();
+  speech_ = rec.get();
+  Speech::get_instance().set_provider(std::move(rec));
+  Speech::get_instance().reset_state();
+  SpeechHistoryService::get_instance().clear_history();
+  VolumeService::get_instance().reset();
+  Mixer::get_instance().stop_all();
+  Mixer::get_instance().stop_music();
+  for (int i = 0; i < Mixer::channelCount; ++i) Mixer::get_instance().set_channel_volume(i, 1.0);
+  Random::get_instance().seed(12345);
+}
+
+}  // namespace brannock

@@ -1,0 +1,62 @@
+// Start-up of the framework, and the headless set-up that tests, benchmarks and fuzzers use.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include "libbrannock/config.hpp"
+#include "libbrannock/display.hpp"
+#include "libbrannock/input.hpp"
+#include "libbrannock/mixer.hpp"
+#include "libbrannock/positional.hpp"
+#include "libbrannock/services.hpp"
+#include "libbrannock/sound.hpp"
+#include "libbrannock/speech.hpp"
+#include "libbrannock/utils.hpp"
+
+namespace brannock {
+
+// Start-up could not get a window or an audio device; the message says which.
+class StartupError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Opens the window and the mixer, loads every clip under "sounds/" and plays the intro over
+// the logo. Throws StartupError when there is no display or no audio device.
+SoundBank initialize_gui(const std::string& gameTitle);
+
+// SDL's events, keyboard and tick count as the input backend and clock.
+std::unique_ptr<InputBackend> make_sdl_input();
+
+// Opens SDL (video, events, timer, audio) and the text renderer; throws StartupError.
+void open_platform(const std::string& title);
+void close_platform();
+
+// Sets the process title.
+void set_process_title(const std::string& title);
+
+// The headless framework for tests and tools: SDL's dummy video and audio drivers, a manual
+// clock, a scripted input feed and a recording speech provider, with configuration kept in a
+// temporary folder. One per process; `reset` gives each test a clean start.
+class Headless {
+ public:
+  static Headless& start();  // brings everything up once
+  void reset();              // new clock, script and recorder; channels and history cleared
+
+  ManualClock& clock() { return *clock_; }
+  ScriptedInput& input() { return *input_; }
+  RecordingSpeech& speech() { return *speech_; }
+  const std::filesystem::path& config_home() const { return configHome_; }
+
+ private:
+  Headless() = default;
+  ManualClock* clock_ = nullptr;
+  ScriptedInput* input_ = nullptr;
+  RecordingSpeech* speech_ = nullptr;
+  std::filesystem::path configHome_;
+};
+
+}  // namespace brannock

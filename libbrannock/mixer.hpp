@@ -1,0 +1,136 @@
+// The mixer: 32 channels of decoded clips and one music stream. The framework keeps its own
+// table of what each channel plays (clip, v, L, R, loop, serial); the table is the truth for
+// "busy", driven by the game's clock, and SDL_mixer follows it. That keeps a run on the manual
+// clock deterministic, and lets a stale channel handle be told apart from a fresh one.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace brannock {
+
+// A clip decoded into memory in the mixer's output format (44100 Hz, 16-bit, stereo).
+class Clip {
+ public:
+  ~Clip();
+  Clip(const Clip&) = delete;
+  Clip& operator=(const Clip&) = delete;
+
+  // Decodes an OGG Vorbis or WAV file. Throws std::runtime_error with the decoder's message.
+  static std::shared_ptr<Clip> load_file(const std::string& path);
+  // Builds a clip from interleaved stereo 16-bit samples at 44100 Hz.
+  static std::shared_ptr<Clip> from_samples(const std::vector<int16_t>& stereoFrames);
+  // Builds a clip from already-converted PCM bytes in the mixer format (takes ownership).
+  static std::shared_ptr<Clip> from_pcm(std::vector<uint8_t> pcm);
+
+  uint32_t length_ms() const { return lengthMs_; }
+  double length_seconds() const;
+  size_t pcm_bytes() const { return pcm_.size(); }
+  size_t frames() const { return pcm_.size() / 4; }
+  const std::vector<uint8_t>& pcm() const { return pcm_; }
+  void* native() const { return chunk_; }  // the SDL_mixer chunk, for the platform code only
+
+ private:
+  Clip() = default;
+  void attach();
+  std::vector<uint8_t> pcm_;
+  void* chunk_ = nullptr;
+  uint32_t lengthMs_ = 0;
+};
+using ClipPtr = std::shared_ptr<Clip>;
+
+// What a play call hands back: the channel and the serial of that play. A default handle is
+// "null". A handle whose play has ended, or whose channel now plays something else, is stale
+// and changes nothing.
+struct Channel {
+  int index = -1;
+  uint32_t serial = 0;
+  explicit operator bool() const { return index >= 0; }
+  bool operator==(const Channel&) const = default;
+};
+
+struct ChannelState {
+  ClipPtr clip;
+  double v = 1.0;
+  double left = 1.0;
+  double right = 1.0;
+  bool loop = false;
+  bool active = false;
+  bool paused = false;
+  uint32_t serial = 0;
+  uint32_t startTick = 0;
+  uint32_t pausedAt = 0;
+};
+
+class Mixer {
+ public:
+  static constexpr int channelCount = 32;
+
+  static Mixer& get_instance();
+
+  // Opens the audio device: 44100 Hz, 16-bit, stereo, 1024 frames, 32 channels.
+  // Returns false with SDL's message in `error`.
+  bool open(std::string& error);
+  void close();
+  bool is_open() const { return open_; }
+
+  // Plays on the lowest idle channel (volume set to full), or on `channel` (volume kept).
+  Channel play(const ClipPtr& clip, bool loop, int channel = -1);
+  std::optional<int> available_channel();
+
+  // The handle still refers to the play that returned it and that play is going on.
+  bool is_current(Channel ch);
+  bool is_busy(Channel ch) { return is_current(ch); }
+  bool channel_busy(int index);
+  bool any_busy();
+
+  // One value: gains (1, 1) and v = x. A pair: gains (a, b) and v = 1. Stale handles: no-op.
+  void set_volume(Channel ch, double v);
+  void set_volume_pair(Channel ch, double left, double right);
+  void set_channel_volume(int index, double v);          // by number, even when idle
+  void set_channel_volume_pair(int index, double l, double r);
+  std::optional<double> get_volume(Channel ch);
+  double channel_volume(int index) const { return table_[index].v; }
+
+  void stop(Channel ch);
+  void stop_channel(int index);
+  void stop_all();
+  void pause_all();
+  void resume_all();
+  // Multiplies the volume (v, or both gains) of every busy channel.
+  void rescale_busy(double ratio);
+
+  const ChannelState& state(int index);
+  const std::array<ChannelState, channelCount>& table();
+
+  // Music stream.
+  bool play_music(const std::string& path, double volume);  // loops for ever
+  void stop_music();
+  void fade_out_music(int ms);
+  bool music_playing() const;
+  void set_music_volume(double volume);
+  double music_volume() const { return musicVolume_; }
+  void pause_music();
+  void resume_music();
+  bool music_paused() const { return musicPaused_; }
+
+ private:
+  void reap();  // ends one-shot clips whose time is up, by the game's clock
+  void end_channel(int index);
+  void apply_volume(int index);
+
+  std::array<ChannelState, channelCount> table_{};
+  uint32_t nextSerial_ = 1;
+  bool open_ = false;
+  void* music_ = nullptr;
+  bool musicOn_ = false;
+  bool musicPaused_ = false;
+  double musicVolume_ = 1.0;
+  uint32_t musicFadeEnd_ = 0;
+};
+
+}  // namespace brannock

@@ -1,0 +1,129 @@
+// SDL as the clock and the keyboard.
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_ttf.h>
+#include <sys/prctl.h>
+
+#include <thread>
+
+#include "libbrannock/framework.hpp"
+
+namespace brannock {
+
+namespace {
+
+class SdlClock : public Clock {
+ public:
+  uint32_t ticks() const override { return SDL_WasInit(SDL_INIT_TIMER) ? SDL_GetTicks() : 0; }
+  void delay(uint32_t ms) override {
+    uint32_t end = ticks() + ms;
+    while (static_cast<int32_t>(end - ticks()) > 0) {
+    }
+  }
+  void wait(uint32_t ms) override { SDL_Delay(ms); }
+};
+
+bool translate(const SDL_Event& in, Event& out) {
+  out = Event{};
+  switch (in.type) {
+    case SDL_KEYDOWN:
+      if (in.key.repeat) return false;  // our own repeat takes over
+      out.type = EventType::KeyDown;
+      out.key = in.key.keysym.sym;
+      out.mod = in.key.keysym.mod;
+      return true;
+    case SDL_KEYUP:
+      out.type = EventType::KeyUp;
+      out.key = in.key.keysym.sym;
+      out.mod = in.key.keysym.mod;
+      return true;
+    case SDL_TEXTINPUT:
+      out.type = EventType::TextInput;
+      out.text = in.text.text;
+      return true;
+    case SDL_QUIT:
+      out.type = EventType::Quit;
+      return true;
+    default:
+      out.type = EventType::Other;
+      return true;
+  }
+}
+
+class SdlInput : public InputBackend {
+ public:
+  bool poll(Event& out) override {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+      if (translate(e, out)) return true;
+    }
+    return false;
+  }
+  bool wait(Event& out, int timeoutMs) override {
+    uint32_t start = SDL_GetTicks();
+    for (;;) {
+      int remaining = timeoutMs < 0 ? -1 : timeoutMs - static_cast<int>(SDL_GetTicks() - start);
+      if (timeoutMs >= 0 && remaining <= 0) return poll(out);
+      SDL_Event e;
+      int got = remaining < 0 ? SDL_WaitEvent(&e) : SDL_WaitEventTimeout(&e, remaining);
+      if (!got) {
+        if (timeoutMs < 0) continue;
+        return false;
+      }
+      if (translate(e, out)) return true;
+    }
+  }
+  void discard_pending() override {
+    SDL_PumpEvents();
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+  }
+  bool is_key_down(Key k) const override {
+    int count = 0;
+    const Uint8* state = SDL_GetKeyboardState(&count);
+    SDL_Scancode sc = SDL_GetScancodeFromKey(k);
+    return sc > 0 && sc < count && state[sc];
+  }
+  Mod mod_state() const override { return static_cast<Mod>(SDL_GetModState()); }
+};
+
+static_assert(key::Up == SDLK_UP && key::F1 == SDLK_F1 && key::PageDown == SDLK_PAGEDOWN &&
+              key::Return == SDLK_RETURN && key::Escape == SDLK_ESCAPE && key::Delete == SDLK_DELETE &&
+              key::LAlt == SDLK_LALT && key::KpEnter == SDLK_KP_ENTER && key::Pause == SDLK_PAUSE);
+static_assert(mod::Alt == KMOD_ALT && mod::Ctrl == KMOD_CTRL && mod::Shift == KMOD_SHIFT);
+
+}  // namespace
+
+std::unique_ptr<Clock> make_real_clock() { return std::make_unique<SdlClock>(); }
+std::unique_ptr<InputBackend> make_sdl_input() { return std::make_unique<SdlInput>(); }
+
+void set_process_title(const std::string& title) { prctl(PR_SET_NAME, title.c_str(), 0, 0, 0); }
+
+void open_platform(const std::string& title) {
+  if (SDL_WasInit(SDL_INIT_VIDEO)) return;
+  if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_EVENTS) != 0) {
+    throw StartupError(std::string("Cannot start SDL: ") + SDL_GetError());
+  }
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    throw StartupError(std::string("No display available: ") + SDL_GetError());
+  }
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    throw StartupError(std::string("No audio device available: ") + SDL_GetError());
+  }
+  if (TTF_Init() != 0) throw StartupError(std::string("Cannot start the text renderer: ") + TTF_GetError());
+  std::string error;
+  if (!Display::get_instance().open(title, 800, 600, error)) {
+    throw StartupError("No display available: " + error);
+  }
+  if (!Mixer::get_instance().open(error)) {
+    throw StartupError("No audio device available: " + error);
+  }
+  SDL_StartTextInput();
+}
+
+void close_platform() {
+  Mixer::get_instance().close();
+  Display::get_instance().close();
+  if (TTF_WasInit()) TTF_Quit();
+  SDL_Quit();
+}
+
+}  // namespace brannock

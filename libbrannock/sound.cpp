@@ -1,0 +1,242 @@
+#include "libbrannock/sound.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <map>
+#include <regex>
+
+#include "libbrannock/input.hpp"
+#include "libbrannock/positional.hpp"
+#include "libbrannock/services.hpp"
+
+namespace fs = std::filesystem;
+
+namespace brannock {
+
+// ---- the bank ---------------------------------------------------------------------------
+
+const ClipPtr* SoundBank::find(const std::string& key) const {
+  auto it = index_.find(key);
+  return it == index_.end() ? nullptr : &entries_[it->second].second;
+}
+
+void SoundBank::set(const std::string& key, ClipPtr clip) {
+  auto it = index_.find(key);
+  if (it != index_.end()) {
+    entries_[it->second].second = std::move(clip);
+    return;
+  }
+  index_.emplace(key, entries_.size());
+  entries_.emplace_back(key, std::move(clip));
+}
+
+bool SoundBank::erase(const std::string& key) {
+  auto it = index_.find(key);
+  if (it == index_.end()) return false;
+  entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(it->second));
+  index_.clear();
+  for (size_t i = 0; i < entries_.size(); ++i) index_.emplace(entries_[i].first, i);
+  return true;
+}
+
+std::vector<std::string> SoundBank::keys() const {
+  std::vector<std::string> out;
+  out.reserve(entries_.size());
+  for (const auto& e : entries_) out.push_back(e.first);
+  return out;
+}
+
+void SoundBank::clear() {
+  entries_.clear();
+  index_.clear();
+}
+
+size_t SoundBank::pcm_bytes() const {
+  size_t total = 0;
+  for (const auto& e : entries_) total += e.second ? e.second->pcm_bytes() : 0;
+  return total;
+}
+
+bool is_clip_file_name(const std::string& name) {
+  auto dot = name.rfind('.');
+  if (dot == std::string::npos) return false;
+  std::string ext = name.substr(dot);
+  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return ext == ".ogg" || ext == ".wav";
+}
+
+std::string sound_key_for(const std::string& relativePath) {
+  std::string path = relativePath;
+  std::replace(path.begin(), path.end(), '\\', '/');
+  auto slash = path.rfind('/');
+  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (!is_clip_file_name(name)) return {};
+  return path.substr(0, path.rfind('.'));
+}
+
+SoundBank load_sound_bank(const std::string& folder, BankLoadReport* report) {
+  SoundBank bank;
+  std::error_code ec;
+  if (!fs::is_directory(folder, ec)) return bank;
+  // Collect first, in listing order, then decode.
+  std::vector<std::pair<std::string, fs::path>> files;
+  fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec), end;
+  while (!ec && it != end) {
+    const fs::directory_entry& entry = *it;
+    std::error_code typeEc;
+    if (entry.is_regular_file(typeEc)) {
+      std::string rel = fs::relative(entry.path(), folder, typeEc).generic_string();
+      std::string key = typeEc ? std::string() : sound_key_for(rel);
+      if (!key.empty()) files.emplace_back(key, entry.path());
+    }
+    it.increment(ec);
+  }
+  for (const auto& [key, path] : files) {
+    try {
+      bank.set(key, Clip::load_file(path.string()));
+    } catch (const std::exception& e) {
+      if (report) report->errors.push_back(path.string() + ": " + e.what());
+    }
+  }
+  return bank;
+}
+
+// ---- playing ----------------------------------------------------------------------------
+
+namespace {
+
+// Compiled patterns are kept: the same few prefixes are asked for again and again.
+const std::regex* compiled_pattern(const std::string& pattern) {
+  static std::map<std::string, std::optional<std::regex>> cache;
+  auto it = cache.find(pattern);
+  if (it == cache.end()) {
+    std::optional<std::regex> re;
+    try {
+      re.emplace(pattern, std::regex::ECMAScript);
+    } catch (const std::regex_error&) {
+      re.reset();
+    }
+    it = cache.emplace(pattern, std::move(re)).first;
+  }
+  return it->second ? &*it->second : nullptr;
+}
+
+double effects_volume() { return VolumeService::get_instance().get_sfx_volume(); }
+
+void run_cut_scene(const ClipPtr* clip) {
+  Mixer& mixer = Mixer::get_instance();
+  discard_pending_events();
+  mixer.stop_all();
+  double e = effects_volume();
+  mixer.set_channel_volume_pair(0, e, e);
+  if (!clip || !*clip) return;
+  Channel ch = mixer.play(*clip, false, 0);
+  if (!ch) return;
+  while (mixer.any_busy()) {
+    Event ev;
+    while (poll_event(ev)) {
+      if (ev.type == EventType::KeyDown &&
+          (ev.key == key::Escape || ev.key == key::Return || ev.key == key::Space)) {
+        mixer.stop_all();
+        return;
+      }
+    }
+    discard_pending_events();
+    wait(10);
+  }
+}
+
+}  // namespace
+
+std::optional<std::string> find_matching_sound(const std::string& pattern, const SoundBank& sounds) {
+  const std::regex* re = compiled_pattern(pattern);
+  if (!re) return std::nullopt;
+  std::vector<const std::string*> matches;
+  for (const auto& entry : sounds.entries()) {
+    if (std::regex_search(entry.first, *re, std::regex_constants::match_continuous)) {
+      matches.push_back(&entry.first);
+    }
+  }
+  if (matches.empty()) return std::nullopt;
+  return *choice(matches);
+}
+
+void cut_scene(const SoundBank& sounds, const std::string& soundName) { run_cut_scene(sounds.find(soundName)); }
+
+void cut_scene(const ClipPtr& clip) { run_cut_scene(&clip); }
+
+Channel play_sound(const ClipPtr& clip, const PlayOptions& options) {
+  if (options.cutScene) {
+    cut_scene(clip);
+    return {};
+  }
+  Mixer& mixer = Mixer::get_instance();
+  if (options.interrupt) {
+    discard_pending_events();
+    mixer.stop_all();
+  }
+  Channel ch = mixer.play(clip, options.loop);
+  if (ch) mixer.set_volume(ch, options.volume * effects_volume());
+  return ch;
+}
+
+Channel play_sound(const SoundBank& sounds, const std::string& key, const PlayOptions& options) {
+  if (options.cutScene) {
+    cut_scene(sounds, key);
+    return {};
+  }
+  std::string name = key;
+  if (options.pattern && !sounds.empty()) {
+    auto match = find_matching_sound(key, sounds);
+    if (!match) return {};
+    name = *match;
+  }
+  Mixer& mixer = Mixer::get_instance();
+  if (options.interrupt) {
+    discard_pending_events();
+    mixer.stop_all();
+  }
+  const ClipPtr* clip = sounds.find(name);
+  if (!clip || !*clip) return {};
+  double e = effects_volume();
+  bool positional = options.playerPos.has_value() && options.objPos.has_value();
+  Gains gains{1.0, 1.0};
+  if (positional) {
+    gains = get_stereo_panning(*options.playerPos, *options.objPos, options.centerDistance, hearingRange);
+    if (gains.left == 0.0 && gains.right == 0.0) return {};
+  }
+  Channel ch = mixer.play(*clip, options.loop);
+  if (!ch) return {};
+  if (positional) {
+    mixer.set_volume_pair(ch, options.volume * gains.left * e, options.volume * gains.right * e);
+  } else {
+    mixer.set_volume(ch, options.volume * e);
+  }
+  if (options.pause) wait(static_cast<uint32_t>((*clip)->length_seconds() * 1000.0));
+  return ch;
+}
+
+Channel play_random(const SoundBank& sounds, const std::string& soundName, bool pause, bool interrupt) {
+  PlayOptions options;
+  options.pattern = true;
+  options.pause = pause;
+  options.interrupt = interrupt;
+  return play_sound(sounds, soundName, options);
+}
+
+Channel play_ambiance(const SoundBank& sounds, const std::vector<std::string>& soundNames, int probability,
+                      bool /*randomLocation*/) {
+  if (randint(1, 100) > probability) return {};
+  if (!get_available_channel()) return {};
+  if (soundNames.empty()) return {};
+  return play_sound(sounds, choice(soundNames));
+}
+
+void play_bgm(const std::string& musicFile) {
+  Mixer::get_instance().play_music(musicFile, VolumeService::get_instance().get_bgm_volume());
+}
+
+std::optional<int> get_available_channel() { return Mixer::get_instance().available_channel(); }
+
+}  // namespace brannock

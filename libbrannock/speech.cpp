@@ -1,0 +1,179 @@
+#include "libbrannock/speech.hpp"
+
+#include <iostream>
+
+#include "libbrannock/display.hpp"
+#include "libbrannock/services.hpp"
+
+namespace brannock {
+
+Priority parse_priority(const std::string& priority) {
+  if (priority == "important") return Priority::Important;
+  if (priority == "notification") return Priority::Notification;
+  return Priority::Normal;
+}
+
+const char* priority_name(Priority p) {
+  switch (p) {
+    case Priority::Important: return "important";
+    case Priority::Notification: return "notification";
+    default: return "normal";
+  }
+}
+
+std::vector<std::string> RecordingSpeech::texts() const {
+  std::vector<std::string> out;
+  out.reserve(messages.size());
+  for (const auto& m : messages) out.push_back(m.text);
+  return out;
+}
+
+std::string trim(const std::string& text) {
+  const char* ws = " \t\n\r\f\v";
+  auto b = text.find_first_not_of(ws);
+  if (b == std::string::npos) return {};
+  auto e = text.find_last_not_of(ws);
+  return text.substr(b, e - b + 1);
+}
+
+// ---- Speech -----------------------------------------------------------------------------
+
+Speech::Speech() = default;
+
+Speech& Speech::get_instance() {
+  static Speech instance;
+  return instance;
+}
+
+void Speech::set_provider(std::unique_ptr<SpeechProvider> provider) {
+  if (provider_) provider_->close();
+  provider_ = std::move(provider);
+  providerName = provider_ ? std::optional<std::string>(provider_->name()) : std::nullopt;
+  chosen_ = true;
+}
+
+void Speech::choose_provider() {
+  chosen_ = true;
+  // The speech server first; when it cannot be reached, our own voice through espeak-ng.
+  if (auto p = make_dispatcher_provider()) {
+    provider_ = std::move(p);
+  } else if (auto r = make_screen_reader_provider()) {
+    provider_ = std::move(r);
+  } else {
+    std::cout << "No speech providers found." << std::endl;
+  }
+  providerName = provider_ ? std::optional<std::string>(provider_->name()) : std::nullopt;
+}
+
+void Speech::speak(const std::string& text, bool interrupt, const std::string& priority, bool add_to_history) {
+  if (!chosen_) choose_provider();
+  uint32_t now = get_ticks();
+  if (lastSpoken.text && *lastSpoken.text == text && now - lastSpoken.time < speechDelay) return;
+  lastSpoken.text = text;
+  lastSpoken.time = now;
+  if (add_to_history) SpeechHistoryService::get_instance().add_message(text);
+  // Without any voice the player still reads the text and keeps the history.
+  if (provider_) provider_->speak(text, interrupt, parse_priority(priority));
+  Display& display = Display::get_instance();
+  if (display.is_open()) display.draw_message(text);
+}
+
+void Speech::close() {
+  if (provider_) provider_->close();
+}
+
+void speak(const std::string& text, bool interrupt, const std::string& priority, bool add_to_history) {
+  static Speech& speech = Speech::get_instance();
+  speech.speak(text, interrupt, priority, add_to_history);
+}
+
+// ---- history ----------------------------------------------------------------------------
+
+SpeechHistoryService& SpeechHistoryService::get_instance() {
+  static SpeechHistoryService instance;
+  return instance;
+}
+
+void SpeechHistoryService::add_message(const std::string& text) {
+  std::string t = trim(text);
+  if (t.empty()) return;
+  history.push_back(t);
+  while (static_cast<int>(history.size()) > max_size) history.pop_front();
+  current_index = -1;
+}
+
+std::optional<std::string> SpeechHistoryService::get_current() const {
+  if (history.empty()) return std::nullopt;
+  if (current_index == -1) return history.back();
+  if (current_index >= 0 && current_index < static_cast<int>(history.size())) return history[current_index];
+  return std::nullopt;
+}
+
+std::optional<std::string> SpeechHistoryService::move_previous() {
+  if (history.empty()) return std::nullopt;
+  int count = static_cast<int>(history.size());
+  if (current_index == -1) current_index = count - 1;
+  else if (current_index > 0) --current_index;
+  else current_index = count - 1;
+  return get_current();
+}
+
+std::optional<std::string> SpeechHistoryService::move_next() {
+  if (history.empty()) return std::nullopt;
+  int count = static_cast<int>(history.size());
+  if (current_index == -1) current_index = 0;
+  else if (current_index < count - 1) ++current_index;
+  else current_index = 0;
+  return get_current();
+}
+
+void SpeechHistoryService::clear_history() {
+  history.clear();
+  current_index = -1;
+}
+
+void SpeechHistoryService::set_max_size(int maxSize) {
+  if (maxSize <= 0) return;
+  max_size = maxSize;
+  while (static_cast<int>(history.size()) > max_size) history.pop_front();
+  int count = static_cast<int>(history.size());
+  if (current_index >= count) current_index = count - 1;
+}
+
+bool SpeechHistoryService::is_at_first() const { return !history.empty() && current_index == 0; }
+
+bool SpeechHistoryService::is_at_last() const {
+  return !history.empty() && (current_index == -1 || current_index == static_cast<int>(history.size()) - 1);
+}
+
+std::optional<std::string> SpeechHistoryService::get_most_recent() const {
+  if (history.empty()) return std::nullopt;
+  return history.back();
+}
+
+void speak_previous() {
+  auto& h = SpeechHistoryService::get_instance();
+  auto text = h.move_previous();
+  if (!text) {
+    speak("No previous messages", true, "important", false);
+    return;
+  }
+  speak(h.current_index == 0 ? "First: " + *text : *text, true, "important", false);
+}
+
+void speak_current() {
+  auto text = SpeechHistoryService::get_instance().get_most_recent();
+  speak(text ? *text : "No messages in history", true, "important", false);
+}
+
+void speak_next() {
+  auto& h = SpeechHistoryService::get_instance();
+  auto text = h.move_next();
+  if (!text) {
+    speak("No next messages", true, "important", false);
+    return;
+  }
+  speak(h.is_at_last() ? "Last: " + *text : *text, true, "important", false);
+}
+
+}  // namespace brannock

@@ -1,0 +1,76 @@
+#include <gtest/gtest.h>
+
+#include "libbrannock/mixer.hpp"
+#include "libbrannock/sound.hpp"
+#include "support/headless_test.hpp"
+
+using namespace brannock;
+
+class MixerTest : public HeadlessTest {};
+
+TEST_F(MixerTest, ChannelRules) {
+  Mixer& mixer = Mixer::get_instance();
+  auto clip = test_clip(1.0);
+  // A free channel is the lowest idle one, at full volume.
+  mixer.set_channel_volume(0, 0.3);
+  Channel a = mixer.play(clip, false);
+  ASSERT_TRUE(a);
+  EXPECT_EQ(a.index, 0);
+  EXPECT_DOUBLE_EQ(mixer.state(0).v, 1.0);
+  // One value: gains (1, 1); a pair: v = 1 and the gains.
+  mixer.set_volume_pair(a, 0.25, 0.5);
+  EXPECT_DOUBLE_EQ(mixer.state(0).v, 1.0);
+  EXPECT_DOUBLE_EQ(mixer.state(0).left, 0.25);
+  EXPECT_DOUBLE_EQ(mixer.state(0).right, 0.5);
+  EXPECT_EQ(mixer.get_volume(a), 1.0);
+  mixer.set_volume(a, 0.6);
+  EXPECT_DOUBLE_EQ(mixer.state(0).left, 1.0);
+  EXPECT_EQ(mixer.get_volume(a), 0.6);
+  // Playing on a given channel keeps its volume.
+  mixer.set_channel_volume(5, 0.4);
+  Channel b = mixer.play(clip, false, 5);
+  EXPECT_EQ(b.index, 5);
+  EXPECT_DOUBLE_EQ(mixer.state(5).v, 0.4);
+  // A clip ends by the game's clock; its gains return to (1, 1).
+  mixer.set_volume_pair(b, 0.1, 0.2);
+  clock().advance(999);
+  EXPECT_TRUE(mixer.is_busy(b));
+  clock().advance(1);
+  EXPECT_FALSE(mixer.is_busy(b));
+  EXPECT_DOUBLE_EQ(mixer.state(5).left, 1.0);
+  EXPECT_DOUBLE_EQ(mixer.state(5).right, 1.0);
+}
+
+TEST_F(MixerTest, AllChannelsBusyGivesNull) {
+  Mixer& mixer = Mixer::get_instance();
+  auto clip = test_clip(1.0);
+  for (int i = 0; i < 32; ++i) ASSERT_TRUE(mixer.play(clip, true)) << i;
+  EXPECT_FALSE(mixer.play(clip, false));
+  EXPECT_FALSE(get_available_channel().has_value());
+}
+
+TEST_F(MixerTest, StaleHandleNeverTouchesAnotherSound) {
+  Mixer& mixer = Mixer::get_instance();
+  Channel old = mixer.play(test_clip(0.5), false);
+  clock().advance(600);  // the one-shot has ended
+  Channel fresh = mixer.play(test_clip(1.0), true);
+  ASSERT_EQ(old.index, fresh.index);
+  ASSERT_NE(old.serial, fresh.serial);
+  mixer.set_volume_pair(old, 0.0, 0.0);
+  mixer.stop(old);
+  EXPECT_TRUE(mixer.is_busy(fresh));
+  EXPECT_DOUBLE_EQ(mixer.state(fresh.index).left, 1.0);
+  EXPECT_FALSE(mixer.get_volume(old).has_value());
+}
+
+TEST_F(MixerTest, PauseHoldsTheClipsTime) {
+  Mixer& mixer = Mixer::get_instance();
+  Channel ch = mixer.play(test_clip(1.0), false);
+  clock().advance(400);
+  mixer.pause_all();
+  clock().advance(5000);
+  mixer.resume_all();
+  EXPECT_TRUE(mixer.is_busy(ch));
+  clock().advance(600);
+  EXPECT_FALSE(mixer.is_busy(ch));
+}

@@ -1,0 +1,158 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "libbrannock/positional.hpp"
+#include "libbrannock/sound.hpp"
+#include "support/headless_test.hpp"
+
+using namespace brannock;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A small valid WAV file: 16-bit mono at 22050 Hz, `frames` samples of a ramp.
+void write_wav(const fs::path& path, int frames = 2205) {
+  fs::create_directories(path.parent_path());
+  std::ofstream out(path, std::ios::binary);
+  auto u32 = [&](uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
+  auto u16 = [&](uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
+  uint32_t dataBytes = static_cast<uint32_t>(frames) * 2;
+  out.write("RIFF", 4);
+  u32(36 + dataBytes);
+  out.write("WAVEfmt ", 8);
+  u32(16);
+  u16(1);
+  u16(1);
+  u32(22050);
+  u32(44100);
+  u16(2);
+  u16(16);
+  out.write("data", 4);
+  u32(dataBytes);
+  for (int i = 0; i < frames; ++i) u16(static_cast<uint16_t>((i % 200) * 50));
+}
+
+fs::path fresh_dir(const std::string& name) {
+  fs::path dir = fs::temp_directory_path() / (name + "-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  return dir;
+}
+
+}  // namespace
+
+TEST(SoundKeys, FollowThePathRules) {
+  EXPECT_EQ(sound_key_for("footstep.ogg"), "footstep");
+  EXPECT_EQ(sound_key_for("Thunder.OGG"), "Thunder");
+  EXPECT_EQ(sound_key_for("a.b.ogg"), "a.b");
+  EXPECT_EQ(sound_key_for("ambience/Escaping the Grave.ogg"), "ambience/Escaping the Grave");
+  EXPECT_EQ(sound_key_for("pack\\sub\\x.wav"), "pack/sub/x");
+  EXPECT_EQ(sound_key_for("music.mp3"), "");
+  EXPECT_EQ(sound_key_for("notes.txt"), "");
+}
+
+class SoundTest : public HeadlessTest {};
+
+TEST_F(SoundTest, BankLoadsEveryClipAndSkipsTheDamagedOne) {
+  fs::path dir = fresh_dir("mirk-bank");
+  write_wav(dir / "footstep.wav");
+  write_wav(dir / "Thunder.WAV");
+  write_wav(dir / "pack" / "deep" / "bell.wav");
+  write_wav(dir / "twin.wav");
+  std::ofstream(dir / "song.mp3") << "not loaded";
+  std::ofstream(dir / "readme.txt") << "not loaded";
+  std::ofstream(dir / "empty.ogg");                       // empty: fails alone
+  std::ofstream(dir / "broken.wav") << "RIFF garbage";    // damaged: fails alone
+  fs::create_directories(dir / "folder.ogg");              // a folder named like a clip
+  write_wav(dir / "folder.ogg" / "inner.wav");
+  fs::path locked = dir / "locked.wav";
+  write_wav(locked);
+  fs::permissions(locked, fs::perms::none);
+
+  BankLoadReport report;
+  SoundBank bank = load_sound_bank(dir.string(), &report);
+  EXPECT_TRUE(bank.contains("footstep"));
+  EXPECT_TRUE(bank.contains("Thunder"));
+  EXPECT_TRUE(bank.contains("pack/deep/bell"));
+  EXPECT_TRUE(bank.contains("twin"));
+  EXPECT_TRUE(bank.contains("folder.ogg/inner"));
+  EXPECT_FALSE(bank.contains("song"));
+  EXPECT_FALSE(bank.contains("readme"));
+  EXPECT_FALSE(bank.contains("empty"));
+  EXPECT_FALSE(bank.contains("broken"));
+  EXPECT_FALSE(bank.contains("folder"));
+  bool runningAsRoot = ::geteuid() == 0;  // root reads the locked file anyway
+  EXPECT_EQ(report.errors.size(), runningAsRoot ? 2u : 3u);
+  EXPECT_NEAR((*bank.find("footstep"))->length_ms(), 100u, 1u);
+  fs::permissions(locked, fs::perms::owner_all);
+  fs::remove_all(dir);
+}
+
+TEST_F(SoundTest, MissingFolderGivesAnEmptyBankQuietly) {
+  BankLoadReport report;
+  EXPECT_TRUE(load_sound_bank("/nonexistent/sounds", &report).empty());
+  EXPECT_TRUE(report.errors.empty());
+}
+
+TEST_F(SoundTest, PositionalPlayIsSilentOutOfRangeAndPannedInside) {
+  SoundBank bank;
+  bank.set("hum", test_clip());
+  EXPECT_FALSE(play_sound(bank, "hum", {.playerPos = Pos(0), .objPos = Pos(12)}));
+  Channel ch = play_sound(bank, "hum", {.playerPos = Pos(0), .objPos = Pos(3)});
+  ASSERT_TRUE(ch);
+  const ChannelState& st = Mixer::get_instance().state(ch.index);
+  EXPECT_NEAR(st.left, 0.487, 0.001);
+  EXPECT_NEAR(st.right, 0.650, 0.001);
+  EXPECT_DOUBLE_EQ(st.v, 1.0);
+}
+
+TEST_F(SoundTest, PatternWithoutMatchStopsNothing) {
+  SoundBank bank;
+  bank.set("falling_skull1", test_clip());
+  bank.set("falling_skull2", test_clip());
+  bank.set("other", test_clip());
+  Channel playing = play_sound(bank, "other", {.loop = true});
+  EXPECT_FALSE(play_sound(bank, "nothing_here", {.pattern = true, .interrupt = true}));
+  EXPECT_TRUE(Mixer::get_instance().is_busy(playing));
+  for (int i = 0; i < 20; ++i) {
+    Channel ch = play_random(bank, "falling_skull");
+    ASSERT_TRUE(ch);
+    EXPECT_NE(Mixer::get_instance().state(ch.index).clip, *bank.find("other"));
+    Mixer::get_instance().stop(ch);
+  }
+}
+
+TEST_F(SoundTest, EffectsVolumeScalesPlays) {
+  SoundBank bank;
+  bank.set("x", test_clip());
+  VolumeService::get_instance().sfxVolume = 0.5;
+  Channel ch = play_sound(bank, "x", {.volume = 0.5});
+  EXPECT_DOUBLE_EQ(Mixer::get_instance().state(ch.index).v, 0.25);
+  Channel direct = play_sound(test_clip(), {.volume = 1.0, .playerPos = Pos(0), .objPos = Pos(50)});
+  ASSERT_TRUE(direct);  // a clip ignores positions
+  EXPECT_DOUBLE_EQ(Mixer::get_instance().state(direct.index).v, 0.5);
+}
+
+TEST_F(SoundTest, CutSceneOfMissingKeyStillStopsAndDrops) {
+  SoundBank bank;
+  bank.set("x", test_clip());
+  Channel ch = play_sound(bank, "x", {.loop = true});
+  cut_scene(bank, "not-there");
+  EXPECT_FALSE(Mixer::get_instance().is_busy(ch));
+}
+
+TEST_F(SoundTest, CutSceneEndsOnlyOnItsSkipKeys) {
+  SoundBank bank;
+  bank.set("scene", test_clip(5.0));
+  script().press(key::A, mod::None, 100).press(key::Space, mod::None, 100);
+  cut_scene(bank, "scene");
+  EXPECT_LT(clock().ticks(), 1000u);  // ended by Space, long before the clip
+  EXPECT_FALSE(Mixer::get_instance().any_busy());
+
+  script().press(key::B, mod::None, 100);
+  cut_scene(bank, "scene");
+  EXPECT_GE(clock().ticks(), 5000u);  // played to its end
+}

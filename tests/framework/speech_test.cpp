@@ -1,0 +1,121 @@
+#include <gtest/gtest.h>
+
+#include "libbrannock/display.hpp"
+#include "libbrannock/speech.hpp"
+#include "support/headless_test.hpp"
+
+using namespace brannock;
+
+class SpeechTest : public HeadlessTest {};
+
+TEST_F(SpeechTest, RepeatSuppressionWindow) {
+  clock().set(1000);
+  speak("hello");
+  clock().advance(249);
+  speak("hello");
+  EXPECT_EQ(spoken().messages.size(), 1u);
+  EXPECT_EQ(SpeechHistoryService::get_instance().get_history_size(), 1u);
+  speak("other");  // a different text goes at once
+  EXPECT_EQ(spoken().messages.size(), 2u);
+  clock().advance(250);
+  speak("other");
+  EXPECT_EQ(spoken().messages.size(), 3u);
+}
+
+TEST_F(SpeechTest, PriorityAndInterruptReachTheProvider) {
+  speak("a", false, "important");
+  speak("b", true, "notification");
+  speak("c", true, "whatever");
+  ASSERT_EQ(spoken().messages.size(), 3u);
+  EXPECT_FALSE(spoken().messages[0].interrupt);
+  EXPECT_EQ(spoken().messages[0].priority, Priority::Important);
+  EXPECT_EQ(spoken().messages[1].priority, Priority::Notification);
+  EXPECT_EQ(spoken().messages[2].priority, Priority::Normal);
+}
+
+TEST_F(SpeechTest, BlankMessageClearsTheWindowButStaysOutOfHistory) {
+  speak("Something to read");
+  EXPECT_TRUE(Display::get_instance().has_lit_pixels());
+  speak("   ");
+  EXPECT_FALSE(Display::get_instance().has_lit_pixels());
+  EXPECT_EQ(SpeechHistoryService::get_instance().get_history_size(), 1u);
+}
+
+TEST_F(SpeechTest, WithoutAnyVoiceTheTextIsStillDrawnAndKept) {
+  Speech::get_instance().set_provider(nullptr);
+  speak("Only on screen");
+  EXPECT_TRUE(Display::get_instance().has_lit_pixels());
+  EXPECT_EQ(SpeechHistoryService::get_instance().get_most_recent(), "Only on screen");
+}
+
+TEST_F(SpeechTest, HistoryRingAndNavigation) {
+  auto& h = SpeechHistoryService::get_instance();
+  speak_previous();
+  speak_next();
+  speak_current();
+  EXPECT_EQ(spoken().texts(), (std::vector<std::string>{"No previous messages", "No next messages", "No messages in history"}));
+  spoken().clear();
+
+  speak("only");
+  speak_previous();
+  clock().advance(300);
+  speak_next();
+  EXPECT_EQ(spoken().texts(), (std::vector<std::string>{"only", "First: only", "Last: only"}));
+
+  h.clear_history();
+  spoken().clear();
+  for (const char* t : {"A", "B", "C"}) speak(t);
+  for (int i = 0; i < 4; ++i) {
+    clock().advance(300);  // past the repeat window
+    speak_previous();
+  }
+  clock().advance(300);
+  speak_current();
+  auto texts = spoken().texts();
+  EXPECT_EQ(std::vector<std::string>(texts.begin() + 3, texts.end()),
+            (std::vector<std::string>{"C", "B", "First: A", "C", "C"}));
+  EXPECT_EQ(h.get_history_size(), 3u);  // navigation never adds
+  for (const auto& m : std::vector<RecordingSpeech::Message>(spoken().messages.begin() + 3, spoken().messages.end())) {
+    EXPECT_EQ(m.priority, Priority::Important);
+    EXPECT_TRUE(m.interrupt);
+  }
+
+  spoken().clear();
+  speak("D");  // a new message resets the cursor
+  for (int i = 0; i < 5; ++i) {
+    clock().advance(300);
+    speak_next();
+  }
+  EXPECT_EQ(spoken().texts(), (std::vector<std::string>{"D", "A", "B", "C", "Last: D", "A"}));
+
+  for (int i = 0; i < 12; ++i) speak("m" + std::to_string(i));
+  EXPECT_EQ(h.get_history_size(), 10u);
+  EXPECT_EQ(h.history.front(), "m2");
+}
+
+TEST(WrapText, Cases) {
+  struct Case {
+    std::string text;
+    int width;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"", 10, {}},
+      {"    ", 10, {}},
+      {"one two three four", 9, {"one two", "three", "four"}},
+      {"line\nbreaks\tand tabs", 40, {"line breaks  and tabs"}},  // the tab stop counts from the line start
+      {"a well-known fact", 8, {"a well-", "known", "fact"}},
+      {"abcdefghijklmnop", 5, {"abcde", "fghij", "klmno", "p"}},
+      {"  lead", 10, {"  lead"}},
+      {"end   ", 10, {"end"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(wrap_text(c.text, c.width), c.lines) << c.text;
+}
+
+TEST_F(SpeechTest, LongMessagesWrapToTheWindow) {
+  speak(std::string(200, 'x') + " tail");
+  const auto& lines = Display::get_instance().last_lines();
+  ASSERT_GT(lines.size(), 1u);
+  int width = Display::get_instance().line_width_chars();
+  for (const auto& l : lines) EXPECT_LE(static_cast<int>(l.size()), width);
+}
