@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "libbrannock/mixer.hpp"
+#include "libbrannock/positional.hpp"
 #include "libbrannock/sound.hpp"
 
 namespace mirk {
@@ -20,6 +21,12 @@ namespace mirk {
 // clips, which must outlive the object when something it made plays on (a coffin's dropped item).
 using SharedBank = std::shared_ptr<const brannock::SoundBank>;
 inline SharedBank borrow_bank(const brannock::SoundBank& bank) { return SharedBank(SharedBank(), &bank); }
+
+// A cheap first test before starting a positional sound: a source this far away cannot be heard,
+// so the bank is not even asked for the clip. The positional call still has the last word.
+inline bool within_hearing(double listenerX, double sourceX) {
+  return listenerX - sourceX < brannock::hearingRange && sourceX - listenerX < brannock::hearingRange;
+}
 
 // The level's rules tell the kinds apart; the kind is fixed by the constructor.
 enum class ObjectKind { Plain, Grave, Coffin, DeathSound, PowerUp, Catapult, GraspingHands, SkullStorm, Enemy };
