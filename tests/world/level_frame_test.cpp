@@ -247,10 +247,10 @@ TEST_F(LevelTest, GraveZombieIsRolledOnce) {
   build(record({{{"sound", "grave"}, {"x", 10}, {"y", 0}, {"zombieSpawnChance", 100}},
                 {{"type", "grave"}, {"x", 50}, {"y", 0}, {"zombieSpawnChance", 100}},
                 {{"sound", "grave"}, {"x", 70}, {"y", 0}, {"zombie_spawn_chance", 100}}}));
-  player->xPos = 4.5;
+  player->xPos = 4;
   level->update_audio();
-  EXPECT_TRUE(level->enemies.empty());  // 5.5 away: not yet
-  player->xPos = 5;
+  EXPECT_TRUE(level->enemies.empty());  // 6 away: not yet
+  player->xPos = 4.1;
   level->update_audio();
   ASSERT_EQ(level->enemies.size(), 1u);
   EXPECT_TRUE(said("A zombie emerges from the grave!"));
