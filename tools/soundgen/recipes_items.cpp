@@ -144,9 +144,9 @@ Signal get_shin_bone(Rng& rng) {
 }
 
 Signal get_extra_life(Rng& rng) {
-  Signal s = chime({midi(60), midi(64), midi(67), midi(72), midi(76), midi(79), midi(84)}, 0.09, 0.25, 2.0, 1.2);
+  Signal s = chime({midi(72), midi(76), midi(79), midi(84), midi(88), midi(91), midi(96)}, 0.09, 0.25, 2.0, 1.2);
   Signal chord;
-  for (double n : {60, 67, 76}) mix(chord, pad_note(1.0, midi(n), 0.05, 0.5), 0, 0.25);
+  for (double n : {72, 79, 88}) mix(chord, pad_note(1.0, midi(n), 0.05, 0.5), 0, 0.2);
   mix(s, chord, 0.6);
   mix(s, sparkle(1.0, 12, 3500, 7000, rng), 0.5, 0.3);
   return reverb(s, 0.6, 0.4, 0.3, 0.5);

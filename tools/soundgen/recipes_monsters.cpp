@@ -83,12 +83,12 @@ Signal krampus_voice(double len, Rng& rng) {
   Signal s(frames_of(len), 0.0f);
   for (double t = 0; t < len; t += 0.7) {
     Signal chain(frames_of(0.35), 0.0f);  // a chain dragged, link by link
-    for (int i = 0; i < 7; ++i) mix(chain, bell(0.12, rng.range(1300, 2400), 2.76, 3.0, 0.02), 0.04 * i, 0.6);
+    for (int i = 0; i < 7; ++i) mix(chain, bell(0.12, rng.range(1300, 2200), 2.0, 2.0, 0.025), 0.04 * i, 0.6);
     mix(s, chain, t, 1.0);
   }
   Signal growl = voice(len, vibrato(72, 0.7, 0.08), {500, 900, 2300}, 0.4, rng);
   distort(growl, 3.0);
-  mix(s, lowpass(growl, 1500), 0, 0.5);
+  mix(s, lowpass(growl, 1500), 0, 0.6);
   for (double t = 0.2; t < len; t += 1.4) mix(s, bell(0.6, 560, 1.8, 2.0, 0.15), t, 0.3);  // the cowbell on his belt
   s.resize(frames_of(len));
   return s;
