@@ -19,6 +19,7 @@ enum class Root { Sounds, Levels };
 
 struct ClipOptions {
   double peak = 0.89;      // normalised to this; effects near full scale, music well under
+  double maxRms = 0.25;    // and never louder on average than this
   float quality = 0.4f;    // vorbis quality; long music loops take less
   Root root = Root::Sounds;
 };

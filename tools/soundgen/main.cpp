@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <iostream>
 #include <set>
+#include <cmath>
 #include <string>
 
 #include "catalogue.hpp"
@@ -16,12 +17,23 @@ using namespace soundgen;
 
 namespace {
 
-// Brings both channels to the recipe's peak together, so a stereo image keeps its balance.
-void finish(Stereo& audio, double peak) {
+double rms_of(const Stereo& audio) {
+  double sum = 0;
+  for (float x : audio.left) sum += x * x;
+  for (float x : audio.right) sum += x * x;
+  return std::sqrt(sum / static_cast<double>(audio.left.size() + audio.right.size()));
+}
+
+// Brings both channels to the recipe's peak together, so a stereo image keeps its balance;
+// then holds back dense, steady clips (a whistle, a drone) whose loudness would otherwise
+// drown the sparse ones that share the same peak.
+void finish(Stereo& audio, const ClipOptions& options) {
   double p = std::max(peak_of(audio.left), peak_of(audio.right));
   if (p <= 0) throw std::runtime_error("silent clip");
-  gain(audio.left, peak / p);
-  gain(audio.right, peak / p);
+  double g = options.peak / p;
+  g = std::min(g, options.maxRms / rms_of(audio));
+  gain(audio.left, g);
+  gain(audio.right, g);
 }
 
 std::vector<float> interleave(const Stereo& audio) {
@@ -39,7 +51,7 @@ void make(const Recipe& recipe, const fs::path& soundsRoot, const fs::path& leve
   Rng rng(seed_from(recipe.path.c_str()));
   Stereo audio = recipe.make(rng);
   if (audio.left.empty()) throw std::runtime_error("empty clip");
-  finish(audio, recipe.options.peak);
+  finish(audio, recipe.options);
   const fs::path& root = recipe.options.root == Root::Sounds ? soundsRoot : levelsRoot;
   fs::path file = root / (recipe.path + ".ogg");
   fs::create_directories(file.parent_path());

@@ -171,7 +171,9 @@ Signal hit_spiderweb(Rng& rng) {
 }  // namespace
 
 void add_hazard_clips(Catalogue& c) {
-  c.add("grave", grave);
+  // The grave's deep, steady hum shows the encoder's small error at the loop's joint as a click
+  // at the usual quality; a little more quality keeps the joint clean.
+  c.add("grave", grave, {0.89, 0.25, 0.7f});
   c.add("coffin", coffin);
   c.add("coffin_shatter", coffin_shatter);
   c.add("catapult", catapult);

@@ -11,7 +11,7 @@ namespace {
 
 constexpr double kLoop = 32.0;      // the length each loop ends up with
 constexpr double kXfade = 1.5;      // blended across the loop point
-constexpr ClipOptions kMusic{0.5, 0.1f};
+constexpr ClipOptions kMusic{0.4, 0.25, 0.1f};
 
 // Puts the bed in a room (a different reverb per side gives width) and makes it loop.
 Stereo finish_loop(Stereo bed, double size, double wet) {
@@ -143,7 +143,7 @@ void add_music_clips(Catalogue& c) {
   c.add_stereo("ambience/Escaping the Grave", escaping_the_grave, kMusic);
   c.add_stereo("ambience/Crypt Winds", crypt_winds, kMusic);
   c.add_stereo("ambience/Witch Wood", witch_wood, kMusic);
-  c.add_stereo(std::string(kStoryPack) + "/end", story_end, {0.8, 0.3f, Root::Levels});
+  c.add_stereo(std::string(kStoryPack) + "/end", story_end, {0.8, 0.25, 0.3f, Root::Levels});
 }
 
 }  // namespace soundgen

@@ -334,8 +334,8 @@ void add_yuletide_clips(Catalogue& c) {
     c.add(in_pack("falling_icicle" + std::to_string(i)), [top](Rng& rng) { return falling_icicle(rng, top); });
   }
   c.add(in_pack("icicle_shatters"), icicle_shatters);
-  c.add_stereo(in_pack("ambience/Frozen Graves"), frozen_graves, {0.5, 0.1f});
-  c.add_stereo(in_pack("end"), yuletide_end, {0.8, 0.3f, Root::Levels});
+  c.add_stereo(in_pack("ambience/Frozen Graves"), frozen_graves, {0.4, 0.25, 0.1f});
+  c.add_stereo(in_pack("end"), yuletide_end, {0.8, 0.25, 0.3f, Root::Levels});
 }
 
 }  // namespace soundgen
