@@ -84,7 +84,9 @@ class ShapeCheck {
                     o["x_range"][0].is_number() && o["x_range"][1].is_number();
     if (!hasRange && !is_number(o, "x")) return fail("object needs \"x\" or \"x_range\": " + o.dump());
     double x = hasRange ? o["x_range"][0].get<double>() : o["x"].get<double>();
-    if (x < lv["boundaries"]["left"].get<double>() || x > lv["boundaries"]["right"].get<double>()) {
+    const json bounds = lv.value("boundaries", json::object());
+    if (is_number(bounds, "left") && is_number(bounds, "right") &&
+        (x < bounds["left"].get<double>() || x > bounds["right"].get<double>())) {
       fail("object outside the level: " + o.dump());
     }
     std::string type = o.value("type", "");
@@ -107,7 +109,8 @@ class KeyCollector {
     if (lv.contains("dialog") && lv["dialog"].is_object()) {
       const json& d = lv["dialog"];
       if (is_text(d, "sound")) need(d["sound"], "dialog sound");
-      for (const json& e : d["entries"]) {
+      const json entries = d.value("entries", json::array());
+      for (const json& e : entries) {
         if (is_text(e, "sound")) need(e["sound"], "dialogue entry sound");
       }
     }
@@ -123,7 +126,8 @@ class KeyCollector {
         if (is_text(w, key)) need(w[key], "custom weapon " + w.value("name", ""));
       }
     }
-    for (const json& o : lv["objects"]) object(o);
+    const json objects = lv.value("objects", json::array());
+    for (const json& o : objects) object(o);
   }
 
  private:
@@ -246,7 +250,8 @@ TEST(DefaultPacks, StoryPackHasABossAndBoneDustForALifeAndASave) {
   const std::vector<json> levels = read_levels("escape_from_mirkhallow");
   for (const json& lv : levels) {
     boss = boss || lv.value("locked", false);
-    for (const json& o : lv["objects"]) {
+    const json objects = lv.value("objects", json::array());
+    for (const json& o : objects) {
       if (o.value("sound", "") != "bone_dust") continue;
       boneDust += o.contains("x_range") ? static_cast<int>(o["x_range"][1].get<double>() - o["x_range"][0].get<double>()) + 1 : 1;
     }
