@@ -30,6 +30,7 @@ struct ThrowRecord {
 
 class Player {
  public:
+  // `sounds` is not copied: it must outlive the player, or be replaced in `sounds` first.
   Player(double xPos, double yPos, const brannock::SoundBank& sounds);
 
   // `currentWeapon` points into `weapons`; a copy would point into the wrong list.
@@ -110,7 +111,7 @@ class Player {
 
   // ---- state (read and written directly by the level, controls, console and saves) ----
 
-  const brannock::SoundBank* sounds;
+  const brannock::SoundBank* sounds;  // the sound map in force; owned by the application
   double xPos;
   double yPos;
   double moveSpeed = 0.05;
