@@ -15,6 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "libbrannock/scoreboard.hpp"
 #include "libbrannock/sound.hpp"
 #include "src/stat_tracker.hpp"
 #include "src/weapon.hpp"
@@ -147,6 +148,7 @@ class Player {
   int invincibilityDuration = 10000;
   bool diedThisFrame = false;
   std::map<std::string, nlohmann::json> weaponOverrides;
+  brannock::Scoreboard scoreboard;  // this game's running score and the high-score table
 
   std::optional<std::string> footstepSound;
   std::optional<uint32_t> webPenaltyEndTime;
