@@ -105,8 +105,19 @@ void open_platform(const std::string& title) {
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     throw StartupError(std::string("No display available: ") + SDL_GetError());
   }
+  // Without a display SDL quietly falls back to a window nobody can see; a player must hear
+  // why nothing shows instead. The headless drivers count only when asked for by name.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+  if (driver && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0) &&
+      !(asked && SDL_strcasecmp(asked, driver) == 0)) {
+    SDL_Quit();
+    throw StartupError("No display available: no X11 or Wayland display was found.");
+  }
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    throw StartupError(std::string("No audio device available: ") + SDL_GetError());
+    std::string reason = SDL_GetError();
+    SDL_Quit();
+    throw StartupError("No audio device available: " + reason);
   }
   if (TTF_Init() != 0) throw StartupError(std::string("Cannot start the text renderer: ") + TTF_GetError());
   std::string error;

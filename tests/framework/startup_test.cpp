@@ -1,0 +1,53 @@
+// Start-up without a display or without an audio device: one clear line, a non-zero exit, no
+// crash. Runs the real executable from the staged run folder.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+struct RunResult {
+  std::string output;
+  int status = -1;
+};
+
+RunResult run_game(const std::string& environment) {
+  auto config = std::filesystem::temp_directory_path() / ("mirk-startup-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(config);
+  std::string command = "cd '" MIRK_RUN_DIR "' && env -u DISPLAY -u WAYLAND_DISPLAY " + environment +
+                        " XDG_CONFIG_HOME='" + config.string() + "' timeout 20 ./mirkhallow 2>/dev/null";
+  RunResult result;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return result;
+  std::array<char, 512> buffer{};
+  while (fgets(buffer.data(), buffer.size(), pipe)) result.output += buffer.data();
+  int raw = pclose(pipe);
+  result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+  std::filesystem::remove_all(config);
+  return result;
+}
+
+}  // namespace
+
+TEST(Startup, ReportsWhatIsMissingAndExitsNonZero) {
+  struct Case {
+    const char* name;
+    std::string environment;
+    std::string expectedStart;
+  };
+  const Case cases[] = {
+      {"no display", "-u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy", "No display available: "},
+      {"no audio device", "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=nosuchdriver", "No audio device available: "},
+  };
+  for (const auto& c : cases) {
+    RunResult r = run_game(c.environment);
+    EXPECT_EQ(r.status, 1) << c.name << "\n" << r.output;
+    EXPECT_EQ(r.output.rfind(c.expectedStart, 0), 0u) << c.name << "\n" << r.output;
+    EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 1) << c.name << "\n" << r.output;
+  }
+}
