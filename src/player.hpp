@@ -15,6 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "libbrannock/scoreboard.hpp"
 #include "libbrannock/sound.hpp"
 #include "src/stat_tracker.hpp"
 #include "src/weapon.hpp"
@@ -129,6 +130,7 @@ class Player {
   double baseStepInterval = 250.0;
   uint32_t lastStepTime = 0;
   StatTracker stats;
+  brannock::Scoreboard scoreboard;  // this game's running score; reads the high-score table
   std::vector<std::string> inventory;
   std::vector<std::string> collectedItems;
   int _coins = 0;
