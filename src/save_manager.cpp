@@ -170,7 +170,8 @@ class NestingTooDeep : public std::runtime_error {
   NestingTooDeep() : std::runtime_error("its data is nested more than " + std::to_string(maxNesting) + " levels deep") {}
 };
 
-// Throws nlohmann's parse_error when the text is damaged (cut short, not JSON), NestingTooDeep
+// Throws nlohmann's exceptions when the text is damaged (cut short, not JSON, a number no double
+// holds), NestingTooDeep
 // when it is JSON but could not be handled safely.
 SaveRecord decode(const std::string& text) {
   return SaveRecord::parse(text, [](int depth, SaveRecord::parse_event_t, SaveRecord&) {
@@ -619,7 +620,7 @@ std::vector<SaveEntry> SaveManager::get_save_files() {
     SaveRecord record;
     try {
       record = decode(*file.data);
-    } catch (const SaveRecord::parse_error& e) {
+    } catch (const SaveRecord::exception& e) {
       log_line("Corrupted save file " + filepath + ": " + e.what());
       std::error_code removeError;
       if (fs::remove(filepath, removeError)) log_line("Removed corrupted save file: " + filepath);
@@ -670,7 +671,7 @@ LoadResult SaveManager::load_save(const std::string& filepath) const {
   try {
     result.record = decode(*file.data);
     result.success = true;
-  } catch (const SaveRecord::parse_error& e) {
+  } catch (const SaveRecord::exception& e) {
     result.message = failed_to_load(e.what());
   } catch (const NestingTooDeep& e) {
     result.message = failed_to_load(e.what());

@@ -6,6 +6,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 
 #include "libbrannock/scoreboard.hpp"
 #include "support/headless_test.hpp"
@@ -182,6 +183,7 @@ TEST_F(SaveManagerTest, BadFilesAreReportedAndOnlyDamagedOnesDeleted) {
       {"empty", "", "Corrupted save file", true},
       {"zeros", std::string(4096, '\0'), "Corrupted save file", true},
       {"nan", R"({"playerState": {"xPos": NaN}})", "Corrupted save file", true},
+      {"beyond_double", R"({"playerState": {"xPos": 1e400}})", "Corrupted save file", true},
       {"list", "[1, 2, 3]", "Invalid save file structure", false},
       {"no_save_bone_dust", noSaveBoneDust.dump(), "Invalid save file structure", false},
       {"bad_time", badTime.dump(), "Invalid save file structure", false},
@@ -372,7 +374,7 @@ TEST_F(SaveManagerTest, ARecordThatCannotBeRestoredLeavesThePlayerUntouched) {
       {"health as text", [](SaveRecord& r) { r["playerState"]["health"] = "full"; }},
       {"huge lives", [](SaveRecord& r) { r["playerState"]["lives"] = 1e300; }},
       {"lives past 64 bits", [](SaveRecord& r) { r["playerState"]["lives"] = SaveRecord::parse("18446744073709551616"); }},
-      {"infinite position", [](SaveRecord& r) { r["playerState"]["xPos"] = SaveRecord::parse("1e400"); }},
+      {"infinite position", [](SaveRecord& r) { r["playerState"]["xPos"] = std::numeric_limits<double>::infinity(); }},
       {"fractional coins", [](SaveRecord& r) { r["playerState"]["coins"] = 2.5; }},
       {"10000 weapons", [&](SaveRecord& r) { r["playerState"]["weapons"] = tenThousand; }},
       {"weapon without attackDuration", [](SaveRecord& r) { r["playerState"]["weapons"][1].erase("attackDuration"); }},
