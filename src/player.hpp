@@ -131,7 +131,6 @@ class Player {
   double baseStepInterval = 250.0;
   uint32_t lastStepTime = 0;
   StatTracker stats;
-  brannock::Scoreboard scoreboard;  // this game's running score; reads the high-score table
   std::vector<std::string> inventory;
   std::vector<std::string> collectedItems;
   int _coins = 0;
