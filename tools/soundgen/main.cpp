@@ -3,10 +3,10 @@
 // Clips go below SOUNDS_FOLDER; the packs' end scenes below LEVELS_FOLDER/{pack}/. With a
 // filter only the clips whose path contains it are made (handy while tuning a recipe).
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <iostream>
 #include <set>
-#include <cmath>
 #include <string>
 
 #include "catalogue.hpp"
