@@ -44,6 +44,7 @@ bool Display::open(const std::string& title, int width, int height, std::string&
     return false;
   }
   window_ = w;
+  title_ = title;
   width_ = width;
   height_ = height;
   if (!TTF_WasInit()) TTF_Init();
@@ -59,6 +60,7 @@ void Display::close() {
   font_ = nullptr;
   if (window_) SDL_DestroyWindow(win(window_));
   window_ = nullptr;
+  title_.clear();
 }
 
 void Display::clear() {

@@ -18,6 +18,8 @@ class Display {
   bool is_open() const { return window_ != nullptr; }
   int width() const { return width_; }
   int height() const { return height_; }
+  // The caption given when the window was opened; empty while there is no window.
+  const std::string& title() const { return title_; }
 
   // The spoken-text screen: black, the wrapped lines centred, shown.
   void draw_message(const std::string& text);
@@ -38,6 +40,7 @@ class Display {
   void* font_ = nullptr;
   int width_ = 0;
   int height_ = 0;
+  std::string title_;
   std::vector<std::string> lastLines_;
 };
 

@@ -11,6 +11,7 @@
 #include "libbrannock/input.hpp"
 #include "libbrannock/mixer.hpp"
 #include "libbrannock/positional.hpp"
+#include "libbrannock/scoreboard.hpp"
 #include "libbrannock/services.hpp"
 #include "libbrannock/sound.hpp"
 #include "libbrannock/speech.hpp"

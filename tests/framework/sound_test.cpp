@@ -156,3 +156,27 @@ TEST_F(SoundTest, CutSceneEndsOnlyOnItsSkipKeys) {
   cut_scene(bank, "scene");
   EXPECT_GE(clock().ticks(), 5000u);  // played to its end
 }
+
+TEST_F(SoundTest, StartupKeepsEveryGoodClipWhenOneIsDamaged) {
+  fs::path dir = fresh_dir("mirk-startup-bank");
+  write_wav(dir / "sounds" / "game-intro.wav", 22050);  // one second
+  write_wav(dir / "sounds" / "menu-move.wav");
+  std::ofstream(dir / "sounds" / "bad.ogg") << "not vorbis";
+  fs::path previous = fs::current_path();
+  fs::current_path(dir);
+  testing::internal::CaptureStdout();
+  SoundBank bank = initialize_gui("Mirkhallow");
+  std::string out = testing::internal::GetCapturedStdout();
+  fs::current_path(previous);
+
+  EXPECT_TRUE(bank.contains("game-intro"));
+  EXPECT_TRUE(bank.contains("menu-move"));
+  EXPECT_FALSE(bank.contains("bad"));
+  EXPECT_EQ(out.rfind("Error loading sounds: ", 0), 0u) << out;
+  EXPECT_NE(out.find("bad.ogg"), std::string::npos) << out;
+  ASSERT_EQ(spoken().messages.size(), 1u);
+  EXPECT_EQ(spoken().messages[0].text, "Error loading sounds.");
+  EXPECT_FALSE(spoken().messages[0].interrupt);
+  EXPECT_GE(clock().ticks(), 1000u);  // the intro played to its end as a cut scene
+  fs::remove_all(dir);
+}

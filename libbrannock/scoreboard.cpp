@@ -1,0 +1,251 @@
+#include "libbrannock/scoreboard.hpp"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <filesystem>
+#include <iostream>
+#include <stdexcept>
+
+#include "libbrannock/config.hpp"
+#include "libbrannock/display.hpp"
+#include "libbrannock/input.hpp"
+
+namespace fs = std::filesystem;
+
+namespace brannock {
+
+namespace {
+
+int saturate(long long value) {
+  return static_cast<int>(std::clamp<long long>(value, INT_MIN, INT_MAX));
+}
+
+// Fractions are dropped toward zero; what no int can hold saturates, and NaN counts as nothing.
+int whole_points(double points) {
+  if (std::isnan(points)) return 0;
+  return static_cast<int>(std::clamp(std::trunc(points), static_cast<double>(INT_MIN), static_cast<double>(INT_MAX)));
+}
+
+std::string score_key(int place) { return "score_" + std::to_string(place); }
+std::string name_key(int place) { return "name_" + std::to_string(place); }
+
+// A place reads only when both keys are there and the score is a whole number an int can hold
+// and no game can go below; anything else is a damaged place.
+std::optional<HighScore> read_place(const IniDocument& doc, int place) {
+  auto score = doc.get_int(scoreboardSection, score_key(place));
+  auto name = doc.get(scoreboardSection, name_key(place));
+  if (!score || !name || *score < 0 || *score > INT_MAX) return std::nullopt;
+  return HighScore{*name, static_cast<int>(*score)};
+}
+
+void put_table(IniDocument& doc, const std::vector<HighScore>& table) {
+  int places = std::min(highScorePlaces, static_cast<int>(table.size()));
+  for (int i = 1; i <= places; ++i) {
+    doc.set(scoreboardSection, score_key(i), std::to_string(table[i - 1].score));
+    doc.set(scoreboardSection, name_key(i), table[i - 1].name);
+  }
+}
+
+// The name the board files a score under. The config file keeps one line per value and trims
+// its ends, so line breaks and other control characters become spaces and the ends are trimmed
+// here: what the table shows now is what it shows after the next start.
+std::string board_name(const std::optional<std::string>& entered) {
+  if (!entered) return defaultPlayerName;
+  std::string name = *entered;
+  for (char& c : name) {
+    unsigned char u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7f) c = ' ';
+  }
+  name = trim(name);
+  return name.empty() ? std::string(defaultPlayerName) : name;
+}
+
+// The game's name for the board: the path service's, else the window's caption (recorded).
+std::string board_game_name(PathService& paths) {
+  if (!paths.gameName) {
+    const std::string& title = Display::get_instance().title();
+    if (!title.empty()) paths.gameName = title;
+  }
+  return paths.gameName.value_or(std::string());
+}
+
+// Before start-up has run (a board made by a tool, or very early), the board sets up the paths
+// and the configuration itself.
+void make_sure_of_services() {
+  PathService& paths = PathService::get_instance();
+  std::string name = board_game_name(paths);
+  if (!name.empty() && paths.gamePath.empty()) {
+    try {
+      paths.initialize(name);
+    } catch (const std::exception& e) {
+      std::cout << "Error creating game directory: " << e.what() << std::endl;
+    }
+  }
+  ConfigService& config = ConfigService::get_instance();
+  if (!config.pathService && !name.empty()) config.set_game_info(name, &paths);
+  if (paths.gamePath.empty()) return;
+  std::error_code ec;
+  if (!fs::is_directory(paths.gamePath, ec)) {
+    fs::create_directories(paths.gamePath, ec);
+    if (ec) std::cout << "Error creating game directory: " << ec.message() << std::endl;
+  }
+}
+
+// The shared services re-read from disk, for the menu's questions about the stored table.
+std::string refresh_shared_config() {
+  PathService& paths = PathService::get_instance();
+  std::string name = board_game_name(paths);
+  if (name.empty()) throw std::runtime_error("the game has no name yet");
+  if (paths.gamePath.empty()) paths.initialize(name);
+  return name;
+}
+
+std::optional<std::string> ask_player_name() { return std::nullopt; }
+
+void congratulate(const std::string& text, Speech& speech) { speech.speak(text); }
+
+}  // namespace
+
+Scoreboard::Scoreboard(int score, ConfigService* config, Speech* speechObject) {
+  make_sure_of_services();
+  configService = config ? config : &ConfigService::get_instance();
+  speech = speechObject ? speechObject : &Speech::get_instance();
+  currentScore = score;
+  load_table();
+}
+
+void Scoreboard::load_table() {
+  read_config();
+  IniDocument& primary = configService->localConfig;
+  primary.add_section(scoreboardSection);
+  const IniDocument& fallback = localConfig();
+  highScores.clear();
+  for (int i = 1; i <= highScorePlaces; ++i) {
+    auto place = read_place(primary, i);
+    if (!place) place = read_place(fallback, i);
+    highScores.push_back(place.value_or(HighScore{defaultPlayerName, 0}));
+  }
+  std::stable_sort(highScores.begin(), highScores.end(),
+                   [](const HighScore& a, const HighScore& b) { return a.score > b.score; });
+}
+
+Scoreboard& Scoreboard::increase_score(int points) {
+  currentScore = saturate(static_cast<long long>(currentScore) + points);
+  return *this;
+}
+
+Scoreboard& Scoreboard::increase_score(double points) { return increase_score(whole_points(points)); }
+
+Scoreboard& Scoreboard::decrease_score(int points) {
+  currentScore = saturate(static_cast<long long>(currentScore) - points);
+  return *this;
+}
+
+Scoreboard& Scoreboard::decrease_score(double points) { return decrease_score(whole_points(points)); }
+
+Scoreboard& Scoreboard::set_score(int score) {
+  currentScore = score;
+  return *this;
+}
+
+Scoreboard& Scoreboard::set_score(double score) { return set_score(whole_points(score)); }
+
+Scoreboard& Scoreboard::reset_score() { return set_score(0); }
+
+std::optional<int> Scoreboard::check_high_score() const {
+  for (size_t i = 0; i < highScores.size(); ++i) {
+    if (highScores[i].score < currentScore) return static_cast<int>(i) + 1;
+  }
+  return std::nullopt;
+}
+
+bool Scoreboard::add_high_score(std::optional<std::string> name) {
+  make_sure_of_services();
+  auto place = check_high_score();
+  if (!place) return false;
+  std::string filedName = board_name(name ? name : ask_player_name());
+  highScores.insert(highScores.begin() + (*place - 1), HighScore{filedName, currentScore});
+  if (highScores.size() > static_cast<size_t>(highScorePlaces)) highScores.resize(highScorePlaces);
+  store_table();
+  congratulate("Congratulations " + filedName + "! You got position " + std::to_string(*place) +
+                   " on the scoreboard!",
+               *speech);
+  wait(1000);
+  return true;
+}
+
+void Scoreboard::store_table() {
+  // The table in memory already holds the new record; only the copy on disk can fail here.
+  bool useFallback = false;
+  try {
+    put_table(configService->localConfig, highScores);
+  } catch (const std::exception& e) {
+    std::cout << "Error writing high scores: " << e.what() << std::endl;
+    useFallback = true;
+  }
+  if (!useFallback) {
+    try {
+      configService->write_local_config();  // prints its own warning when the file cannot be written
+    } catch (const std::exception& e) {
+      std::cout << "Error writing config with configService: " << e.what() << std::endl;
+      useFallback = true;
+    }
+  }
+  if (!useFallback) return;
+  try {
+    put_table(localConfig(), highScores);
+    write_config();
+  } catch (const std::exception& e) {
+    std::cout << "Error writing high scores: " << e.what() << std::endl;
+  }
+}
+
+bool Scoreboard::has_high_scores() {
+  try {
+    std::string name = refresh_shared_config();
+    PathService& paths = PathService::get_instance();
+    std::error_code ec;
+    if (!fs::exists(fs::path(paths.gamePath) / "config.ini", ec)) return false;
+    ConfigService& config = ConfigService::get_instance();
+    config.set_game_info(name, &paths);
+    Scoreboard board(0, &config);
+    return std::any_of(board.highScores.begin(), board.highScores.end(),
+                       [](const HighScore& h) { return h.score > 0; });
+  } catch (const std::exception& e) {
+    std::cout << "Error checking high scores: " << e.what() << std::endl;
+    return false;
+  }
+}
+
+std::vector<std::string> high_score_lines(const std::string& gameName, const std::vector<HighScore>& table) {
+  std::vector<std::string> lines{"High Scores for " + gameName + ":"};
+  int shown = 0;
+  for (const auto& record : table) {
+    if (record.score <= 0) continue;
+    ++shown;
+    lines.push_back(std::to_string(shown) + ". " + record.name + ": " + std::to_string(record.score));
+  }
+  if (shown == 0) lines.push_back("No high scores yet.");
+  return lines;
+}
+
+void Scoreboard::display_high_scores() {
+  std::vector<std::string> lines;
+  try {
+    std::string name = refresh_shared_config();
+    ConfigService& config = ConfigService::get_instance();
+    config.set_game_info(name, &PathService::get_instance());
+    Scoreboard board(0, &config);
+    lines = high_score_lines(name, board.highScores);
+  } catch (const std::exception& e) {
+    std::cout << "Error displaying high scores: " << e.what() << std::endl;
+    lines = {"Could not display high scores."};
+  }
+  for (const auto& line : lines) speak(line);
+}
+
+bool has_high_scores() { return Scoreboard::has_high_scores(); }
+void high_scores() { Scoreboard::display_high_scores(); }
+
+}  // namespace brannock

@@ -1,0 +1,29 @@
+#include "src/pack_sound_system.hpp"
+
+#include <filesystem>
+#include <iostream>
+
+namespace fs = std::filesystem;
+
+namespace mirk {
+
+PackSoundSystem::PackSoundSystem(const brannock::SoundBank& originalSounds, std::string dir,
+                                 std::optional<std::string> packName)
+    : brannock::SoundBank(originalSounds), soundDir(std::move(dir)), levelPackName(std::move(packName)) {
+  if (levelPackName) _load_pack_sounds();
+}
+
+void PackSoundSystem::_load_pack_sounds() {
+  if (!levelPackName || levelPackName->empty()) return;
+  fs::path packFolder = fs::path(soundDir) / *levelPackName;
+  std::error_code ec;
+  if (!fs::is_directory(packFolder, ec)) return;
+  // The pack's keys follow the general bank's rules, relative to the pack's folder. A damaged
+  // file is named and passed over; the pack's other clips still load.
+  brannock::BankLoadReport report;
+  brannock::SoundBank packClips = brannock::load_sound_bank(packFolder.string(), &report);
+  for (const auto& error : report.errors) std::cout << "Error loading pack sounds: " << error << std::endl;
+  for (const auto& [key, clip] : packClips.entries()) set(key, clip);
+}
+
+}  // namespace mirk

@@ -1,0 +1,177 @@
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+
+#include "libbrannock/config.hpp"
+#include "libbrannock/scoreboard.hpp"
+#include "support/headless_test.hpp"
+
+using namespace brannock;
+namespace fs = std::filesystem;
+
+class ScoreboardTest : public HeadlessTest {
+ protected:
+  void SetUp() override {
+    HeadlessTest::SetUp();
+    PathService& paths = PathService::get_instance().initialize("Mirkhallow");
+    ConfigService::get_instance().set_game_info("Mirkhallow", &paths);
+    fs::remove_all(config_file());
+    ConfigService::get_instance().localConfig.remove_section(scoreboardSection);
+    localConfig().remove_section(scoreboardSection);
+  }
+  void TearDown() override { fs::remove_all(config_file()); }
+
+  static fs::path config_file() { return fs::path(PathService::get_instance().gamePath) / "config.ini"; }
+
+  // Stores a table through the file, as a previous run would have left it.
+  static void store(const std::string& iniText) {
+    std::ofstream(config_file()) << iniText;
+    ConfigService::get_instance().read_local_config();
+  }
+
+  static std::string table_text(const std::vector<int>& scores) {
+    std::string text = "[scoreboard]\n";
+    for (size_t i = 0; i < scores.size(); ++i) {
+      text += "score_" + std::to_string(i + 1) + " = " + std::to_string(scores[i]) + "\n";
+      text += "name_" + std::to_string(i + 1) + " = P" + std::to_string(i + 1) + "\n";
+    }
+    return text;
+  }
+};
+
+TEST_F(ScoreboardTest, FreshTableIsTenPlayersAtZeroAndZeroEarnsNothing) {
+  Scoreboard board;
+  ASSERT_EQ(board.highScores.size(), 10u);
+  for (const auto& h : board.highScores) EXPECT_EQ(h, (HighScore{"Player", 0}));
+  EXPECT_FALSE(board.check_high_score());
+  EXPECT_FALSE(board.add_high_score("Ann"));
+  EXPECT_FALSE(fs::exists(config_file()));
+  board.increase_score();
+  EXPECT_EQ(board.check_high_score(), 1);
+}
+
+TEST_F(ScoreboardTest, ScoreArithmeticCutsFractionsAndChains) {
+  Scoreboard board(10);
+  board.increase_score(2.9).decrease_score(-1.5).increase_score().decrease_score(3);
+  EXPECT_EQ(board.get_score(), 10 + 2 + 1 + 1 - 3);
+  board.decrease_score(2.9);
+  EXPECT_EQ(board.get_score(), 9);
+  board.set_score(7.99);
+  EXPECT_EQ(board.get_score(), 7);
+  board.set_score(INT_MAX).increase_score(5);
+  EXPECT_EQ(board.get_score(), INT_MAX);  // saturates instead of wrapping to a negative score
+  board.increase_score(std::nan(""));
+  EXPECT_EQ(board.reset_score().get_score(), 0);
+}
+
+TEST_F(ScoreboardTest, EqualToTenthEarnsNothingAndATopScorePushesTheTenthOut) {
+  store(table_text({1000, 900, 800, 700, 600, 500, 400, 300, 200, 100}));
+  Scoreboard board(100);
+  EXPECT_FALSE(board.check_high_score());
+  board.set_score(900);
+  EXPECT_EQ(board.check_high_score(), 3);  // equal to place 2 ranks below it
+
+  board.set_score(5000);
+  testing::internal::CaptureStdout();
+  EXPECT_TRUE(board.add_high_score("Top"));
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(board.highScores.front(), (HighScore{"Top", 5000}));
+  EXPECT_EQ(board.highScores[1], (HighScore{"P1", 1000}));
+  EXPECT_EQ(board.highScores[9], (HighScore{"P9", 200}));
+  EXPECT_EQ(spoken().last(), "Congratulations Top! You got position 1 on the scoreboard!");
+
+  IniDocument file;
+  ASSERT_TRUE(file.read_file(config_file().string()));
+  EXPECT_EQ(file.get_int("scoreboard", "score_1"), 5000);
+  EXPECT_EQ(file.get_int("scoreboard", "score_10"), 200);
+  EXPECT_EQ(file.get("scoreboard", "name_10"), "P9");
+  EXPECT_EQ(file.write_string().find("= 100\n"), std::string::npos) << "the former tenth is gone";
+}
+
+TEST_F(ScoreboardTest, NamesRoundTripThroughTheFile) {
+  const std::string longName(300, 'x');
+  struct Case {
+    std::string typed;
+    std::string filed;
+  };
+  const Case cases[] = {
+      {"100% = sure: yes", "100% = sure: yes"},
+      {"%(name_2)s", "%(name_2)s"},  // not a reference to another key
+      {"[section]", "[section]"},
+      {longName, longName},
+      {"two\nlines", "two lines"},
+      {"  padded  ", "padded"},
+      {"   ", "Player"},
+  };
+  int score = 100;
+  for (const auto& c : cases) {
+    Scoreboard board(score++);
+    ASSERT_TRUE(board.add_high_score(c.typed)) << c.typed;
+    EXPECT_EQ(board.highScores.front().name, c.filed) << c.typed;
+    // A new run: only the file remains.
+    ConfigService::get_instance().localConfig.clear();
+    ConfigService::get_instance().read_local_config();
+    Scoreboard again;
+    EXPECT_EQ(again.highScores.front(), (HighScore{c.filed, score - 1})) << c.typed;
+  }
+  std::string text = *read_file(config_file().string());
+  EXPECT_NE(text.find("100%% = sure: yes"), std::string::npos) << text;
+}
+
+TEST_F(ScoreboardTest, DamagedPlacesReadAsPlayerWithZero) {
+  store(
+      "[scoreboard]\n"
+      "score_1 = lots\nname_1 = Words\n"
+      "score_2 = -50\nname_2 = Negative\n"
+      "score_3 = 99999999999999999999\nname_3 = Huge\n"
+      "score_4 = 4294967296\nname_4 = TooBigForTheGame\n"
+      "score_5 = 12.5\nname_5 = Fraction\n"
+      "score_6 = 300\n"
+      "name_7 = NoScore\n"
+      "score_8 = 800\nname_8 = Good\n"
+      "score_9 = 300\nname_9 = Later\n");
+  Scoreboard board;
+  std::vector<HighScore> expected{{"Good", 800}, {"Later", 300}};
+  for (int i = 0; i < 8; ++i) expected.push_back({"Player", 0});
+  EXPECT_EQ(board.highScores, expected);
+}
+
+TEST_F(ScoreboardTest, FrameworkWideDocumentFillsPlacesTheServiceLacks) {
+  store("[scoreboard]\nscore_1 = 10\nname_1 = Local\n");
+  localConfig().set("scoreboard", "score_2", "700");
+  localConfig().set("scoreboard", "name_2", "Shared");
+  // read_config() re-reads the file into the framework-wide document; keys it lacks stay.
+  Scoreboard board;
+  EXPECT_EQ(board.highScores[0], (HighScore{"Shared", 700}));
+  EXPECT_EQ(board.highScores[1], (HighScore{"Local", 10}));
+}
+
+TEST_F(ScoreboardTest, UnwritableConfigKeepsTheTableInMemory) {
+  fs::create_directory(config_file());  // a folder where the file should be
+  Scoreboard board(250);
+  testing::internal::CaptureStdout();
+  EXPECT_TRUE(board.add_high_score("Ann"));
+  std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("Warning: Failed to write local config: "), std::string::npos) << out;
+  EXPECT_EQ(board.highScores.front(), (HighScore{"Ann", 250}));
+  EXPECT_EQ(ConfigService::get_instance().localConfig.get("scoreboard", "name_1"), "Ann");
+}
+
+TEST_F(ScoreboardTest, HasHighScoresFollowsTheFile) {
+  EXPECT_FALSE(has_high_scores());  // no file at all
+  store(table_text({0, 0, 0}));
+  EXPECT_FALSE(has_high_scores());
+  store(table_text({0, 0, 5}));
+  EXPECT_TRUE(has_high_scores());
+}
+
+TEST(ScoreboardLines, ShowOnlyScoresAboveZeroNumberedInOrder) {
+  std::vector<HighScore> table{{"Ann", 500}, {"Player", 0}, {"Bob", 20}, {"Player", 0}};
+  EXPECT_EQ(high_score_lines("Mirkhallow", table),
+            (std::vector<std::string>{"High Scores for Mirkhallow:", "1. Ann: 500", "2. Bob: 20"}));
+  EXPECT_EQ(high_score_lines("Mirkhallow", {{"Player", 0}}),
+            (std::vector<std::string>{"High Scores for Mirkhallow:", "No high scores yet."}));
+}
