@@ -10,6 +10,7 @@
 
 #include "libbrannock/services.hpp"
 #include "libbrannock/utils.hpp"
+#include "src/game_selection.hpp"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -174,6 +175,9 @@ SurvivalGenerator::SurvivalGenerator(std::string gamePack_, fs::path packDir_)
   if (auto [loaded, message] = load_level_data(); !loaded) loadError = message;
   parse_templates();
 }
+
+SurvivalGenerator::SurvivalGenerator(const std::string& gamePack_)
+    : SurvivalGenerator(gamePack_, get_game_dir_path(gamePack_)) {}
 
 std::pair<bool, std::string> SurvivalGenerator::load_level_data() {
   levelData.clear();

@@ -38,6 +38,9 @@ class SurvivalGenerator {
   // used are skipped with one printed line each; when the folder itself is missing, `loadError`
   // says so and every wave holds only the end marker.
   SurvivalGenerator(std::string gamePack, std::filesystem::path packDir);
+  // The pack of that name under the levels folder beside the executable. `gamePack` must not be
+  // empty (the pack menu never gives an empty name).
+  explicit SurvivalGenerator(const std::string& gamePack);
 
   // Fills `levelData` from the numbered level files; fails only when the pack folder is missing.
   std::pair<bool, std::string> load_level_data();

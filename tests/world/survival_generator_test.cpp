@@ -11,6 +11,7 @@
 #include <string>
 
 #include "libbrannock/services.hpp"
+#include "src/game_selection.hpp"
 
 using mirk::SurvivalGenerator;
 using nlohmann::json;
@@ -144,6 +145,18 @@ TEST_F(SurvivalGeneratorTest, EmptyOrMissingPackGivesWavesOfTheEndMarkerAlone) {
     EXPECT_FALSE(wave.contains("custom_weapons"));
     EXPECT_EQ(generator.place_enemy(50, 1), nullptr);
   }
+}
+
+TEST_F(SurvivalGeneratorTest, FindsAPackByNameUnderTheLevelsFolder) {
+  fs::path base = packDir / "base";
+  fs::create_directories(base / "levels" / "old_crypt");
+  std::ofstream(base / "levels" / "old_crypt" / "2.json") << json({{"objects", {zombie()}}}).dump();
+  mirk::set_levels_base_path(base);
+  SurvivalGenerator generator("old_crypt");
+  mirk::set_levels_base_path({});
+  EXPECT_FALSE(generator.loadError);
+  EXPECT_EQ(generator.max_level(), 2);
+  EXPECT_EQ(generator.enemyTemplates.size(), 1u);
 }
 
 TEST_F(SurvivalGeneratorTest, SegmentOf300KeepsRandomObjectsInsideTheBuffers) {
