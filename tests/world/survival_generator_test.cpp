@@ -424,3 +424,15 @@ TEST_F(SurvivalGeneratorTest, BadPackFilesAreSkippedWithOneLineEach) {
   EXPECT_EQ(generator.place_hazard(50, 3)["maximum_skulls"], 0);
   EXPECT_EQ(generator.place_grave(50, 3)["zombie_spawn_chance"].get<double>(), -1e308);
 }
+
+TEST(SurvivalGeneratorShippedPacks, EveryRecordBecomesATemplate) {
+  for (const auto& entry : fs::directory_iterator(fs::path(MIRK_SOURCE_DIR) / "levels")) {
+    if (!entry.is_directory()) continue;
+    const std::string pack = entry.path().filename().string();
+    SCOPED_TRACE(pack);
+    testing::internal::CaptureStdout();
+    SurvivalGenerator generator(pack, entry.path());
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_FALSE(generator.enemyTemplates.empty());
+  }
+}
