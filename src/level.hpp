@@ -90,7 +90,7 @@ class Level {
   bool web_may_stand_at(double x) const;
 
   // the frame (level_update.cpp, level_collisions.cpp)
-  void update_object_sounds(uint32_t now);
+  void update_object_sounds();
   void rise_zombie_from(Object& grave);
   void update_enemies(uint32_t now);
   bool update_hazards(uint32_t now);

@@ -46,7 +46,7 @@ int whole_stat_or(const json& stats, const char* key, int fallback) {
 
 void Level::update_audio() {
   const uint32_t now = brannock::get_ticks();
-  update_object_sounds(now);
+  update_object_sounds();
   update_enemies(now);
   if (update_hazards(now)) return;  // the player was caught: the rest waits for the next frame
   for (auto& obj : objects) {
@@ -56,7 +56,7 @@ void Level::update_audio() {
   update_bouncing_items(now);
 }
 
-void Level::update_object_sounds(uint32_t /*now*/) {
+void Level::update_object_sounds() {
   const double px = player.xPos;
   for (auto& ptr : objects) {
     Object& obj = *ptr;
