@@ -1,5 +1,7 @@
 #include "libbrannock/framework.hpp"
 
+#include "libbrannock/replay.hpp"
+
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -32,6 +34,7 @@ void show_logo_with_audio(const SoundBank& sounds, const std::string& audioKey) 
 }  // namespace
 
 SoundBank initialize_gui(const std::string& gameTitle) {
+  start_session_recording_from_env(gameTitle);
   PathService& paths = PathService::get_instance().initialize(gameTitle);
   ConfigService::get_instance().set_game_info(gameTitle, &paths);
   seed();

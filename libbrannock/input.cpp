@@ -77,6 +77,8 @@ ScriptedInput& ScriptedInput::quit(uint32_t delayMs) {
   return event(e, delayMs);
 }
 
+Clock& ScriptedInput::time() const { return clock_ ? *clock_ : clock(); }
+
 std::optional<uint32_t> ScriptedInput::due_tick(const Item& item) const {
   if (item.atTick) return *item.atTick;
   return lastTaken_ + item.delayMs;
@@ -85,7 +87,7 @@ std::optional<uint32_t> ScriptedInput::due_tick(const Item& item) const {
 void ScriptedInput::deliver(Event& out) {
   out = items_.front().event;
   items_.pop_front();
-  lastTaken_ = clock().ticks();
+  lastTaken_ = time().ticks();
   idlePolls_ = 0;
   if (out.type == EventType::KeyDown) {
     held_.insert(out.key);
@@ -101,25 +103,25 @@ bool ScriptedInput::poll(Event& out) {
     if (++idlePolls_ > idlePollLimit_) throw ScriptExhausted();
     return false;
   }
-  if (clock().ticks() < *due_tick(items_.front())) return false;
+  if (time().ticks() < *due_tick(items_.front())) return false;
   deliver(out);
   return true;
 }
 
 bool ScriptedInput::wait(Event& out, int timeoutMs) {
-  uint32_t now = clock().ticks();
+  uint32_t now = time().ticks();
   if (items_.empty()) {
     if (timeoutMs < 0) throw ScriptExhausted();
     if (++idlePolls_ > idlePollLimit_) throw ScriptExhausted();
-    clock().advance_to(now + static_cast<uint32_t>(timeoutMs));
+    time().advance_to(now + static_cast<uint32_t>(timeoutMs));
     return false;
   }
   uint32_t due = *due_tick(items_.front());
   if (timeoutMs >= 0 && due > now + static_cast<uint32_t>(timeoutMs)) {
-    clock().advance_to(now + static_cast<uint32_t>(timeoutMs));
+    time().advance_to(now + static_cast<uint32_t>(timeoutMs));
     return false;
   }
-  clock().advance_to(due);
+  time().advance_to(due);
   deliver(out);
   return true;
 }
@@ -127,7 +129,7 @@ bool ScriptedInput::wait(Event& out, int timeoutMs) {
 void ScriptedInput::discard_pending() {
   // Only events fixed to a tick that has come are "already queued"; the rest of the script is
   // what the player does next.
-  uint32_t now = clock().ticks();
+  uint32_t now = time().ticks();
   while (!items_.empty() && items_.front().atTick && *items_.front().atTick <= now) {
     items_.pop_front();
   }

@@ -13,6 +13,8 @@
 
 namespace brannock {
 
+class Clock;
+
 // Key codes carry the same values as SDL's keycodes, so the backend only forwards them.
 using Key = int32_t;
 namespace key {
@@ -124,6 +126,8 @@ class ScriptedInput : public InputBackend {
 
   bool exhausted() const { return items_.empty(); }
   size_t remaining() const { return items_.size(); }
+  // The clock the script times itself by (the game's clock unless set).
+  void use_clock(Clock* c) { clock_ = c; }
   // Polls allowed after the script ran out before it is taken as a hang (a loop that never ends).
   void set_idle_poll_limit(uint64_t limit) { idlePollLimit_ = limit; }
 
@@ -136,6 +140,8 @@ class ScriptedInput : public InputBackend {
   std::optional<uint32_t> due_tick(const Item& item) const;
   void deliver(Event& out);
 
+  Clock& time() const;
+  Clock* clock_ = nullptr;
   std::deque<Item> items_;
   uint32_t pendingDelay_ = 0;
   uint32_t lastTaken_ = 0;
@@ -154,6 +160,7 @@ class Input {
   void set_backend(std::unique_ptr<InputBackend> backend);
   InputBackend& backend() { return *backend_; }
   bool has_backend() const { return backend_ != nullptr; }
+  std::unique_ptr<InputBackend> release_backend() { return std::move(backend_); }
 
   bool poll_event(Event& out);
   bool wait_event(Event& out, int timeoutMs = -1);

@@ -45,8 +45,14 @@ void Random::seed(std::optional<uint64_t> value) {
   if (value) {
     lastSeed_ = *value;
   } else {
-    std::random_device device;
-    lastSeed_ = (static_cast<uint64_t>(device()) << 32) ^ device();
+    std::optional<uint64_t> given = freshSeedSource ? freshSeedSource() : std::nullopt;
+    if (given) {
+      lastSeed_ = *given;
+    } else {
+      std::random_device device;
+      lastSeed_ = (static_cast<uint64_t>(device()) << 32) ^ device();
+    }
+    if (onFreshSeed) onFreshSeed(lastSeed_);
   }
   engine_.seed(lastSeed_);
 }

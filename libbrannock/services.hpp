@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <random>
@@ -61,6 +62,10 @@ class Random {
   double uniform(double a, double b);           // [a, b)
   double random();                              // [0, 1)
   std::mt19937_64& engine() { return engine_; }
+
+  // A recorded session is told every fresh seed; a replayed one supplies them.
+  std::function<void(uint64_t)> onFreshSeed;
+  std::function<std::optional<uint64_t>()> freshSeedSource;
 
  private:
   std::mt19937_64 engine_{0};

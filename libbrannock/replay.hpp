@@ -1,0 +1,46 @@
+// Recorded sessions. With {TITLE}_RECORD naming a file, everything the game takes in from the
+// outside - the random seed, every clock reading, every input event and held-key change - is
+// written to it. With {TITLE}_REPLAY naming such a file, the game takes those from the file
+// instead of the keyboard and the clock, and so plays the session again exactly, as fast as it
+// can. A player attaches a recording to a bug report; a developer replays it.
+//
+// The clock and the input are kept as two separate streams: the game asks each of them the same
+// questions in the same order when it gets the same answers, so each stream replays on its own.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "libbrannock/input.hpp"
+#include "libbrannock/services.hpp"
+
+namespace brannock {
+
+class SessionRecorder;
+class SessionReplay;
+
+// Wraps the real clock and input so that everything they answer is written to `path`.
+// Returns false with a reason when the file cannot be written.
+// `innerClock` is the clock to record (the real one unless given); the input recorded is the
+// backend in place (SDL's unless one is set).
+bool start_recording(const std::string& path, std::string& error, std::unique_ptr<Clock> innerClock = nullptr);
+// Installs the recorded clock and input from `path`. False with a reason when unreadable.
+bool start_replay(const std::string& path, std::string& error);
+// Writes what is still buffered (called at exit as well).
+void finish_recording();
+bool replay_active();
+// Ends recording or replay and forgets them (the clock and input stay as they are).
+void stop_session();
+bool recording_active();
+
+// Reads {TITLE}_RECORD / {TITLE}_REPLAY (title upper-cased, blanks as "_") and starts the one
+// that is set; prints one line and goes on normally when the file cannot be used.
+void start_session_recording_from_env(const std::string& gameTitle);
+
+// Text form of events in a recording, one line each (exposed for tests).
+std::string encode_event(const Event& e);
+std::optional<Event> decode_event(const std::string& text);
+
+}  // namespace brannock
