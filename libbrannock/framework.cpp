@@ -80,6 +80,12 @@ Headless& Headless::start() {
 }
 
 void Headless::reset() {
+  // A test that ran the program's exit has closed the window and the mixer: open them again.
+  open_platform("Mirkhallow");
+  set_url_opener([](const std::string&, std::string& error) {
+    error = "no web browser in headless runs";
+    return false;
+  });
   auto c = std::make_unique<ManualClock>(0);
   clock_ = c.get();
   set_clock(std::move(c));

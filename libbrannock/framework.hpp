@@ -9,6 +9,7 @@
 #include "libbrannock/config.hpp"
 #include "libbrannock/display.hpp"
 #include "libbrannock/input.hpp"
+#include "libbrannock/menu.hpp"
 #include "libbrannock/mixer.hpp"
 #include "libbrannock/positional.hpp"
 #include "libbrannock/scoreboard.hpp"
