@@ -13,6 +13,7 @@ namespace brannock {
 namespace {
 
 const char* const logoFiles[] = {"logo.png", "logo.jpg", "logo.jpeg", "logo.gif", "logo.bmp"};
+}  // namespace
 
 void show_logo_with_audio(const SoundBank& sounds, const std::string& audioKey) {
   Display& display = Display::get_instance();
@@ -30,8 +31,6 @@ void show_logo_with_audio(const SoundBank& sounds, const std::string& audioKey) 
     display.present();
   }
 }
-
-}  // namespace
 
 SoundBank initialize_gui(const std::string& gameTitle) {
   start_session_recording_from_env(gameTitle);
