@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -8,6 +7,7 @@
 #include "libbrannock/menu.hpp"
 #include "libbrannock/scoreboard.hpp"
 #include "support/headless_test.hpp"
+#include "support/test_files.hpp"
 
 using namespace brannock;
 namespace fs = std::filesystem;
@@ -55,8 +55,7 @@ class MenuTest : public HeadlessTest {
   void SetUp() override {
     HeadlessTest::SetUp();
     previousDir_ = fs::current_path();
-    dir_ = fs::temp_directory_path() / ("mirk-menu-" + std::to_string(::getpid()));
-    fs::remove_all(dir_);
+    dir_ = testfiles::fresh_dir("mirk-menu");
     fs::create_directories(dir_ / "sounds");
     fs::create_directories(dir_ / "files");
     fs::copy_file(fs::path(MIRK_RUN_DIR) / "sounds" / "music_menu.ogg", dir_ / "sounds" / "music_menu.ogg");

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -8,34 +7,13 @@
 #include "libbrannock/sound_object.hpp"
 #include "libbrannock/textview.hpp"
 #include "support/headless_test.hpp"
+#include "support/test_files.hpp"
 
 using namespace brannock;
 namespace fs = std::filesystem;
 
 namespace {
-
-// A small valid WAV file: 16-bit mono at 44100 Hz.
-void write_wav(const fs::path& path, int frames = 4410) {
-  fs::create_directories(path.parent_path());
-  std::ofstream out(path, std::ios::binary);
-  auto u32 = [&](uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
-  auto u16 = [&](uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
-  uint32_t dataBytes = static_cast<uint32_t>(frames) * 2;
-  out.write("RIFF", 4);
-  u32(36 + dataBytes);
-  out.write("WAVEfmt ", 8);
-  u32(16);
-  u16(1);
-  u16(1);
-  u32(44100);
-  u32(88200);
-  u16(2);
-  u16(16);
-  out.write("data", 4);
-  u32(dataBytes);
-  for (int i = 0; i < frames; ++i) u16(static_cast<uint16_t>((i % 200) * 50));
-}
-
+void write_wav(const fs::path& path, uint32_t frames = 4410) { testfiles::write_wav(path, frames, 44100); }
 }  // namespace
 
 // Each test works in a folder of its own with a small "sounds/" tree.
@@ -44,8 +22,7 @@ class SoundObjectTest : public HeadlessTest {
   void SetUp() override {
     HeadlessTest::SetUp();
     previousDir_ = fs::current_path();
-    dir_ = fs::temp_directory_path() / ("mirk-sound-object-" + std::to_string(::getpid()));
-    fs::remove_all(dir_);
+    dir_ = testfiles::fresh_dir("mirk-sound-object");
     write_wav(dir_ / "sounds" / "bell.wav");
     write_wav(dir_ / "sounds" / "skull1.wav");
     write_wav(dir_ / "sounds" / "skull2.wav");
