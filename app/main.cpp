@@ -15,6 +15,9 @@ int main() {
     }
     Speech::get_instance().close();
     close_platform();
+  } catch (const GameExit& exit) {
+    // exit_game has already shut everything down in order.
+    return exit.status;
   } catch (const StartupError& e) {
     std::cout << e.what() << std::endl;
     return 1;

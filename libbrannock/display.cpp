@@ -69,6 +69,14 @@ void Display::clear() {
   if (surface) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
 }
 
+void Display::fill_rect(int x, int y, int w, int h, uint32_t rgb) {
+  if (!window_) return;
+  SDL_Surface* surface = SDL_GetWindowSurface(win(window_));
+  if (!surface) return;
+  SDL_Rect rect{x, y, w, h};
+  SDL_FillRect(surface, &rect, SDL_MapRGB(surface->format, (rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF));
+}
+
 void Display::present() {
   if (window_) SDL_UpdateWindowSurface(win(window_));
 }
@@ -147,6 +155,12 @@ bool Display::has_lit_pixels() const {
 }
 
 bool copy_to_clipboard(const std::string& text) { return SDL_SetClipboardText(text.c_str()) == 0; }
+
+bool open_url(const std::string& url, std::string& error) {
+  if (SDL_OpenURL(url.c_str()) == 0) return true;
+  error = SDL_GetError();
+  return false;
+}
 
 // ---- wrapping ---------------------------------------------------------------------------
 

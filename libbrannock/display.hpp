@@ -27,6 +27,8 @@ class Display {
   bool draw_image(const std::string& path);
   void clear();
   void present();
+  // A filled rectangle in 0xRRGGBB, drawn now and shown at the next present().
+  void fill_rect(int x, int y, int w, int h, uint32_t rgb);
 
   // Characters per line for the message font: (width - 40) / width of "A".
   int line_width_chars();
@@ -54,5 +56,8 @@ std::vector<std::string> wrap_text(const std::string& text, int width);
 
 // Clipboard: false when it cannot be set.
 bool copy_to_clipboard(const std::string& text);
+
+// Opens an address in the desktop's web browser; false with the reason in `error`.
+bool open_url(const std::string& url, std::string& error);
 
 }  // namespace brannock

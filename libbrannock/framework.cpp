@@ -13,6 +13,7 @@ namespace brannock {
 namespace {
 
 const char* const logoFiles[] = {"logo.png", "logo.jpg", "logo.jpeg", "logo.gif", "logo.bmp"};
+}  // namespace
 
 void show_logo_with_audio(const SoundBank& sounds, const std::string& audioKey) {
   Display& display = Display::get_instance();
@@ -30,8 +31,6 @@ void show_logo_with_audio(const SoundBank& sounds, const std::string& audioKey) 
     display.present();
   }
 }
-
-}  // namespace
 
 SoundBank initialize_gui(const std::string& gameTitle) {
   start_session_recording_from_env(gameTitle);
@@ -80,6 +79,12 @@ Headless& Headless::start() {
 }
 
 void Headless::reset() {
+  // A test that ran the program's exit has closed the window and the mixer: open them again.
+  open_platform("Mirkhallow");
+  set_url_opener([](const std::string&, std::string& error) {
+    error = "no web browser in headless runs";
+    return false;
+  });
   auto c = std::make_unique<ManualClock>(0);
   clock_ = c.get();
   set_clock(std::move(c));

@@ -9,11 +9,13 @@
 #include "libbrannock/config.hpp"
 #include "libbrannock/display.hpp"
 #include "libbrannock/input.hpp"
+#include "libbrannock/menu.hpp"
 #include "libbrannock/messagebox.hpp"
 #include "libbrannock/mixer.hpp"
 #include "libbrannock/positional.hpp"
 #include "libbrannock/scoreboard.hpp"
 #include "libbrannock/services.hpp"
+#include "libbrannock/sound_object.hpp"
 #include "libbrannock/sound.hpp"
 #include "libbrannock/speech.hpp"
 #include "libbrannock/textview.hpp"
@@ -30,6 +32,10 @@ class StartupError : public std::runtime_error {
 // Opens the window and the mixer, loads every clip under "sounds/" and plays the intro over
 // the logo. Throws StartupError when there is no display or no audio device.
 SoundBank initialize_gui(const std::string& gameTitle);
+
+// The logo (the first of logo.png, .jpg, .jpeg, .gif, .bmp that decodes) with `audioKey` played
+// over it as a cut scene; the sound alone when there is no logo.
+void show_logo_with_audio(const SoundBank& sounds, const std::string& audioKey);
 
 // SDL's events, keyboard and tick count as the input backend and clock.
 std::unique_ptr<InputBackend> make_sdl_input();

@@ -192,6 +192,12 @@ bool Input::poll_event(Event& out) {
 
 bool Input::wait_event(Event& out, int timeoutMs) {
   if (!backend_) return false;
+  // What has already arrived comes before a repeat falling due now: a key released while the
+  // program was busy (a menu clip, a fade, a whole game) must not repeat on its return.
+  if (backend_->poll(out)) {
+    track(out);
+    return true;
+  }
   if (take_repeat(out)) return true;
   // Wait for a fresh event, but no longer than the next repeat is due.
   if (auto due = next_repeat_tick()) {

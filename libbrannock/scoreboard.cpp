@@ -10,6 +10,8 @@
 #include "libbrannock/config.hpp"
 #include "libbrannock/display.hpp"
 #include "libbrannock/input.hpp"
+#include "libbrannock/messagebox.hpp"
+#include "libbrannock/textview.hpp"
 
 namespace fs = std::filesystem;
 
@@ -101,9 +103,18 @@ std::string refresh_shared_config() {
   return name;
 }
 
-std::optional<std::string> ask_player_name() { return std::nullopt; }
+std::optional<std::string> ask_player_name() { return get_input("New high score! Enter your name:", ""); }
 
-void congratulate(const std::string& text, Speech& speech) { speech.speak(text); }
+// The message box, or at least the words when the box cannot be shown.
+void congratulate(const std::string& text, Speech& speech) {
+  try {
+    messagebox(text);
+  } catch (const ScriptExhausted&) {
+    throw;
+  } catch (const std::exception&) {
+    speech.speak(text);
+  }
+}
 
 }  // namespace
 
@@ -242,7 +253,7 @@ void Scoreboard::display_high_scores() {
     std::cout << "Error displaying high scores: " << e.what() << std::endl;
     lines = {"Could not display high scores."};
   }
-  for (const auto& line : lines) speak(line);
+  display_text(lines);
 }
 
 bool has_high_scores() { return Scoreboard::has_high_scores(); }

@@ -162,10 +162,12 @@ std::string joined(const std::vector<std::string>& lines, const std::string& sep
 
 class TextViewer {
  public:
-  explicit TextViewer(const std::vector<std::string>& text) : text_(text) {
-    if (!usageGiven) {
+  TextViewer(const std::vector<std::string>& text, const TextViewOptions& options)
+      : text_(text), discardFirst_(options.discardFirst) {
+    bool& given = options.usageGiven ? *options.usageGiven : usageGiven;
+    if (!given) {
       entries_.push_back(usageMessage);
-      usageGiven = true;
+      given = true;
     }
     for (const auto& line : text) {
       if (!trim(line).empty()) entries_.push_back(line);
@@ -175,7 +177,7 @@ class TextViewer {
 
   void run() {
     speak(entries_[position_]);
-    discard_pending_events();
+    if (discardFirst_) discard_pending_events();
     for (;;) {
       Event ev;
       if (wait_event(ev) && ev.type == EventType::KeyDown) {
@@ -216,6 +218,7 @@ class TextViewer {
   }
 
   const std::vector<std::string>& text_;
+  bool discardFirst_;
   std::vector<std::string> entries_;
   size_t position_ = 0;
 };
@@ -363,7 +366,11 @@ std::string spoken_character(const std::string& character) {
   return character;
 }
 
-void display_text(const std::vector<std::string>& text) { TextViewer(text).run(); }
+void display_text(const std::vector<std::string>& text) { TextViewer(text, {}).run(); }
+
+void display_text(const std::vector<std::string>& text, const TextViewOptions& options) {
+  TextViewer(text, options).run();
+}
 
 std::optional<std::string> get_input(const std::string& prompt, const std::string& text) {
   return TextEntry(prompt, text).run();

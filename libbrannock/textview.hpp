@@ -12,6 +12,14 @@ namespace brannock {
 // Reads `text` aloud one line at a time until Return or Escape.
 void display_text(const std::vector<std::string>& text);
 
+// The viewer for callers that keep their own run: their own once-per-run flag for the usage
+// message, and whether keys pressed before the viewer opened are dropped.
+struct TextViewOptions {
+  bool* usageGiven = nullptr;  // null: the framework's own flag
+  bool discardFirst = true;
+};
+void display_text(const std::vector<std::string>& text, const TextViewOptions& options);
+
 // Typed text with spoken feedback: the entered text on Return, nothing on Escape.
 std::optional<std::string> get_input(const std::string& prompt = "Enter text:", const std::string& text = "");
 

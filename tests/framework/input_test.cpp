@@ -57,3 +57,16 @@ TEST_F(InputTest, ScriptedDelaysMoveTheClockAndTimedEventsCanBeDiscarded) {
   EXPECT_EQ(e.type, EventType::KeyUp);
   EXPECT_THROW(wait_event(e), ScriptExhausted);
 }
+
+TEST_F(InputTest, KeyReleasedDuringALongWaitDoesNotRepeat) {
+  script().press(key::Return).press(key::Down);
+  Event e;
+  ASSERT_TRUE(wait_event(e));
+  EXPECT_TRUE(e.is_key_down(key::Return));
+  clock().advance(2000);  // busy long past the repeat delay; the release is already queued
+  ASSERT_TRUE(wait_event(e));
+  EXPECT_EQ(e.type, EventType::KeyUp);
+  ASSERT_TRUE(wait_event(e));
+  EXPECT_TRUE(e.is_key_down(key::Down));
+  EXPECT_FALSE(e.repeat);
+}

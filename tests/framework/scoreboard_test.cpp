@@ -12,6 +12,10 @@
 using namespace brannock;
 namespace fs = std::filesystem;
 
+namespace brannock {
+void PrintTo(const HighScore& h, std::ostream* os) { *os << "{\"" << h.name << "\", " << h.score << "}"; }
+}  // namespace brannock
+
 class ScoreboardTest : public HeadlessTest {
  protected:
   void SetUp() override {
@@ -75,13 +79,13 @@ TEST_F(ScoreboardTest, EqualToTenthEarnsNothingAndATopScorePushesTheTenthOut) {
   EXPECT_EQ(board.check_high_score(), 3);  // equal to place 2 ranks below it
 
   board.set_score(5000);
-  testing::internal::CaptureStdout();
+  script().press(key::Return);  // closes the congratulation
   EXPECT_TRUE(board.add_high_score("Top"));
-  testing::internal::GetCapturedStdout();
   EXPECT_EQ(board.highScores.front(), (HighScore{"Top", 5000}));
   EXPECT_EQ(board.highScores[1], (HighScore{"P1", 1000}));
   EXPECT_EQ(board.highScores[9], (HighScore{"P9", 200}));
-  EXPECT_EQ(spoken().last(), "Congratulations Top! You got position 1 on the scoreboard!");
+  EXPECT_EQ(spoken().texts().front(),
+            "Congratulations Top! You got position 1 on the scoreboard!\nPress any key to repeat or enter to continue.");
 
   IniDocument file;
   ASSERT_TRUE(file.read_file(config_file().string()));
@@ -109,6 +113,7 @@ TEST_F(ScoreboardTest, NamesRoundTripThroughTheFile) {
   int score = 100;
   for (const auto& c : cases) {
     Scoreboard board(score++);
+    script().press(key::Return);
     ASSERT_TRUE(board.add_high_score(c.typed)) << c.typed;
     EXPECT_EQ(board.highScores.front().name, c.filed) << c.typed;
     // A new run: only the file remains.
@@ -119,6 +124,33 @@ TEST_F(ScoreboardTest, NamesRoundTripThroughTheFile) {
   }
   std::string text = *read_file(config_file().string());
   EXPECT_NE(text.find("100%% = sure: yes"), std::string::npos) << text;
+}
+
+TEST_F(ScoreboardTest, TheNameIsAskedForAndACancelledEntryStoresPlayer) {
+  store(table_text({300, 200, 100}));
+  Scoreboard board(250);
+  script().type("Ann").press(key::Return).press(key::Return);
+  ASSERT_TRUE(board.add_high_score());
+  EXPECT_EQ(spoken().texts().front(), "New high score! Enter your name: Empty text field");
+  EXPECT_EQ(board.highScores[1], (HighScore{"Ann", 250}));
+
+  script().press(key::Escape).press(key::Return);
+  ASSERT_TRUE(board.add_high_score());
+  EXPECT_EQ(board.highScores[2], (HighScore{"Player", 250})) << "an equal score ranks below";
+  IniDocument file;
+  ASSERT_TRUE(file.read_file(config_file().string()));
+  EXPECT_EQ(file.get("scoreboard", "name_2"), "Ann");
+  EXPECT_EQ(file.get("scoreboard", "name_3"), "Player");
+}
+
+TEST_F(ScoreboardTest, DisplayShowsTheStoredTable) {
+  store(table_text({0, 40, 0, 7}));
+  script().press(key::Down).press(key::Down).press(key::Down).press(key::Escape);
+  high_scores();
+  auto texts = spoken().texts();
+  ASSERT_EQ(texts.size(), 4u);  // the usage message, then the lines
+  EXPECT_EQ(std::vector<std::string>(texts.begin() + 1, texts.end()),
+            (std::vector<std::string>{"High Scores for Mirkhallow:", "1. P2: 40", "2. P4: 7"}));
 }
 
 TEST_F(ScoreboardTest, DamagedPlacesReadAsPlayerWithZero) {
@@ -152,6 +184,7 @@ TEST_F(ScoreboardTest, FrameworkWideDocumentFillsPlacesTheServiceLacks) {
 TEST_F(ScoreboardTest, UnwritableConfigKeepsTheTableInMemory) {
   fs::create_directory(config_file());  // a folder where the file should be
   Scoreboard board(250);
+  script().press(key::Return);
   testing::internal::CaptureStdout();
   EXPECT_TRUE(board.add_high_score("Ann"));
   std::string out = testing::internal::GetCapturedStdout();

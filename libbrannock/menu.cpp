@@ -1,0 +1,402 @@
+#include "libbrannock/menu.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <filesystem>
+#include <iostream>
+#include <stdexcept>
+
+#include "libbrannock/display.hpp"
+#include "libbrannock/framework.hpp"
+#include "libbrannock/input.hpp"
+#include "libbrannock/messagebox.hpp"
+#include "libbrannock/mixer.hpp"
+#include "libbrannock/scoreboard.hpp"
+#include "libbrannock/services.hpp"
+#include "libbrannock/speech.hpp"
+#include "libbrannock/textview.hpp"
+#include "libbrannock/utils.hpp"
+
+namespace fs = std::filesystem;
+
+namespace brannock {
+
+namespace {
+
+constexpr int musicFadeMs = 500;
+// The cursor's entry is spoken whenever it differs from the one spoken last.
+constexpr size_t nothingSpoken = SIZE_MAX;
+
+std::string& donation_url_slot() {
+  static std::string url = defaultDonationUrl;
+  return url;
+}
+
+UrlOpener& url_opener_slot() {
+  static UrlOpener opener = open_url;
+  return opener;
+}
+
+bool is_enter(Key k) { return k == key::Return || k == key::KpEnter; }
+bool is_down(Key k) { return k == key::Down || k == key::S; }
+bool is_up(Key k) { return k == key::Up || k == key::W; }
+
+// Every menu handles one event at a time: whatever queued up meanwhile is dropped.
+void settle_after_event() {
+  discard_pending_events();
+  wait(1);
+}
+
+// Menu clips go through the effects volume like every other sound, so that the volume keys of
+// the menu itself are heard on them. A missing clip leaves the menu silent.
+void play_menu_move(const SoundBank& sounds) { play_sound(sounds, "menu-move"); }
+
+void play_menu_select_and_wait(const SoundBank& sounds) {
+  const ClipPtr* clip = sounds.find("menu-select");
+  if (play_sound(sounds, "menu-select") && clip && *clip) wait((*clip)->length_ms());
+}
+
+bool file_exists(const char* path) {
+  std::error_code ec;
+  return fs::is_regular_file(path, ec);
+}
+
+// ---- main menu --------------------------------------------------------------------------
+
+std::vector<std::string> main_menu_entries(const std::vector<std::string>& customOptions) {
+  std::vector<std::string> entries{"play"};
+  if (has_high_scores()) entries.push_back("high_scores");
+  entries.insert(entries.end(), customOptions.begin(), customOptions.end());
+  entries.push_back("learn_sounds");
+  if (file_exists(instructionsFile)) entries.push_back("instructions");
+  if (file_exists(creditsFile)) entries.push_back("credits");
+  entries.push_back("donate");
+  entries.push_back("exit_game");
+  return entries;
+}
+
+bool music_playing() { return Mixer::get_instance().music_playing(); }
+
+void start_menu_music() { play_bgm(menuMusicFile); }
+
+// The music makes way for the game: faded, with time for the fade to be heard.
+void fade_music_for_game() {
+  Mixer::get_instance().fade_out_music(musicFadeMs);
+  wait(musicFadeMs);
+}
+
+[[noreturn]] void leave_game() { exit_game(music_playing() ? musicFadeMs : 0); }
+
+// A screen opened from the menu: the music waits while it is shown and comes back after.
+void run_menu_screen(const std::string& entry, const SoundBank& sounds) {
+  Mixer& mixer = Mixer::get_instance();
+  mixer.pause_music();
+  if (entry == "instructions") instructions();
+  else if (entry == "credits") credits();
+  else if (entry == "learn_sounds") learn_sounds(sounds);
+  else if (entry == "high_scores") Scoreboard::display_high_scores();
+  else donate();
+  if (mixer.music_paused()) mixer.resume_music();
+  if (!music_playing()) start_menu_music();
+}
+
+bool is_menu_screen(const std::string& entry) {
+  return entry == "instructions" || entry == "credits" || entry == "learn_sounds" || entry == "high_scores" ||
+         entry == "donate";
+}
+
+bool handle_volume_key(Key k) {
+  switch (k) {
+    case key::PageUp: adjust_master_volume(0.1); return true;
+    case key::PageDown: adjust_master_volume(-0.1); return true;
+    case key::Home: adjust_bgm_volume(0.1); return true;
+    case key::End: adjust_bgm_volume(-0.1); return true;
+    case key::Insert: adjust_sfx_volume(0.1); return true;
+    case key::Delete: adjust_sfx_volume(-0.1); return true;
+    default: return false;
+  }
+}
+
+// Where Home, End, Down/S and Up/W take the cursor; the same place when it cannot move.
+size_t moved_cursor(Key k, size_t cursor, size_t last) {
+  if (k == key::Home) return 0;
+  if (k == key::End) return last;
+  if (is_down(k)) return std::min(cursor + 1, last);
+  if (is_up(k)) return cursor > 0 ? cursor - 1 : 0;
+  return cursor;
+}
+
+// ---- sound browser ----------------------------------------------------------------------
+
+std::string lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return text;
+}
+
+std::vector<std::string> split_key(const std::string& key) {
+  std::vector<std::string> parts;
+  size_t start = 0;
+  for (;;) {
+    size_t slash = key.find('/', start);
+    parts.push_back(key.substr(start, slash == std::string::npos ? std::string::npos : slash - start));
+    if (slash == std::string::npos) return parts;
+    start = slash + 1;
+  }
+}
+
+// The intro, the menu music, the game's internal clips ("_..."), ambience and hidden folders are
+// not for learning.
+bool is_learnable(const std::string& key) {
+  std::vector<std::string> parts = split_key(key);
+  std::string fileName = lower(parts.back());
+  for (const char* prefix : {"game-intro", "music_menu", "_"}) {
+    if (fileName.rfind(prefix, 0) == 0) return false;
+  }
+  return std::none_of(parts.begin(), parts.end(), [](const std::string& part) {
+    return lower(part) == "ambience" || (!part.empty() && part[0] == '.');
+  });
+}
+
+std::string display_name(const std::string& key) {
+  size_t slash = key.find('/');
+  return slash == std::string::npos ? key : key.substr(slash + 1);
+}
+
+}  // namespace
+
+const std::string& donation_url() { return donation_url_slot(); }
+void set_donation_url(const std::string& url) { donation_url_slot() = url; }
+void set_url_opener(UrlOpener opener) { url_opener_slot() = opener ? std::move(opener) : UrlOpener(open_url); }
+
+std::string game_menu(const SoundBank& sounds, const PlayCallback& playCallback,
+                      const std::vector<std::string>& customOptions) {
+  std::vector<std::string> entries = main_menu_entries(customOptions);
+  Mixer& mixer = Mixer::get_instance();
+  if (!music_playing()) start_menu_music();
+  mixer.stop_all();
+  size_t cursor = 0;
+  size_t lastSpoken = nothingSpoken;
+  discard_pending_events();
+  for (;;) {
+    if (lastSpoken != cursor) {
+      speak(entries[cursor]);
+      lastSpoken = cursor;
+    }
+    Event e;
+    if (!wait_event(e)) continue;
+    if (e.type != EventType::KeyDown) {
+      settle_after_event();
+      continue;
+    }
+    if (e.alt() || (mod_state() & mod::Alt)) {
+      handle_volume_key(e.key);
+    } else if (e.key == key::Escape) {
+      leave_game();
+    } else if (e.key == key::Home || e.key == key::End || is_down(e.key) || is_up(e.key)) {
+      size_t target = moved_cursor(e.key, cursor, entries.size() - 1);
+      if (target != cursor) {
+        cursor = target;
+        play_menu_move(sounds);
+        if (entries[cursor] != "donate" && mixer.music_paused()) mixer.resume_music();
+      }
+    } else if (is_enter(e.key)) {
+      lastSpoken = nothingSpoken;
+      const std::string entry = entries[cursor];
+      try {
+        play_menu_select_and_wait(sounds);
+        if (entry == "exit_game") leave_game();
+        if (is_menu_screen(entry)) {
+          run_menu_screen(entry, sounds);
+        } else if (entry == "play" && playCallback) {
+          fade_music_for_game();
+          playCallback();
+          // Back from the game: a new high score may have come in, and the menu has its music.
+          entries = main_menu_entries(customOptions);
+          if (!music_playing()) start_menu_music();
+        } else {
+          fade_music_for_game();
+          return entry;
+        }
+      } catch (const ScriptExhausted&) {
+        throw;
+      } catch (const std::exception& error) {
+        std::cout << "Error handling menu selection: " << error.what() << std::endl;
+        fade_music_for_game();
+        return entry;
+      }
+    }
+    settle_after_event();
+  }
+}
+
+std::optional<std::string> instruction_menu(const SoundBank& sounds, const std::string& prompt,
+                                            const std::vector<std::string>& options) {
+  std::vector<std::string> items{prompt};
+  items.insert(items.end(), options.begin(), options.end());
+  const size_t last = items.size() - 1;
+  Mixer::get_instance().stop_all();
+  size_t cursor = 0;
+  size_t lastSpoken = nothingSpoken;
+  discard_pending_events();
+  for (;;) {
+    if (lastSpoken != cursor) {
+      speak(items[cursor]);
+      lastSpoken = cursor;
+    }
+    Event e;
+    if (!wait_event(e)) continue;
+    if (e.type == EventType::Quit) return std::nullopt;
+    if (e.type == EventType::KeyDown) {
+      if (e.key == key::Escape) return std::nullopt;
+      if (is_enter(e.key) && cursor > 0) {
+        play_menu_select_and_wait(sounds);
+        return items[cursor];
+      }
+      // The prompt is only ever left: Home goes to the first option, Up stops there.
+      size_t target = cursor;
+      if (e.key == key::Home && last >= 1) target = 1;
+      else if (e.key == key::End) target = last;
+      else if (is_down(e.key)) target = std::min(cursor + 1, last);
+      else if (is_up(e.key) && cursor > 1) target = cursor - 1;
+      if (target != cursor) {
+        cursor = target;
+        play_menu_move(sounds);
+      }
+    }
+    settle_after_event();
+  }
+}
+
+std::vector<SoundCategory> learnable_sound_categories(const SoundBank& sounds) {
+  std::vector<SoundCategory> categories;
+  for (const auto& entry : sounds.entries()) {
+    const std::string& key = entry.first;
+    if (!is_learnable(key)) continue;
+    size_t slash = key.find('/');
+    std::string name = slash == std::string::npos ? "root" : key.substr(0, slash);
+    auto it = std::find_if(categories.begin(), categories.end(),
+                           [&](const SoundCategory& c) { return c.name == name; });
+    if (it == categories.end()) it = categories.insert(categories.end(), SoundCategory{name, {}});
+    it->keys.push_back(key);
+  }
+  for (auto& category : categories) std::sort(category.keys.begin(), category.keys.end());
+  std::sort(categories.begin(), categories.end(),
+            [](const SoundCategory& a, const SoundCategory& b) { return a.name < b.name; });
+  return categories;
+}
+
+std::string learn_sounds(const SoundBank& sounds) {
+  const std::vector<SoundCategory> categories = learnable_sound_categories(sounds);
+  if (categories.empty()) {
+    speak("No sounds available to learn.");
+    return "menu";
+  }
+  auto category_label = [&](size_t c, const char* rootName) {
+    return categories[c].name == "root" ? std::string(rootName) : categories[c].name;
+  };
+  if (categories.size() > 1) {
+    messagebox("Starting with " + category_label(0, "root directory") +
+               " sounds. Use left and right arrows or page up and page down to navigate categories.");
+  }
+  Mixer& mixer = Mixer::get_instance();
+  size_t c = 0, k = 0;
+  bool announceCategory = true;
+  bool speakCursor = true;
+  for (;;) {
+    if (speakCursor) {
+      const std::vector<std::string>& keys = categories[c].keys;
+      std::string where = display_name(keys[k]) + ", " + std::to_string(k + 1) + " of " + std::to_string(keys.size());
+      speak(announceCategory ? category_label(c, "Root directory") + ": " + where : where);
+      speakCursor = announceCategory = false;
+    }
+    Event e;
+    if (!wait_event(e)) continue;
+    if (e.type == EventType::KeyDown) {
+      const size_t lastKey = categories[c].keys.size() - 1;
+      if (e.key == key::Escape) return "menu";
+      if (is_down(e.key) || is_up(e.key)) {
+        mixer.stop_all();
+        size_t target = is_down(e.key) ? std::min(k + 1, lastKey) : (k > 0 ? k - 1 : 0);
+        speakCursor = target != k;
+        k = target;
+      } else if (e.key == key::PageDown || e.key == key::Right || e.key == key::PageUp || e.key == key::Left) {
+        mixer.stop_all();
+        bool forward = e.key == key::PageDown || e.key == key::Right;
+        if (forward ? c + 1 < categories.size() : c > 0) {
+          c = forward ? c + 1 : c - 1;
+          k = 0;
+          speakCursor = announceCategory = true;
+        }
+      } else if (is_enter(e.key)) {
+        mixer.stop_all();
+        if (!play_sound(sounds, categories[c].keys[k])) {
+          std::cout << "Error playing sound: the mixer could not play " << categories[c].keys[k] << std::endl;
+          speak("Could not play sound.");
+        }
+      }
+    }
+    settle_after_event();
+  }
+}
+
+void instructions() {
+  auto lines = read_lines(instructionsFile);
+  display_text(lines ? *lines : std::vector<std::string>{"Instructions file is missing."});
+}
+
+void credits() {
+  auto lines = read_lines(creditsFile);
+  if (!lines) {
+    std::cout << "Error in credits: cannot read " << creditsFile << std::endl;
+    display_text({"Credits file is missing."});
+    return;
+  }
+  lines->insert(lines->begin(), PathService::get_instance().gameName.value_or(std::string()) + "\n");
+  display_text(*lines);
+}
+
+void donate() {
+  const std::string& url = donation_url();
+  std::string error;
+  if (url_opener_slot()(url, error)) {
+    messagebox(std::string("The donation page has been opened in your browser."));
+    return;
+  }
+  // Saying it opened when it did not would leave the player waiting for a page that never comes.
+  std::cout << "Could not open the donation page: " << error << std::endl;
+  messagebox("Could not open your web browser. The donation page is " + url);
+}
+
+namespace {
+// Each step of the way out runs even when an earlier one failed.
+template <typename Step>
+void guarded_step(const char* warning, Step step) {
+  try {
+    step();
+  } catch (const std::exception& e) {
+    std::cout << warning << e.what() << std::endl;
+  }
+}
+}  // namespace
+
+void exit_game(int fade) {
+  discard_pending_events();
+  Mixer& mixer = Mixer::get_instance();
+  guarded_step("Warning: Could not stop mixer channels: ", [&] { mixer.stop_all(); });
+  guarded_step("Warning: Could not close speech: ", [] { Speech::get_instance().close(); });
+  guarded_step("Warning: Could not handle music during exit: ", [&] {
+    if (fade > 0 && mixer.music_playing()) {
+      mixer.fade_out_music(fade);
+      wait(static_cast<uint32_t>(std::min(250, fade)));
+    } else {
+      mixer.stop_music();
+    }
+  });
+  guarded_step("Warning: Could not close the mixer: ", [&] { mixer.close(); });
+  guarded_step("Warning: Could not close the window: ", [] { close_platform(); });
+  throw GameExit{0};
+}
+
+}  // namespace brannock

@@ -1,0 +1,68 @@
+// The framework's menu screens: the main menu, the list menu, the sound browser, the
+// instructions, credits and donation screens, and the orderly end of the program.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "libbrannock/sound.hpp"
+
+namespace brannock {
+
+// Thrown by exit_game once everything is shut down; main() catches it and returns its status
+// (always 0). Unwinding instead of calling exit() lets tests watch the program end, and lets
+// every object on the way out be destroyed properly. It is deliberately not a std::exception,
+// so that no "catch (const std::exception&)" on the way can swallow the end of the program.
+struct GameExit {
+  int status = 0;
+};
+
+inline constexpr const char* menuMusicFile = "sounds/music_menu.ogg";
+inline constexpr const char* instructionsFile = "files/instructions.txt";
+inline constexpr const char* creditsFile = "files/credits.txt";
+inline constexpr const char* defaultDonationUrl = "https://mirkhallow.example/donate";
+
+// Where "donate" sends the player; games set their own address at start-up.
+const std::string& donation_url();
+void set_donation_url(const std::string& url);
+
+// How "donate" opens the page: the desktop's web browser unless replaced (headless runs put in
+// their own, so that no test ever starts a browser). Null restores the desktop's browser.
+using UrlOpener = std::function<bool(const std::string& url, std::string& error)>;
+void set_url_opener(UrlOpener opener);
+
+using PlayCallback = std::function<void()>;
+
+// The main menu: "play", "high_scores" (when any are stored), the caller's entries,
+// "learn_sounds", "instructions" and "credits" (when their files exist), "donate", "exit_game".
+// Gives the key of the chosen entry; "exit_game" and Escape end the program (GameExit).
+std::string game_menu(const SoundBank& sounds, const PlayCallback& playCallback = nullptr,
+                      const std::vector<std::string>& customOptions = {});
+
+// A list headed by a spoken prompt that cannot be chosen. Gives the chosen option exactly as
+// passed, or nothing on Escape or a close request of the window.
+std::optional<std::string> instruction_menu(const SoundBank& sounds, const std::string& prompt,
+                                            const std::vector<std::string>& options);
+
+// Lets the player hear every clip of the map, by category. Gives "menu".
+std::string learn_sounds(const SoundBank& sounds);
+
+// The keys the sound browser offers, grouped by category ("root" for keys without a folder),
+// each group and the groups themselves sorted.
+struct SoundCategory {
+  std::string name;
+  std::vector<std::string> keys;
+};
+std::vector<SoundCategory> learnable_sound_categories(const SoundBank& sounds);
+
+void instructions();
+void credits();
+void donate();
+
+// Stops the sound, closes the speech, fades or stops the music, shuts the mixer and the window,
+// then ends the program with status 0 by throwing GameExit. `fade` is in milliseconds.
+[[noreturn]] void exit_game(int fade = 0);
+
+}  // namespace brannock
