@@ -1,4 +1,5 @@
-// Every level of every pack under levels/ builds into a live level, introduction and all.
+// Every level of every pack under levels/ builds into a live level, introduction and all; so do
+// the survival waves made from each pack.
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -7,6 +8,7 @@
 
 #include "content/generated_sounds.hpp"
 #include "level_fixture.hpp"
+#include "src/survival_generator.hpp"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -37,4 +39,22 @@ TEST_F(LevelTest, EveryLevelOfEveryPackBuilds) {
     }
   }
   EXPECT_GE(built, 2);
+}
+
+TEST_F(LevelTest, SurvivalWavesOfEveryPackBuild) {
+  const brannock::SoundBank& sounds = content::generated_bank();
+  for (const auto& entry : fs::directory_iterator(fs::path(MIRK_SOURCE_DIR) / "levels")) {
+    if (!entry.is_directory()) continue;
+    mirk::SurvivalGenerator generator(entry.path().filename().string(), entry.path());
+    mirk::Player hero(0, 0, sounds);
+    for (int wave = 1; wave <= 12; ++wave) {
+      const json record = generator.generate_survival_level(wave, 300 + 20 * wave);
+      try {
+        mirk::Level built_level(record, sounds, hero, entry.path().filename().string());
+        EXPECT_TRUE(built_level.is_survival());
+      } catch (const mirk::LevelError& e) {
+        ADD_FAILURE() << entry.path() << " wave " << wave << ": " << e.what();
+      }
+    }
+  }
 }

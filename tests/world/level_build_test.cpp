@@ -2,6 +2,8 @@
 #include <fstream>
 #include <set>
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "level_fixture.hpp"
@@ -135,7 +137,8 @@ TEST_F(LevelTest, WebPlacement) {
 // The ambience names one file in an ambience folder; the pack's folder is tried first.
 TEST_F(LevelTest, AmbienceLoadsOnlyPlainFileNames) {
   namespace fs = std::filesystem;
-  const fs::path home = fs::temp_directory_path() / "mirk-ambience-test";
+  // A folder of this run's own: other builds may run the same test at the same time.
+  const fs::path home = fs::temp_directory_path() / ("mirk-ambience-test-" + std::to_string(::getpid()));
   fs::remove_all(home);
   fs::create_directories(home / "sounds" / "ambience");
   fs::create_directories(home / "sounds" / "dark" / "ambience");
