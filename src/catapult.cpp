@@ -12,9 +12,6 @@ namespace mirk {
 
 namespace {
 
-// Milliseconds from `since` to `now`; never wraps, even for a time set ahead of the clock.
-int64_t elapsed(uint32_t now, uint32_t since) { return static_cast<int64_t>(now) - static_cast<int64_t>(since); }
-
 bool invulnerable(const Player& player) { return player.isInvincible || player._godMode.value_or(false); }
 
 }  // namespace
@@ -100,14 +97,14 @@ void Catapult::update(uint32_t currentTime, Player& player) {
   }
 
   // A launched shot leaves even when the player has walked out of range meanwhile.
-  if (pendingPumpkin && elapsed(currentTime, pumpkinLaunchTime) >= 0) {
+  if (pendingPumpkin && ticks_since(currentTime, pumpkinLaunchTime) >= 0) {
     PendingPumpkin& shot = *pendingPumpkin;
     activePumpkins.emplace_back(xPos, shot.isHigh, shot.direction, shot.playerMaxHealth,
                                 std::move(shot.soundOverrides));
     pendingPumpkin.reset();
   }
 
-  if (isFiring && elapsed(currentTime, lastFireTime) >= fireInterval) fire(currentTime, player);
+  if (isFiring && ticks_since(currentTime, lastFireTime) >= fireInterval) fire(currentTime, player);
 
   update_pumpkins(player);
 }

@@ -15,8 +15,6 @@ namespace mirk {
 
 namespace {
 
-int64_t elapsed(uint32_t now, uint32_t since) { return static_cast<int64_t>(now) - static_cast<int64_t>(since); }
-
 brannock::ClipPtr clip_or_null(const brannock::SoundBank& bank, const std::string& key) {
   const brannock::ClipPtr* clip = bank.find(key);
   return clip ? *clip : nullptr;
@@ -113,7 +111,7 @@ void Enemy::run_vulnerability_cycle(uint32_t currentTime, double playerX) {
     start_phase_sound(playerX);
   }
   const double phaseLength = isVulnerable ? vulnerabilityDuration : invulnerabilityDuration;
-  if (elapsed(currentTime, vulnerabilityTimer) < phaseLength) return;
+  if (ticks_since(currentTime, vulnerabilityTimer) < phaseLength) return;
   isVulnerable = !isVulnerable;
   vulnerabilityTimer = currentTime;
   stop_sound();
@@ -155,7 +153,7 @@ void Enemy::patrol_movement() {
 }
 
 bool Enemy::can_attack(uint32_t currentTime, const Player& player) const {
-  if (elapsed(currentTime, lastAttackTime) < attackCooldown) return false;
+  if (ticks_since(currentTime, lastAttackTime) < attackCooldown) return false;
   if (player.isJumping) return false;  // jumping is the way to avoid a bite; ducking is not
   if (std::fabs(player.xPos - xPos) > attackRange + 0.5) return false;
   return player.xPos > xPos ? movingRight : !movingRight;
@@ -170,7 +168,7 @@ void Enemy::attack(uint32_t currentTime, Player& player) {
 }
 
 void Enemy::call_up(uint32_t currentTime, const Player& player) {
-  if (elapsed(currentTime, lastSpawnTime) < spawnCooldown) return;
+  if (ticks_since(currentTime, lastSpawnTime) < spawnCooldown) return;
   if (std::fabs(player.xPos - xPos) > brannock::hearingRange) return;
   if (brannock::randint(1, 100) > spawnChance) return;
 

@@ -39,7 +39,7 @@ bool GraspingHands::update(uint32_t currentTime, Player& player) {
     return false;
   }
 
-  if (!isTriggered || static_cast<int64_t>(currentTime) - static_cast<int64_t>(triggerTime) < delay) return false;
+  if (!isTriggered || ticks_since(currentTime, triggerTime) < delay) return false;
 
   crumblePosition += crumbleSpeed * crumbleDirection;
   sound_crumbling(px);

@@ -60,7 +60,7 @@ void SkullStorm::update(uint32_t currentTime, Player& player) {
   carry_falling_sounds(currentTime, player);
 
   if (activeSkulls.size() < static_cast<size_t>(maxSkulls) &&
-      static_cast<int64_t>(currentTime) - static_cast<int64_t>(lastSkullTime) >= nextSkullDelay) {
+      ticks_since(currentTime, lastSkullTime) >= nextSkullDelay) {
     spawn_skull(currentTime);
   }
 }
