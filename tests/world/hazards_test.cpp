@@ -338,3 +338,33 @@ TEST_F(HazardTest, SkullStormBadInput) {
     EXPECT_TRUE(storm->activeSkulls.empty());
   }
 }
+
+// ---- with a pack's overrides -----------------------------------------------------------------
+
+TEST_F(HazardTest, ThemedHazardsPlayTheirOwnClips) {
+  build(record({catapult_at(50, {{"sound_overrides",
+                                  {{"launch", "zombie"}, {"pumpkin_low", "gem"}, {"pumpkin_high", "rock"},
+                                   {"pumpkin_splat", "coffin"}}}}),
+                hands_over(10, 20, {{"delay", 0}, {"sound_overrides", {{"base", "rock"}, {"warning_message", "Mud!"}}}})}));
+  Catapult& catapult = *all_of<Catapult>()[0];
+  player->xPos = 52;
+  catapult.update(at(0), *player);
+  catapult.update(at(5000), *player);
+  EXPECT_EQ(started("zombie"), 1);
+  ASSERT_TRUE(catapult.pendingPumpkin);
+  const bool isHigh = catapult.pendingPumpkin->isHigh;
+  player->isJumping = !isHigh;
+  catapult.update(at(900), *player);
+  EXPECT_EQ(started(isHigh ? "gem" : "rock"), 1);
+  for (int i = 0; i < 10 && !catapult.activePumpkins.empty(); ++i) catapult.update(at(16), *player);
+  EXPECT_TRUE(catapult.activePumpkins.empty());
+  EXPECT_EQ(started("coffin"), 1);  // the splat from the catapult's own clips
+  EXPECT_EQ(started("pumpkin_splat"), 0);
+
+  GraspingHands& hands = *all_of<GraspingHands>()[0];
+  player->xPos = 10.5;
+  player->isJumping = true;
+  hands.update(at(16), *player);
+  EXPECT_TRUE(said("Mud!"));
+  EXPECT_GE(channel_of("rock"), 0);  // the crumbling under its new name
+}
