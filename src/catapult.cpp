@@ -1,15 +1,30 @@
 #include "src/catapult.hpp"
 
+#include <cmath>
+#include <iostream>
 #include <utility>
 
+#include "libbrannock/services.hpp"
+#include "libbrannock/speech.hpp"
+#include "src/player.hpp"
+
 namespace mirk {
+
+namespace {
+
+bool invulnerable(const Player& player) { return player.isInvincible || player._godMode.value_or(false); }
+
+}  // namespace
+
+// ---- Pumpkin -------------------------------------------------------------------------------
 
 Pumpkin::Pumpkin(double startX, bool high, int dir, int playerMaxHealth, nlohmann::json overrides)
     : x(startX),
       isHigh(high),
       direction(dir),
       damage(playerMaxHealth / 2),
-      soundOverrides(std::move(overrides)) {
+      soundOverrides(std::move(overrides)),
+      launchX(startX) {
   // Told apart by ear: the pumpkin to jump over sounds low. A pack may give either kind its own clip.
   const char* defaultKey = isHigh ? "pumpkin_low" : "pumpkin_high";
   soundName = defaultKey;
@@ -19,13 +34,114 @@ Pumpkin::Pumpkin(double startX, bool high, int dir, int playerMaxHealth, nlohman
   }
 }
 
+bool Pumpkin::update(const brannock::SoundBank& sounds, double playerX) {
+  if (!isActive) return false;
+  ++framesFlown;
+  x = launchX + direction * speed * static_cast<double>(framesFlown);
+
+  if (!flightClipKnown) flightClipKnown = sounds.contains(soundName);
+  if (soundChannel && brannock::Mixer::get_instance().is_busy(soundChannel)) {
+    soundChannel = brannock::obj_update(soundChannel, playerX, x);
+  } else if (*flightClipKnown && within_hearing(playerX, x)) {
+    soundChannel = brannock::obj_play(sounds, soundName, playerX, x);
+  } else {
+    soundChannel = {};
+  }
+  return true;
+}
+
+void Pumpkin::stop_sound(const brannock::SoundBank& sounds, double playerX) {
+  brannock::obj_stop(soundChannel);
+  soundChannel = {};
+  // The burst is heard even from a pumpkin whose flight clip the pack left out.
+  if (brannock::calculate_volume_and_pan(playerX, x).volume > 0) {
+    brannock::obj_play(sounds, "pumpkin_splat", playerX, x, false);
+  }
+}
+
+bool Pumpkin::check_collision(const Player& player) const {
+  if (!isActive || std::fabs(player.xPos - x) >= 1.0) return false;
+  // The low-sounding kind is jumped over; the other flies over a player who stays down.
+  return isHigh ? !player.isJumping : player.isJumping;
+}
+
+// ---- Catapult ------------------------------------------------------------------------------
+
 Catapult::Catapult(double x, double y, SharedBank bank, double interval, double range)
     : Object(ObjectKind::Catapult, XRange{x, x}, y, "catapult", true, false, false, 0),
       sounds(std::move(bank)),
       fireInterval(interval),
-      firingRange(range) {}
+      firingRange(range) {
+  if (!(fireInterval > 0)) {
+    std::cout << "Catapult at " << x << ": fireInterval " << interval << " is not above 0; using "
+              << defaultFireInterval << " ms" << std::endl;
+    fireInterval = defaultFireInterval;
+  }
+}
 
-// Placeholder until the catapult fires.
-void Catapult::update(uint32_t /*currentTime*/, Player& /*player*/) {}
+Catapult::~Catapult() {
+  for (Pumpkin& pumpkin : activePumpkins) brannock::obj_stop(pumpkin.soundChannel);
+}
+
+void Catapult::update(uint32_t currentTime, Player& player) {
+  if (!isActive) return;
+
+  const bool inRange = std::fabs(player.xPos - xPos) <= firingRange;
+  if (inRange && !isFiring) {
+    isFiring = true;
+    lastFireTime = currentTime;  // the first shot waits one full interval
+    brannock::speak(activateMessage);
+  } else if (!inRange && isFiring) {
+    isFiring = false;
+    brannock::speak(deactivateMessage);
+  }
+
+  // A launched shot leaves even when the player has walked out of range meanwhile.
+  if (pendingPumpkin && ticks_since(currentTime, pumpkinLaunchTime) >= 0) {
+    PendingPumpkin& shot = *pendingPumpkin;
+    activePumpkins.emplace_back(xPos, shot.isHigh, shot.direction, shot.playerMaxHealth,
+                                std::move(shot.soundOverrides));
+    pendingPumpkin.reset();
+  }
+
+  if (isFiring && ticks_since(currentTime, lastFireTime) >= fireInterval) fire(currentTime, player);
+
+  update_pumpkins(player);
+}
+
+void Catapult::fire(uint32_t currentTime, const Player& player) {
+  lastFireTime = currentTime;
+  brannock::play_directional_sound(*sounds, launchSound, player.xPos, xPos);
+  // A shot still waiting for its launch (an interval below the launch delay) gives way to this one.
+  pendingPumpkin = PendingPumpkin{
+      .isHigh = brannock::randint(0, 1) == 1,
+      .direction = player.xPos > xPos ? 1 : -1,
+      .playerMaxHealth = player.get_max_health(),
+      .soundOverrides = soundOverrides,
+  };
+  pumpkinLaunchTime = currentTime + launchDelay;
+}
+
+void Catapult::update_pumpkins(Player& player) {
+  size_t kept = 0;
+  for (size_t i = 0; i < activePumpkins.size(); ++i) {
+    Pumpkin& pumpkin = activePumpkins[i];
+    bool stays = pumpkin.update(*sounds, player.xPos);
+    if (!stays) {
+      pumpkin.stop_sound(*sounds, player.xPos);
+    } else if (pumpkin.check_collision(player)) {
+      // The hit may cost the last life, whose scene stops every sound; the burst follows it.
+      player.set_health(player.get_health() - pumpkin.damage);
+      pumpkin.stop_sound(*sounds, player.xPos);
+      pumpkin.isActive = false;
+      stays = false;
+      if (!invulnerable(player)) brannock::play_sound(*sounds, "player_takes_damage");
+    }
+    if (!stays) continue;
+    if (kept != i) activePumpkins[kept] = std::move(activePumpkins[i]);
+    ++kept;
+  }
+  activePumpkins.erase(activePumpkins.begin() + static_cast<std::ptrdiff_t>(kept), activePumpkins.end());
+}
 
 }  // namespace mirk

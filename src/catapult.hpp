@@ -1,8 +1,5 @@
 // The pumpkin catapult: while the player is in its range it throws pumpkins at them, low ones to
 // jump over and high ones to stay under.
-//
-// This first version builds the catapult and its fields; `update` is still a placeholder that
-// never fires.
 #pragma once
 
 #include <cstdint>
@@ -18,19 +15,35 @@ namespace mirk {
 
 class Player;
 
-// A pumpkin in flight (not a world object).
+// A pumpkin in flight (not a world object). It flies until it hits the player or the level is
+// replaced; out of hearing it is simply silent.
 struct Pumpkin {
+  static constexpr double defaultSpeed = 0.15;  // units per frame: 9 units a second at 60 frames
+
   Pumpkin(double x, bool isHigh, int direction, int playerMaxHealth, nlohmann::json soundOverrides);
+
+  // One frame of flight; false once the pumpkin is no longer in play.
+  bool update(const brannock::SoundBank& sounds, double playerX);
+  // Silences the flight and bursts the pumpkin where it is, when the player can hear that spot.
+  void stop_sound(const brannock::SoundBank& sounds, double playerX);
+  bool check_collision(const Player& player) const;
 
   double x;
   bool isHigh;
   int direction;
-  double speed = 0.15;
+  double speed = defaultSpeed;
   bool isActive = true;
   int damage;  // half the player's maximum health at the shot, rounded down
   brannock::Channel soundChannel;
   std::string soundName;
   nlohmann::json soundOverrides;
+
+ private:
+  // The position is worked out from the launch point and the frames flown rather than summed step
+  // by step, so a pumpkin is exactly where its speed says after any number of frames.
+  double launchX;
+  long long framesFlown = 0;
+  std::optional<bool> flightClipKnown;  // whether the bank has the flight clip, asked once
 };
 
 // A shot waiting for the end of its launch sound.
@@ -44,10 +57,14 @@ struct PendingPumpkin {
 class Catapult : public Object {
  public:
   static constexpr ObjectKind objectKind = ObjectKind::Catapult;
+  static constexpr double defaultFireInterval = 5000;  // ms
 
-  Catapult(double x, double y, SharedBank sounds, double fireInterval = 5000, double firingRange = 20);
+  // A fire interval that is not above 0 would throw every frame; it takes the default instead.
+  Catapult(double x, double y, SharedBank sounds, double fireInterval = defaultFireInterval, double firingRange = 20);
+  ~Catapult() override;  // pumpkins in flight fall silent with the level that threw them
 
   void update(uint32_t currentTime, Player& player);
+  void fire(uint32_t currentTime, const Player& player);
 
   SharedBank sounds;
   double fireInterval;  // ms
@@ -62,6 +79,9 @@ class Catapult : public Object {
   nlohmann::json soundOverrides = nlohmann::json::object();
   std::string activateMessage = "Pumpkin catapult activates!";
   std::string deactivateMessage = "Out of pumpkin catapult range.";
+
+ private:
+  void update_pumpkins(Player& player);
 };
 
 }  // namespace mirk

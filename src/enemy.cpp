@@ -2,14 +2,27 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iostream>
 #include <memory>
 #include <utility>
 
 #include "libbrannock/positional.hpp"
 #include "libbrannock/services.hpp"
+#include "libbrannock/speech.hpp"
 #include "src/level.hpp"
 
 namespace mirk {
+
+namespace {
+
+brannock::ClipPtr clip_or_null(const brannock::SoundBank& bank, const std::string& key) {
+  const brannock::ClipPtr* clip = bank.find(key);
+  return clip ? *clip : nullptr;
+}
+
+bool has_clip(const brannock::SoundBank& bank, const std::string& key) { return clip_or_null(bank, key) != nullptr; }
+
+}  // namespace
 
 Enemy::Enemy(XRange xRange, double y, std::string type, SharedBank bank, Level& owner, const EnemyOptions& o)
     : Object(ObjectKind::Enemy, xRange, y, type, false, false, true, 0),
@@ -34,6 +47,11 @@ Enemy::Enemy(XRange xRange, double y, std::string type, SharedBank bank, Level& 
       patrolStart(xRange.from),
       patrolEnd(xRange.to) {
   xPos = xRange.from;  // an enemy walks from the left end of its range
+  if (!(health > 0)) {
+    std::cout << "Enemy " << enemyType << " at " << xRange.from << ": health " << o.health << " is not above 0; using "
+              << defaultHealth << std::endl;
+    health = defaultHealth;
+  }
   if (attackPattern.is_object()) {
     auto threshold = attackPattern.find("turn_threshold");
     if (threshold != attackPattern.end() && threshold->is_number()) turnThreshold = threshold->get<double>();
@@ -54,18 +72,123 @@ Enemy::Enemy(XRange xRange, double y, std::string type, SharedBank bank, Level& 
     attackPattern = {{"type", "hunter"}};
     turnThreshold = 3;
   }
+
+  alwaysChases = enemyType == "zombie";
+  if (attackPattern.is_object()) {
+    auto type = attackPattern.find("type");
+    huntsByPattern = type != attackPattern.end() && *type == "hunter";
+  }
+  vulnerableSoundKey = enemyType + "_is_vulnerable";
+  hasShieldedLoop = has_clip(*sounds, enemyType);
+  hasVulnerableLoop = has_clip(*sounds, vulnerableSoundKey);
+  attackClip = clip_or_null(*sounds, enemyType + "_attack");
+  spawnClip = clip_or_null(*sounds, enemyType + "_spawn_" + spawnType);
+  playerDamageClip = clip_or_null(*sounds, "player_takes_damage");
+  spawnMessage = spawnType + " spawned";
 }
 
-// Placeholder until enemies walk, hunt, bite and call up others: the enemy stands still.
-void Enemy::update(uint32_t /*currentTime*/, Player& /*player*/) {}
+void Enemy::update(uint32_t currentTime, Player& player) {
+  if (!isActive || health <= 0) return;
+  const double px = player.xPos;
 
-void Enemy::patrol_movement() {}
+  if (hasVulnerabilitySystem) run_vulnerability_cycle(currentTime, px);
 
-bool Enemy::can_attack(uint32_t /*currentTime*/, const Player& /*player*/) const { return false; }
+  if (!hunting && patrolStart <= px && px <= patrolEnd) hunting = true;
+  if (alwaysChases || (huntsByPattern && hunting)) {
+    chase(px);
+  } else {
+    patrol_movement();
+  }
 
-void Enemy::attack(uint32_t /*currentTime*/, Player& /*player*/) {}
+  if (can_attack(currentTime, player)) attack(currentTime, player);
+  if (canSpawn) call_up(currentTime, player);
+}
+
+void Enemy::run_vulnerability_cycle(uint32_t currentTime, double playerX) {
+  if (channel) {
+    channel = brannock::obj_update(channel, playerX, xPos);  // out of hearing it stops, and restarts later
+  } else {
+    start_phase_sound(playerX);
+  }
+  const double phaseLength = isVulnerable ? vulnerabilityDuration : invulnerabilityDuration;
+  if (ticks_since(currentTime, vulnerabilityTimer) < phaseLength) return;
+  isVulnerable = !isVulnerable;
+  vulnerabilityTimer = currentTime;
+  stop_sound();
+  start_phase_sound(playerX);
+}
+
+// The shielded enemy sounds as itself, the open one by its own clip; a missing clip leaves it
+// silent without asking the bank again every frame.
+void Enemy::start_phase_sound(double playerX) {
+  const bool hasClip = isVulnerable ? hasVulnerableLoop : hasShieldedLoop;
+  if (!hasClip || !within_hearing(playerX, xPos)) return;
+  channel = brannock::obj_play(*sounds, isVulnerable ? vulnerableSoundKey : enemyType, playerX, xPos);
+}
+
+void Enemy::chase(double playerX) {
+  // Close by, the enemy keeps going and walks past; it turns only once the player is far enough.
+  const double gap = playerX - xPos;
+  if (std::fabs(gap) >= turnThreshold) movingRight = gap > 0;
+  xPos += movingRight ? movementSpeed : -movementSpeed;
+  if (xPos < level->leftBoundary) {
+    xPos = level->leftBoundary;
+    movingRight = true;
+  } else if (xPos > level->rightBoundary) {
+    xPos = level->rightBoundary;
+    movingRight = false;
+  }
+}
+
+void Enemy::patrol_movement() {
+  // Not clamped: the enemy may pass an end by less than a step. A one-point range is walked
+  // to and fro around its point.
+  if (movingRight) {
+    xPos += movementSpeed;
+    if (xPos >= patrolEnd) movingRight = false;
+  } else {
+    xPos -= movementSpeed;
+    if (xPos <= patrolStart) movingRight = true;
+  }
+}
+
+bool Enemy::can_attack(uint32_t currentTime, const Player& player) const {
+  if (ticks_since(currentTime, lastAttackTime) < attackCooldown) return false;
+  if (player.isJumping) return false;  // jumping is the way to avoid a bite; ducking is not
+  if (std::fabs(player.xPos - xPos) > attackRange + 0.5) return false;
+  return player.xPos > xPos ? movingRight : !movingRight;
+}
+
+void Enemy::attack(uint32_t currentTime, Player& player) {
+  if (player.isInvincible) return;  // and the cooldown does not restart: it bites once that ends
+  lastAttackTime = currentTime;
+  if (attackClip) brannock::play_sound(attackClip);
+  player.set_health(player.get_health() - std::max(0, damage));
+  if (playerDamageClip) brannock::play_sound(playerDamageClip);
+}
+
+void Enemy::call_up(uint32_t currentTime, const Player& player) {
+  if (ticks_since(currentTime, lastSpawnTime) < spawnCooldown) return;
+  if (std::fabs(player.xPos - xPos) > brannock::hearingRange) return;
+  if (brannock::randint(1, 100) > spawnChance) return;
+
+  const int side = brannock::randint(0, 1) == 0 ? -1 : 1;
+  const double x = std::clamp(player.xPos + side * spawnDistance, level->leftBoundary, level->rightBoundary);
+  EnemyOptions options;
+  options.health = 4;
+  options.damage = 2;
+  options.attackRange = 1;
+  options.attackPattern = {{"type", level->is_survival() ? "hunter" : "patrol"}};
+  options.turnRate = level->is_survival() ? 2 : 8;
+  // The level updates its enemies by index, so this one joins the pass under way.
+  level->enemies.push_back(std::make_unique<Enemy>(XRange{x, x}, yPos, spawnType, sounds, *level, options));
+  lastSpawnTime = currentTime;
+  if (spawnClip) brannock::play_sound(spawnClip);
+  brannock::speak(spawnMessage);
+}
 
 void Enemy::take_damage(double amount) {
+  if (!isActive) return;  // the dead score once
   if (hasVulnerabilitySystem && !isVulnerable) return;
   health -= amount;
   if (health <= 0) die();

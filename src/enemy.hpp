@@ -1,9 +1,8 @@
 // Every monster of a level: walks or hunts, bites, may call up others, may be shielded.
 //
-// This first version builds the enemy completely (fields, type specials) and handles hits,
-// death, points, the death sound and the witch's drop. Its per-frame behaviour (`update`,
-// `patrol_movement`, `can_attack`, `attack`) is still a placeholder that stands still and never
-// bites.
+// An enemy looks up its clips and reads its attack pattern once, when it is built: its frame
+// does no lookup in the bank and builds no text. Set `attackPattern` before construction (in the
+// options), not on a built enemy.
 #pragma once
 
 #include <cstdint>
@@ -37,13 +36,19 @@ struct EnemyOptions {
   double vulnerabilityDuration = 2000;    // ms
   double invulnerabilityDuration = 5000;  // ms
   double speedMultiplier = 2.0;           // spiders only
-  std::optional<double> turnRate;         // handed over by the spawn paths
+  // Handed over by the spawn paths and kept, but not read: an enemy turns by the threshold of its
+  // pattern (5, or 3 for spiders), however it came into the level.
+  std::optional<double> turnRate;
 };
 
 class Enemy : public Object {
  public:
   static constexpr ObjectKind objectKind = ObjectKind::Enemy;
 
+  static constexpr double defaultHealth = 5;
+
+  // Health that is not above 0 would leave an enemy that neither moves nor bites until its first
+  // hit; it takes the default instead.
   Enemy(XRange xRange, double y, std::string enemyType, SharedBank sounds, Level& level,
         const EnemyOptions& options = {});
 
@@ -84,6 +89,22 @@ class Enemy : public Object {
   double turnThreshold = 5;
   bool isVulnerable = true;
   uint32_t vulnerabilityTimer = 0;
+
+ private:
+  void run_vulnerability_cycle(uint32_t currentTime, double playerX);
+  void start_phase_sound(double playerX);
+  void chase(double playerX);
+  void call_up(uint32_t currentTime, const Player& player);
+
+  bool alwaysChases = false;   // zombies chase from the start, whatever their pattern
+  bool huntsByPattern = false;  // a "hunter" pattern: chases once the player has entered its range
+  std::string vulnerableSoundKey;  // "{enemyType}_is_vulnerable"
+  bool hasShieldedLoop = false;
+  bool hasVulnerableLoop = false;
+  brannock::ClipPtr attackClip;  // null when the bank has none
+  brannock::ClipPtr spawnClip;
+  brannock::ClipPtr playerDamageClip;
+  std::string spawnMessage;
 };
 
 }  // namespace mirk

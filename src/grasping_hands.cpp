@@ -1,6 +1,10 @@
 #include "src/grasping_hands.hpp"
 
+#include <iostream>
 #include <utility>
+
+#include "libbrannock/speech.hpp"
+#include "src/player.hpp"
 
 namespace mirk {
 
@@ -8,11 +12,80 @@ GraspingHands::GraspingHands(XRange range, double y, SharedBank bank, double del
     : Object(ObjectKind::GraspingHands, range, y, "", true, false, true, 0),
       sounds(std::move(bank)),
       delay(delayMs),
-      crumbleSpeed(speed) {}
+      crumbleSpeed(speed) {
+  if (delay < 0) {
+    std::cout << "Grasping hands at " << range.from << ": delay " << delayMs << " is below 0; using 0 ms"
+              << std::endl;
+    delay = 0;
+  }
+  if (!(crumbleSpeed > 0)) {
+    std::cout << "Grasping hands at " << range.from << ": crumble_speed " << speed << " is not above 0; using "
+              << defaultCrumbleSpeed << std::endl;
+    crumbleSpeed = defaultCrumbleSpeed;
+  }
+}
 
-GraspingHands::~GraspingHands() { brannock::Mixer::get_instance().stop(crumbleChannel); }
+GraspingHands::~GraspingHands() { brannock::obj_stop(crumbleChannel); }
 
-// Placeholder until the ground crumbles.
-bool GraspingHands::update(uint32_t /*currentTime*/, Player& /*player*/) { return false; }
+bool GraspingHands::update(uint32_t currentTime, Player& player) {
+  if (!isActive) return false;
+
+  const double px = player.xPos;
+  const bool inTrap = xRange.from <= px && px <= xRange.to;
+  if (inTrap && !isTriggered) {
+    trigger(currentTime, px);
+  } else if (!inTrap && isTriggered) {
+    reset();
+    return false;
+  }
+
+  if (!isTriggered || ticks_since(currentTime, triggerTime) < delay) return false;
+
+  crumblePosition += crumbleSpeed * crumbleDirection;
+  sound_crumbling(px);
+
+  const bool reached = crumbleDirection > 0 ? px <= crumblePosition : px >= crumblePosition;
+  if (!reached || player.isJumping || player.isInvincible || player._godMode.value_or(false)) return false;
+
+  brannock::obj_stop(crumbleChannel);
+  crumbleChannel = {};
+  brannock::speak(deathMessage);
+  player.set_health(0);
+  return true;
+}
+
+void GraspingHands::sound_crumbling(double playerX) {
+  if (crumbleChannel && brannock::Mixer::get_instance().is_busy(crumbleChannel)) {
+    crumbleChannel = brannock::obj_update(crumbleChannel, playerX, crumblePosition);
+  } else if (crumbleClipKnown && within_hearing(playerX, crumblePosition)) {
+    crumbleChannel = brannock::obj_play(*sounds, soundPrefix, playerX, crumblePosition);
+  } else {
+    crumbleChannel = {};
+  }
+}
+
+void GraspingHands::trigger(uint32_t currentTime, double playerX) {
+  if (isTriggered) return;
+  isTriggered = true;
+  triggerTime = currentTime;
+  // The ground gives way behind the player: from the end they came in by.
+  entryFromRight = playerX > (xRange.from + xRange.to) / 2.0;
+  crumblePosition = entryFromRight ? xRange.to : xRange.from;
+  crumbleDirection = entryFromRight ? -1 : 1;
+  isReset = false;
+  crumbleClipKnown = sounds->contains(soundPrefix);
+  brannock::play_sound(*sounds, soundPrefix + "_start");
+  brannock::speak(warningMessage);
+}
+
+void GraspingHands::reset() {
+  if (isReset) return;
+  isTriggered = false;
+  crumblePosition = 0;
+  isReset = true;
+  brannock::obj_stop(crumbleChannel);
+  crumbleChannel = {};
+  brannock::play_sound(*sounds, soundPrefix + "_end");
+}
 
 }  // namespace mirk

@@ -1,8 +1,6 @@
 // Grasping hands: a stretch of ground that crumbles behind the player once they step on it and
-// drags down a player it catches.
-//
-// This first version builds the trap and its fields; `update` is still a placeholder that never
-// triggers.
+// drags down a player it catches. The edge starts at the end the player came in by and follows
+// them; leaving by the far end before it arrives is the way out.
 #pragma once
 
 #include <cstdint>
@@ -17,12 +15,18 @@ class Player;
 class GraspingHands : public Object {
  public:
   static constexpr ObjectKind objectKind = ObjectKind::GraspingHands;
+  static constexpr double defaultCrumbleSpeed = 0.03;  // units per frame
 
-  GraspingHands(XRange xRange, double y, SharedBank sounds, double delay = 1000, double crumbleSpeed = 0.03);
+  // A negative delay counts as none; a crumble speed that is not above 0 would never reach the
+  // player and takes the default instead.
+  GraspingHands(XRange xRange, double y, SharedBank sounds, double delay = 1000,
+                double crumbleSpeed = defaultCrumbleSpeed);
   ~GraspingHands() override;  // the crumbling must not outlive the trap
 
   // True when the player was caught in this call.
   bool update(uint32_t currentTime, Player& player);
+  void trigger(uint32_t currentTime, double playerX);
+  void reset();
 
   SharedBank sounds;
   double delay;  // ms
@@ -37,6 +41,10 @@ class GraspingHands : public Object {
   brannock::Channel crumbleChannel;
   bool entryFromRight = false;
   int crumbleDirection = 1;
+
+ private:
+  void sound_crumbling(double playerX);
+  bool crumbleClipKnown = false;  // asked of the bank at each trigger, not every frame
 };
 
 }  // namespace mirk

@@ -1,14 +1,20 @@
 #include "src/skull_storm.hpp"
 
 #include <algorithm>
+#include <cmath>
+#include <iostream>
 #include <utility>
 
 #include "libbrannock/services.hpp"
+#include "libbrannock/speech.hpp"
+#include "src/player.hpp"
 
 namespace mirk {
 
 namespace {
 uint32_t seconds_to_ms(double seconds) { return static_cast<uint32_t>(std::clamp(seconds, 0.0, 86400.0) * 1000.0); }
+
+constexpr const char* fallingSoundPattern = "falling_skull";
 }  // namespace
 
 SkullStorm::SkullStorm(XRange range, double y, SharedBank bank, int damageValue, int maximumSkulls,
@@ -19,9 +25,93 @@ SkullStorm::SkullStorm(XRange range, double y, SharedBank bank, int damageValue,
       maxSkulls(maximumSkulls),
       minFreq(seconds_to_ms(std::min(minFreqSeconds, maxFreqSeconds))),
       maxFreq(seconds_to_ms(std::max(minFreqSeconds, maxFreqSeconds))),
-      nextSkullDelay(static_cast<uint32_t>(brannock::randint(minFreq, maxFreq))) {}
+      nextSkullDelay(static_cast<uint32_t>(brannock::randint(minFreq, maxFreq))) {
+  if (maxSkulls < 1) {
+    std::cout << "Skull storm at " << range.from << ": maximum_skulls " << maximumSkulls << " is below 1; using "
+              << defaultMaxSkulls << std::endl;
+    maxSkulls = defaultMaxSkulls;
+  }
+  activeSkulls.reserve(static_cast<size_t>(std::min(maxSkulls, 64)));
+}
 
-// Placeholder until skulls fall.
-void SkullStorm::update(uint32_t /*currentTime*/, Player& /*player*/) {}
+SkullStorm::~SkullStorm() { silence_skulls(); }
+
+uint32_t SkullStorm::fall_duration() const {
+  // A storm on or below the ground drops its skulls at once; none falls longer than a day.
+  return static_cast<uint32_t>(std::clamp(yPos * 100.0, 0.0, 86'400'000.0));
+}
+
+void SkullStorm::update(uint32_t currentTime, Player& player) {
+  if (!isActive) return;
+
+  const bool inStorm = xRange.from <= player.xPos && player.xPos <= xRange.to;
+  if (inStorm && !playerInRange) {
+    brannock::play_sound(*sounds, "skull_storm");
+    playerInRange = true;
+    if (!fallingClipKnown) fallingClipKnown = brannock::find_matching_sound(fallingSoundPattern, *sounds).has_value();
+  } else if (!inStorm && playerInRange) {
+    playerInRange = false;
+    brannock::play_sound(*sounds, "skull_storm_ends");
+    brannock::speak(endMessage);
+    silence_skulls();  // skulls still in the air vanish harmlessly
+  }
+  if (!inStorm) return;
+
+  carry_falling_sounds(currentTime, player);
+
+  if (activeSkulls.size() < static_cast<size_t>(maxSkulls) &&
+      ticks_since(currentTime, lastSkullTime) >= nextSkullDelay) {
+    spawn_skull(currentTime);
+  }
+}
+
+void SkullStorm::carry_falling_sounds(uint32_t currentTime, Player& player) {
+  const double scaleTop = std::max(fallingSoundTop, yPos);
+  size_t kept = 0;
+  for (size_t i = 0; i < activeSkulls.size(); ++i) {
+    Skull& skull = activeSkulls[i];
+    if (currentTime >= skull.land_time) {
+      handle_landing(skull, player);
+      continue;
+    }
+    // Not landed yet, so the fall lasts longer than 0 ms.
+    const double fallen = static_cast<double>(currentTime - skull.start_time) / skull.fall_duration;
+    const double height = yPos * (1.0 - fallen);
+    if (skull.channel || *fallingClipKnown) {
+      skull.channel = brannock::play_random_falling(*sounds, fallingSoundPattern, player.xPos, skull.x, yPos, height,
+                                                    scaleTop, skull.channel);
+    }
+    if (kept != i) activeSkulls[kept] = activeSkulls[i];
+    ++kept;
+  }
+  activeSkulls.resize(kept);
+}
+
+void SkullStorm::spawn_skull(uint32_t currentTime) {
+  lastSkullTime = currentTime;
+  nextSkullDelay = static_cast<uint32_t>(brannock::randint(minFreq, maxFreq));
+  const uint32_t fall = fall_duration();
+  activeSkulls.push_back(Skull{.x = brannock::uniform(xRange.from, xRange.to),
+                               .start_time = currentTime,
+                               .fall_duration = fall,
+                               .land_time = currentTime + fall,
+                               .channel = {}});
+}
+
+void SkullStorm::handle_landing(Skull& skull, Player& player) {
+  brannock::obj_stop(skull.channel);
+  skull.channel = {};
+  brannock::obj_play(*sounds, "skull_lands", player.xPos, skull.x, false);
+  // Neither jumping nor ducking helps: only standing clear of the spot does.
+  if (std::fabs(player.xPos - skull.x) >= 1.0 || player.isInvincible || player._godMode.value_or(false)) return;
+  player.set_health(player.get_health() - std::max(0, damage));
+  brannock::play_sound(*sounds, "player_takes_damage");
+  brannock::speak(hitMessage);
+}
+
+void SkullStorm::silence_skulls() {
+  for (Skull& skull : activeSkulls) brannock::obj_stop(skull.channel);
+  activeSkulls.clear();
+}
 
 }  // namespace mirk

@@ -1,10 +1,9 @@
-// A skull storm: while the player is under it, skulls fall at random places along it.
-//
-// This first version builds the storm and its fields; `update` is still a placeholder that lets
-// no skull fall.
+// A skull storm: while the player is under it, skulls fall at random places along it. Each skull
+// is heard swelling as it comes down and hurts a player standing within a unit of where it lands.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,12 +24,20 @@ struct Skull {
 class SkullStorm : public Object {
  public:
   static constexpr ObjectKind objectKind = ObjectKind::SkullStorm;
+  static constexpr int defaultMaxSkulls = 3;
+  // The height at which a falling sound is silent; a higher storm stretches the scale to its own
+  // height, so its skulls are heard from the start of their fall instead of only its lower part.
+  static constexpr double fallingSoundTop = 20;
 
-  // `minFreqSeconds` and `maxFreqSeconds` bound the wait between skulls, in seconds.
-  SkullStorm(XRange xRange, double y, SharedBank sounds, int damage = 5, int maxSkulls = 3, double minFreqSeconds = 2,
-             double maxFreqSeconds = 5);
+  // `minFreqSeconds` and `maxFreqSeconds` bound the wait between skulls, in seconds; given the
+  // wrong way round they still mean that span. A maximum of skulls below 1 takes the default.
+  SkullStorm(XRange xRange, double y, SharedBank sounds, int damage = 5, int maxSkulls = defaultMaxSkulls,
+             double minFreqSeconds = 2, double maxFreqSeconds = 5);
+  ~SkullStorm() override;  // skulls in the air fall silent with the storm
 
   void update(uint32_t currentTime, Player& player);
+  void spawn_skull(uint32_t currentTime);
+  void handle_landing(Skull& skull, Player& player);
 
   SharedBank sounds;
   int damage;
@@ -43,6 +50,12 @@ class SkullStorm : public Object {
   bool playerInRange = false;
   std::string endMessage = "Skull storm ended.";
   std::string hitMessage = "Hit by falling skull!";
+
+ private:
+  void silence_skulls();
+  void carry_falling_sounds(uint32_t currentTime, Player& player);
+  uint32_t fall_duration() const;
+  std::optional<bool> fallingClipKnown;  // whether the bank has a "falling_skull" clip, asked once
 };
 
 }  // namespace mirk

@@ -1,0 +1,243 @@
+#include <gtest/gtest.h>
+
+#include "hazard_fixture.hpp"
+
+using namespace mirk;
+using nlohmann::json;
+
+namespace {
+json enemy_at(const std::string& type, double x, json extra = json::object()) {
+  json r = {{"enemy_type", type}, {"x", x}, {"y", 0}};
+  r.update(extra);
+  return r;
+}
+}  // namespace
+
+TEST_F(HazardTest, KillPoints) {
+  struct Case {
+    const char* type;
+    double blow;
+    long long points;
+  } cases[] = {
+      {"elf", 5, 1030},    // 0 + 750 + 250 + 30
+      {"elf", 6, 1000},    // the floor
+      {"elf", 500, 1000},  // however deep the blow
+      {"spider", 8, 6310},  // damage 8, speed 0.06: 6000 + 250 + 60
+  };
+  for (const Case& c : cases) {
+    build(record(json::array()));
+    if (std::string(c.type) == "spider") {
+      level->spawn_spider(50, 0);
+    } else {
+      level->enemies.push_back(std::make_unique<Enemy>(XRange{50, 50}, 0, c.type, level->shared_sounds(), *level));
+    }
+    Enemy& enemy = *level->enemies[0];
+    enemy.take_damage(c.blow);
+    EXPECT_FALSE(enemy.isActive);
+    EXPECT_EQ(level->levelScore, c.points) << c.type << " " << c.blow;
+    enemy.take_damage(1);  // the dead score once
+    EXPECT_EQ(level->levelScore, c.points);
+    EXPECT_EQ(all_of<DeathSound>().size(), 1u);
+  }
+  EXPECT_EQ(player->stats.get_total_stat("Enemies killed"), 4);
+}
+
+TEST_F(HazardTest, WitchDropsHerBroomOrACauldron) {
+  struct Case {
+    bool hasBroom;
+    bool renamed;
+    const char* drop;
+  } cases[] = {{false, false, "witch_broom"}, {true, false, "cauldron"}, {true, true, "cauldron"}};
+  for (const Case& c : cases) {
+    player = std::make_unique<Player>(10, 0, bank);
+    if (c.hasBroom) player->add_weapon(Weapon::create_witch_broom());
+    json extra = json::object();
+    if (c.renamed) extra["weapon_sound_overrides"] = {{"witch_broom", {{"name", "besom"}}}};
+    build(record({enemy_at("witch", 50)}, extra));
+    if (c.renamed) {
+      ASSERT_EQ(player->weapons.back().name, "besom");
+    }
+
+    level->enemies[0]->take_damage(5);
+    ASSERT_EQ(level->bouncingItems.size(), 1u);
+    const PowerUp& item = *level->bouncingItems[0];
+    EXPECT_EQ(item.itemType, c.drop);
+    EXPECT_TRUE(item._currentX == 49 || item._currentX == 48 || item._currentX == 51 || item._currentX == 52);
+    EXPECT_EQ(item.direction, item._currentX > 50 ? 1 : -1);
+  }
+}
+
+TEST_F(HazardTest, BitesNeedReachFacingAndAFootOnTheGround) {
+  build(record({enemy_at("elf", 50)}));
+  Enemy& elf = *level->enemies[0];
+  const uint32_t now = at(0);
+  struct Case {
+    double playerX;
+    bool movingRight;
+    bool jumping;
+    bool ducking;
+    bool bites;
+  } cases[] = {
+      {51.5, true, false, false, true},    // exactly range + 0.5
+      {51.51, true, false, false, false},  // beyond it
+      {51, false, false, false, false},    // facing away
+      {48.5, false, false, false, true},
+      {50, false, false, false, true},     // the same spot counts as in front of one facing left
+      {50, true, false, false, false},
+      {51, true, true, false, false},      // a jump avoids it
+      {51, true, false, true, true},       // a duck does not
+  };
+  for (const Case& c : cases) {
+    player->xPos = c.playerX;
+    player->isJumping = c.jumping;
+    player->isDucking = c.ducking;
+    elf.movingRight = c.movingRight;
+    EXPECT_EQ(elf.can_attack(now, *player), c.bites) << c.playerX << " " << c.movingRight;
+  }
+}
+
+TEST_F(HazardTest, BiteCooldownSurvivesInvincibility) {
+  build(record({enemy_at("elf", 50, {{"damage", 3}})}));
+  Enemy& elf = *level->enemies[0];
+  player->xPos = 51;
+  elf.movingRight = true;
+
+  const uint32_t first = at(0);
+  elf.attack(first, *player);
+  EXPECT_EQ(player->get_health(), 7);
+  EXPECT_EQ(started("elf_attack"), 1);
+  EXPECT_EQ(started("player_takes_damage"), 1);
+  EXPECT_FALSE(elf.can_attack(at(999), *player));
+
+  player->isInvincible = true;
+  elf.attack(at(1), *player);  // refused: no sound, and the cooldown keeps its start
+  EXPECT_EQ(elf.lastAttackTime, first);
+  EXPECT_EQ(started("elf_attack"), 0);
+  player->isInvincible = false;
+  EXPECT_TRUE(elf.can_attack(at(16), *player));
+
+  player->_godMode = true;  // god mode takes no health but hears the bite
+  elf.attack(clock().ticks(), *player);
+  EXPECT_EQ(player->get_health(), 7);
+  EXPECT_EQ(started("elf_attack"), 1);
+}
+
+TEST_F(HazardTest, HunterKeepsItsDirectionInsideTheThreshold) {
+  build(record({enemy_at("elf", 0, {{"x_range", {40, 60}}, {"attack_pattern", {{"type", "hunter"}}}})}));
+  Enemy& elf = *level->enemies[0];
+  player->xPos = 50;
+  elf.update(at(16), *player);
+  ASSERT_TRUE(elf.hunting);
+
+  elf.xPos = 54;  // the player 4 units behind it
+  elf.movingRight = true;
+  int frames = 0;
+  while (elf.movingRight && frames < 100) {
+    elf.update(at(16), *player);
+    ++frames;
+  }
+  EXPECT_FALSE(elf.movingRight);
+  EXPECT_GE(elf.xPos - 50, 5 - 0.03);  // it turned only once the gap had reached 5
+  EXPECT_LT(elf.xPos - 50, 5 + 0.03);
+
+  // A chaser stops at the level's boundary and turns back.
+  elf.xPos = 99.99;
+  elf.movingRight = true;
+  player->xPos = 97;
+  elf.update(at(16), *player);
+  EXPECT_EQ(elf.xPos, 100);
+  EXPECT_FALSE(elf.movingRight);
+}
+
+TEST_F(HazardTest, PatrolWalksItsRangeAndAPointRangeStaysPut) {
+  build(record({enemy_at("elf", 0, {{"x_range", {10, 11}}}), enemy_at("elf", 30)}));
+  player->xPos = 90;
+  Enemy& walker = *level->enemies[0];
+  Enemy& still = *level->enemies[1];
+  double lowest = 30, highest = 30;
+  bool turnedAtEnd = false;
+  for (int i = 0; i < 200; ++i) {
+    frame();
+    turnedAtEnd = turnedAtEnd || (!walker.movingRight && walker.xPos >= 11);
+    lowest = std::min(lowest, still.xPos);
+    highest = std::max(highest, still.xPos);
+  }
+  EXPECT_TRUE(turnedAtEnd);
+  EXPECT_GE(walker.xPos, 10 - 0.03);
+  EXPECT_LE(walker.xPos, 11 + 0.03);
+  EXPECT_GE(lowest, 30 - 0.03);
+  EXPECT_LE(highest, 30 + 0.03);
+}
+
+TEST_F(HazardTest, SpawnerCallsUpWithinTwelveUnitsAfterItsCooldown) {
+  build(record({enemy_at("witch", 50, {{"can_spawn", true}, {"spawn_chance", 100}})}));
+  Enemy& witch = *level->enemies[0];
+  player->xPos = 62.1;  // the witch steps between 50 and 50.03: always beyond 12
+  for (int i = 0; i < 200; ++i) frame();
+  EXPECT_EQ(level->enemies.size(), 1u);
+  EXPECT_FALSE(said("zombie spawned"));
+
+  player->xPos = 62;
+  frame();
+  ASSERT_EQ(level->enemies.size(), 2u);
+  EXPECT_TRUE(said("zombie spawned"));
+  EXPECT_EQ(started("witch_spawn_zombie"), 1);
+  const Enemy& zombie = *level->enemies[1];
+  EXPECT_TRUE(zombie.xPos == 57 || zombie.xPos == 67 || std::fabs(zombie.xPos - 57) < 0.02 ||
+              std::fabs(zombie.xPos - 67) < 0.02);  // it has taken its first step in the same pass
+  EXPECT_EQ(zombie.health, 1);
+  EXPECT_EQ(zombie.damage, player->get_max_health());
+  EXPECT_EQ(zombie.turnRate, 8);
+  EXPECT_EQ(zombie.turnThreshold, 5);  // the handed turn rate is kept, not used
+  EXPECT_EQ(zombie.attackPattern, json({{"type", "patrol"}}));
+
+  const uint32_t called = witch.lastSpawnTime;
+  while (clock().ticks() - called < 2000) {
+    frame();
+    ASSERT_EQ(level->enemies.size(), 2u);
+  }
+  frame();  // the cooldown has passed
+  EXPECT_EQ(level->enemies.size(), 3u);
+}
+
+TEST_F(HazardTest, VulnerabilityCycleShieldsThenOpens) {
+  player->xPos = 55;
+  build(record({enemy_at("elf", 50,
+                         {{"has_vulnerability", true}, {"invulnerability_duration", 5000},
+                          {"vulnerability_duration", 1000}})}));
+  Enemy& elf = *level->enemies[0];
+  const uint32_t built = clock().ticks();
+  EXPECT_FALSE(elf.isVulnerable);
+  EXPECT_GE(channel_of("elf"), 0);
+
+  elf.take_damage(3);
+  EXPECT_EQ(elf.health, 5);
+  clock().set(built + 4999);
+  elf.update(clock().ticks(), *player);
+  EXPECT_FALSE(elf.isVulnerable);
+  elf.update(at(1), *player);
+  EXPECT_TRUE(elf.isVulnerable);
+  EXPECT_EQ(started("elf_is_vulnerable"), 1);
+  EXPECT_EQ(channel_of("elf"), -1);
+  elf.take_damage(3);
+  EXPECT_EQ(elf.health, 2);
+
+  elf.update(at(1000), *player);
+  EXPECT_FALSE(elf.isVulnerable);
+  EXPECT_GE(channel_of("elf"), 0);
+
+  player->xPos = 80;  // out of hearing the loop stops, and comes back with the player
+  elf.update(at(16), *player);
+  EXPECT_FALSE(elf.channel);
+  player->xPos = elf.xPos + 1;
+  elf.update(at(16), *player);
+  EXPECT_TRUE(elf.channel);
+}
+
+TEST_F(HazardTest, EnemyHealthThatIsNotAboveZeroTakesTheDefault) {
+  build(record({enemy_at("elf", 0, {{"x_range", {50, 55}}, {"health", 0}}), enemy_at("elf", 60, {{"health", -4}})}));
+  for (const auto& enemy : level->enemies) EXPECT_EQ(enemy->health, 5);
+  player->xPos = 90;
+  for (int i = 0; i < 10; ++i) frame();
+  EXPECT_GT(level->enemies[0]->xPos, 50.2);  // a living enemy that walks
+}
