@@ -1,23 +1,16 @@
-// Mirkhallow's entry point.
+// Mirkhallow's entry point. The game ends only through the main menu's exit, which ends the
+// process itself; the one way out from here is a start-up that found no display or no sound.
 #include <iostream>
 
+#include "app/mirkhallow.hpp"
 #include "libbrannock/framework.hpp"
 
 int main() {
-  using namespace brannock;
   try {
-    SoundBank bank = initialize_gui("Mirkhallow");
-    speak("Mirkhallow. Press escape to leave.");
-    for (;;) {
-      Event e;
-      if (!wait_event(e)) continue;
-      if (e.type == EventType::Quit || e.is_key_down(key::Escape)) break;
-    }
-    Speech::get_instance().close();
-    close_platform();
-  } catch (const StartupError& e) {
+    mirk::Mirkhallow game;
+    game.run();
+  } catch (const brannock::StartupError& e) {
     std::cout << e.what() << std::endl;
     return 1;
   }
-  return 0;
 }

@@ -1,6 +1,7 @@
 #include "libbrannock/utils.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -66,6 +67,36 @@ std::optional<std::string> read_file(const std::string& path, size_t maxBytes) {
   data.resize(static_cast<size_t>(size));
   in.read(data.data(), static_cast<std::streamsize>(size));
   data.resize(static_cast<size_t>(in.gcount()));
+  return data;
+}
+
+std::optional<std::string> read_file(const std::string& path, std::string& error, size_t maxBytes) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    error = std::strerror(errno);
+    return std::nullopt;
+  }
+  auto fail = [&](int err) -> std::optional<std::string> {
+    error = std::strerror(err);
+    ::close(fd);
+    return std::nullopt;
+  };
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) return fail(errno);
+  if (S_ISDIR(info.st_mode)) return fail(EISDIR);
+  std::string data;
+  char buffer[65536];
+  for (;;) {
+    ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return fail(errno);
+    }
+    if (n == 0) break;
+    if (data.size() + static_cast<size_t>(n) > maxBytes) return fail(EFBIG);
+    data.append(buffer, static_cast<size_t>(n));
+  }
+  ::close(fd);
   return data;
 }
 

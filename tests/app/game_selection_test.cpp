@@ -32,6 +32,7 @@ TEST(GameSelection, ListsPackFoldersOnly) {
   // Both folders show as "the old crypt"; choosing it gives the one with underscores.
   EXPECT_EQ(pack_folder_for("the old crypt", packs), "the_old_crypt");
   EXPECT_EQ(pack_folder_for("blank only", {"blank only"}), "blank only");
+  EXPECT_EQ(pack_folder_for("old crypt two", {"a", "old crypt_two"}), "old crypt_two");
   EXPECT_EQ(get_level_path("b_pack", 3), base / "levels" / "b_pack" / "3.json");
   EXPECT_THROW(get_level_path("", 1), std::invalid_argument);
 
