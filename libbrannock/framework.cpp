@@ -96,6 +96,9 @@ void Headless::reset() {
   Mixer::get_instance().stop_music();
   for (int i = 0; i < Mixer::channelCount; ++i) Mixer::get_instance().set_channel_volume(i, 1.0);
   Random::get_instance().seed(12345);
+  reset_dialog_hint_for_tests();
+  reset_text_viewer_usage_for_tests();
+  set_clipboard_function({});
 }
 
 }  // namespace brannock

@@ -9,12 +9,14 @@
 #include "libbrannock/config.hpp"
 #include "libbrannock/display.hpp"
 #include "libbrannock/input.hpp"
+#include "libbrannock/messagebox.hpp"
 #include "libbrannock/mixer.hpp"
 #include "libbrannock/positional.hpp"
 #include "libbrannock/scoreboard.hpp"
 #include "libbrannock/services.hpp"
 #include "libbrannock/sound.hpp"
 #include "libbrannock/speech.hpp"
+#include "libbrannock/textview.hpp"
 #include "libbrannock/utils.hpp"
 
 namespace brannock {
@@ -45,7 +47,7 @@ void set_process_title(const std::string& title);
 class Headless {
  public:
   static Headless& start();  // brings everything up once
-  void reset();              // new clock, script and recorder; channels and history cleared
+  void reset();              // new clock, script and recorder; channels, history and once-per-run hints cleared
 
   ManualClock& clock() { return *clock_; }
   ScriptedInput& input() { return *input_; }

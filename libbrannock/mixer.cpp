@@ -81,12 +81,12 @@ std::vector<uint8_t> decode_ogg(const std::string& path) {
 }
 
 std::vector<uint8_t> decode_wav(const std::string& path) {
-  SDL_AudioSpec spec;
+  SDL_AudioSpec wavFormat;
   Uint8* data = nullptr;
   Uint32 len = 0;
-  if (!SDL_LoadWAV(path.c_str(), &spec, &data, &len)) throw std::runtime_error(SDL_GetError());
+  if (!SDL_LoadWAV(path.c_str(), &wavFormat, &data, &len)) throw std::runtime_error(SDL_GetError());
   try {
-    auto pcm = convert_pcm(data, len, spec.format, spec.channels, spec.freq);
+    auto pcm = convert_pcm(data, len, wavFormat.format, wavFormat.channels, wavFormat.freq);
     SDL_FreeWAV(data);
     return pcm;
   } catch (...) {

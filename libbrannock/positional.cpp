@@ -32,4 +32,74 @@ Gains get_stereo_panning(const Pos& playerPos, const Pos& objPos, std::optional<
   return {v * left, v * right};
 }
 
+VolumeAndPan calculate_volume_and_pan(Pos playerPos, Pos objPos, double maxDistance) {
+  Gains g = get_stereo_panning(playerPos, objPos, std::nullopt, maxDistance);
+  if (g.left == 0.0 && g.right == 0.0) return {};
+  if (g.left >= g.right) return {g.left, 1.0, g.right / g.left};
+  return {g.right, g.left / g.right, 1.0};
+}
+
+Channel obj_play(const SoundBank& sounds, const std::string& soundName, Pos playerPos, Pos objPos, bool loop) {
+  return play_sound(sounds, soundName, {.loop = loop, .playerPos = playerPos, .objPos = objPos});
+}
+
+Channel obj_update(Channel channel, Pos playerPos, Pos objPos) {
+  Mixer& mixer = Mixer::get_instance();
+  // The channel may have gone to another clip since; that clip is not ours to pan or stop.
+  if (!channel || !mixer.is_current(channel)) return {};
+  Gains g = get_stereo_panning(playerPos, objPos);
+  if (g.left == 0.0 && g.right == 0.0) {
+    mixer.stop(channel);
+    return {};
+  }
+  // The master volume is already inside the gains.
+  double sfx = VolumeService::get_instance().sfxVolume;
+  mixer.set_channel_volume_pair(channel.index, g.left * sfx, g.right * sfx);
+  return channel;
+}
+
+void obj_stop(Channel channel) {
+  if (channel) Mixer::get_instance().stop(channel);
+}
+
+Channel play_directional_sound(const SoundBank& sounds, const std::string& soundName, Pos playerPos, Pos objPos,
+                               double centerDistance, double volume) {
+  return play_sound(sounds, soundName,
+                    {.volume = volume, .playerPos = playerPos, .objPos = objPos, .centerDistance = centerDistance});
+}
+
+Channel play_random_positional(const SoundBank& sounds, const std::string& soundName, double playerX, double objectX) {
+  return play_sound(sounds, soundName, {.playerPos = Pos(playerX), .objPos = Pos(objectX), .pattern = true});
+}
+
+Channel play_random_falling(const SoundBank& sounds, const std::string& soundName, double playerX, double objectX,
+                            double /*startY*/, double currentY, double maxY, Channel existingChannel) {
+  Mixer& mixer = Mixer::get_instance();
+  Gains g = get_stereo_panning(Pos(playerX), Pos(objectX));
+  if (g.left == 0.0 && g.right == 0.0) {
+    if (existingChannel) mixer.stop(existingChannel);
+    return {};
+  }
+  // 0 at the top of the fall, 1 on the ground; heights outside the fall are held to its ends.
+  double height = 1.0;
+  if (maxY > 0.0) {
+    double m = 1.0 - currentY / maxY;
+    height = m >= 0.0 ? std::min(m, 1.0) : 0.0;
+  }
+  double sfx = VolumeService::get_instance().sfxVolume;
+  double left = g.left * height * sfx;
+  double right = g.right * height * sfx;
+  if (existingChannel) {
+    mixer.set_volume_pair(existingChannel, left, right);
+    return existingChannel;
+  }
+  auto key = find_matching_sound(soundName, sounds);
+  if (!key) return {};
+  const ClipPtr* clip = sounds.find(*key);
+  if (!clip || !*clip) return {};
+  Channel ch = mixer.play(*clip, false);
+  if (ch) mixer.set_volume_pair(ch, left, right);
+  return ch;
+}
+
 }  // namespace brannock

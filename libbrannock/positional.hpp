@@ -20,4 +20,34 @@ Gains get_stereo_panning(const Pos& playerPos, const Pos& objPos,
                          std::optional<double> centerDistance = std::nullopt,
                          double maxDistance = hearingRange);
 
+// The louder side's gain and each side's share of it: (L, 1, R / L) or (R, L / R, 1); all 0
+// out of hearing. `volume` above 0 means a sound at `objPos` would be heard.
+struct VolumeAndPan {
+  double volume = 0.0;
+  double left = 0.0;
+  double right = 0.0;
+};
+VolumeAndPan calculate_volume_and_pan(Pos playerPos, Pos objPos, double maxDistance = hearingRange);
+
+// A sound that follows its object: started by obj_play, re-panned every frame by obj_update
+// (which hands back the channel, or a null one once the sound has stopped), ended by obj_stop.
+// Null when out of hearing or no channel is free.
+Channel obj_play(const SoundBank& sounds, const std::string& soundName, Pos playerPos, Pos objPos, bool loop = true);
+// Runs every frame for every sounding object: no allocation and no bank lookup. A handle whose
+// play has ended, or whose channel now plays another clip, counts as stopped: it gives a null
+// channel and leaves the channel alone, so the caller starts its sound again.
+Channel obj_update(Channel channel, Pos playerPos, Pos objPos);
+void obj_stop(Channel channel);
+
+// A one-shot heard fully on both sides within `centerDistance`, else softer on the far side.
+Channel play_directional_sound(const SoundBank& sounds, const std::string& soundName, Pos playerPos, Pos objPos,
+                               double centerDistance = 3, double volume = 1.0);
+// A random clip whose key starts with `soundName`, panned by position.
+Channel play_random_positional(const SoundBank& sounds, const std::string& soundName, double playerX, double objectX);
+// A falling thing that swells as it comes down from `maxY` to the ground. Given a channel, only
+// re-pans it; without one, starts a random clip whose key starts with `soundName`. `startY` is
+// kept for callers that pass it and has no effect.
+Channel play_random_falling(const SoundBank& sounds, const std::string& soundName, double playerX, double objectX,
+                            double startY, double currentY = 0, double maxY = 20, Channel existingChannel = {});
+
 }  // namespace brannock

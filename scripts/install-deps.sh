@@ -17,7 +17,7 @@ packages=(
   fonts-dejavu-core
   # tests, benchmarks, fuzzing and the end-to-end runs
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  clang libclang-rt-14-dev xvfb xdotool
+  clang libclang-rt-14-dev xvfb xdotool python3
 )
 
 missing=()

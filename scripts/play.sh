@@ -4,6 +4,6 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$root/scripts/install-deps.sh"
 cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$root/build" -j "$(nproc)" --target mirkhallow sounds stage_data
+cmake --build "$root/build" -j "$(nproc)" --target mirkhallow sounds stage_data logo
 cd "$root/build/run"
 exec ./mirkhallow

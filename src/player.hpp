@@ -15,6 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "libbrannock/scoreboard.hpp"
 #include "libbrannock/sound.hpp"
 #include "src/stat_tracker.hpp"
 #include "src/weapon.hpp"
@@ -30,6 +31,7 @@ struct ThrowRecord {
 
 class Player {
  public:
+  // `sounds` is not copied: it must outlive the player, or be replaced in `sounds` first.
   Player(double xPos, double yPos, const brannock::SoundBank& sounds);
 
   // `currentWeapon` points into `weapons`; a copy would point into the wrong list.
@@ -110,7 +112,7 @@ class Player {
 
   // ---- state (read and written directly by the level, controls, console and saves) ----
 
-  const brannock::SoundBank* sounds;
+  const brannock::SoundBank* sounds;  // the sound map in force; owned by the application
   double xPos;
   double yPos;
   double moveSpeed = 0.05;
@@ -146,6 +148,7 @@ class Player {
   int invincibilityDuration = 10000;
   bool diedThisFrame = false;
   std::map<std::string, nlohmann::json> weaponOverrides;
+  brannock::Scoreboard scoreboard;  // this game's running score and the high-score table
 
   std::optional<std::string> footstepSound;
   std::optional<uint32_t> webPenaltyEndTime;

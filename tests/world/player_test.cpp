@@ -11,6 +11,7 @@ TEST_F(PlayerTest, NewPlayerHoldsAndWieldsOnlyTheShovel) {
   EXPECT_FALSE(player->webPenaltyEndTime);
   EXPECT_FALSE(player->_godMode);
   EXPECT_FALSE(player->craftedCustomWeapons);
+  EXPECT_EQ(player->scoreboard.get_score(), 0);
 }
 
 TEST_F(PlayerTest, FallingToZeroTakesOneLifeOnly) {

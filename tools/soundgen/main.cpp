@@ -1,49 +1,100 @@
-// Makes the game's sound set from code. Usage: mirk-soundgen OUTPUT_FOLDER
+// Makes the game's whole sound set from code.
+// Usage: mirk-soundgen SOUNDS_FOLDER LEVELS_FOLDER [PATH_FILTER]
+// Clips go below SOUNDS_FOLDER; the packs' end scenes below LEVELS_FOLDER/{pack}/. With a
+// filter only the clips whose path contains it are made (handy while tuning a recipe).
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <iostream>
-#include <vector>
+#include <set>
+#include <string>
 
+#include "catalogue.hpp"
 #include "ogg_writer.hpp"
 
 namespace fs = std::filesystem;
-using soundgen::sampleRate;
+using namespace soundgen;
 
 namespace {
 
-std::vector<float> tone(double freq, double seconds, double amp) {
-  std::vector<float> out(static_cast<size_t>(seconds * sampleRate));
-  for (size_t i = 0; i < out.size(); ++i) {
-    double t = static_cast<double>(i) / sampleRate;
-    double env = std::min(1.0, std::min(t / 0.01, (seconds - t) / 0.05));
-    out[i] = static_cast<float>(amp * env * std::sin(2 * M_PI * freq * t));
+double rms_of(const Stereo& audio) {
+  double sum = 0;
+  for (float x : audio.left) sum += x * x;
+  for (float x : audio.right) sum += x * x;
+  return std::sqrt(sum / static_cast<double>(audio.left.size() + audio.right.size()));
+}
+
+// Brings both channels to the recipe's peak together, so a stereo image keeps its balance;
+// then holds back dense, steady clips (a whistle, a drone) whose loudness would otherwise
+// drown the sparse ones that share the same peak.
+void finish(Stereo& audio, const ClipOptions& options) {
+  double p = std::max(peak_of(audio.left), peak_of(audio.right));
+  if (p <= 0) throw std::runtime_error("silent clip");
+  double g = options.peak / p;
+  g = std::min(g, options.maxRms / rms_of(audio));
+  gain(audio.left, g);
+  gain(audio.right, g);
+}
+
+std::vector<float> interleave(const Stereo& audio) {
+  if (audio.right.empty()) return audio.left;
+  size_t n = std::min(audio.left.size(), audio.right.size());
+  std::vector<float> out(n * 2);
+  for (size_t i = 0; i < n; ++i) {
+    out[2 * i] = audio.left[i];
+    out[2 * i + 1] = audio.right[i];
   }
   return out;
 }
 
-void write(const fs::path& root, const std::string& key, const std::vector<float>& mono) {
-  fs::path path = root / (key + ".ogg");
-  fs::create_directories(path.parent_path());
-  soundgen::write_ogg(path.string(), mono, 1);
+void make(const Recipe& recipe, const fs::path& soundsRoot, const fs::path& levelsRoot) {
+  Rng rng(seed_from(recipe.path.c_str()));
+  Stereo audio = recipe.make(rng);
+  if (audio.left.empty()) throw std::runtime_error("empty clip");
+  finish(audio, recipe.options);
+  const fs::path& root = recipe.options.root == Root::Sounds ? soundsRoot : levelsRoot;
+  fs::path file = root / (recipe.path + ".ogg");
+  fs::create_directories(file.parent_path());
+  write_ogg(file.string(), interleave(audio), audio.right.empty() ? 1 : 2, recipe.options.quality);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::cerr << "usage: mirk-soundgen OUTPUT_FOLDER\n";
+  if (argc < 3 || argc > 4) {
+    std::cerr << "usage: mirk-soundgen SOUNDS_FOLDER LEVELS_FOLDER [PATH_FILTER]\n";
     return 2;
   }
-  fs::path root = argv[1];
-  try {
-    write(root, "game-intro", tone(220, 1.5, 0.5));
-    write(root, "menu-move", tone(660, 0.08, 0.4));
-    write(root, "menu-select", tone(880, 0.15, 0.4));
-    write(root, "dialogue", tone(440, 0.2, 0.3));
-    write(root, "music_menu", tone(110, 4.0, 0.2));
-  } catch (const std::exception& e) {
-    std::cerr << "mirk-soundgen: " << e.what() << "\n";
-    return 1;
+  Catalogue catalogue;
+  add_framework_clips(catalogue);
+  add_player_clips(catalogue);
+  add_weapon_clips(catalogue);
+  add_item_clips(catalogue);
+  add_hazard_clips(catalogue);
+  add_monster_clips(catalogue);
+  add_music_clips(catalogue);
+  add_yuletide_clips(catalogue);
+
+  std::set<std::string> paths;
+  for (const Recipe& recipe : catalogue.recipes()) {
+    if (!paths.insert(recipe.path).second) {
+      std::cerr << "mirk-soundgen: two recipes for " << recipe.path << "\n";
+      return 1;
+    }
   }
+
+  std::string only = argc == 4 ? argv[3] : "";
+  int made = 0;
+  for (const Recipe& recipe : catalogue.recipes()) {
+    if (!only.empty() && recipe.path.find(only) == std::string::npos) continue;
+    try {
+      make(recipe, argv[1], argv[2]);
+      ++made;
+    } catch (const std::exception& e) {
+      std::cerr << "mirk-soundgen: " << recipe.path << ": " << e.what() << "\n";
+      return 1;
+    }
+  }
+  std::cout << "mirk-soundgen: " << made << " clips\n";
   return 0;
 }

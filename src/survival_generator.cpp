@@ -1,0 +1,472 @@
+#include "src/survival_generator.hpp"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <iostream>
+#include <iterator>
+#include <string_view>
+
+#include "libbrannock/services.hpp"
+#include "libbrannock/utils.hpp"
+#include "src/game_selection.hpp"
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace mirk {
+
+namespace {
+
+constexpr int survivalLevelId = 999;
+constexpr const char* defaultAmbience = "Escaping the Grave.ogg";
+constexpr const char* defaultFootstep = "footstep_stone";
+constexpr std::array<const char*, 3> commonContainerItems = {"hand_of_glory", "jack_o_lantern", "guts"};
+
+// The level builds a skull storm without these keys with its own defaults; a wave scales from
+// the same values, so that a storm is never gentler in survival than in the story.
+constexpr double skullStormDamage = 5;
+constexpr double skullStormMaximumSkulls = 3;
+constexpr double skullStormMaximumSkullsCap = 6;
+
+// Monster and storm strength grows without bound with the wave; past this it means nothing more
+// than "one hit kills", and it keeps huge template numbers inside what the level can hold.
+constexpr double strengthCap = 1e9;
+
+// Pack files come from strangers. A record nested deeper than any real level needs would
+// overflow the stack when it is copied into a template, so such a file is refused whole.
+constexpr int maxNesting = 64;
+
+// The types the level builds as something other than a plain sound object.
+constexpr std::array<std::string_view, 6> specialTypes = {"catapult",    "grasping_hands", "grave",
+                                                          "skull_storm", "coffin",         "spider_web"};
+constexpr std::array<std::string_view, 3> hazardTypes = {"skull_storm", "catapult", "grasping_hands"};
+
+std::string_view text_of(const json& record, const char* key) {
+  auto it = record.find(key);
+  if (it == record.end() || !it->is_string()) return {};
+  return it->get_ref<const std::string&>();
+}
+
+// The key's value when it is a usable number, else the fallback.
+double number_or(const json& record, const char* key, double fallback) {
+  auto it = record.find(key);
+  if (it == record.end() || !it->is_number()) return fallback;
+  double value = it->get<double>();
+  return std::isfinite(value) ? value : fallback;
+}
+
+bool is_finite_number(const json& value) { return value.is_number() && std::isfinite(value.get<double>()); }
+
+// Whole values stay whole in the record, so the level reads 3 rather than 3.0.
+json number_json(double value) {
+  constexpr double exactLimit = 9007199254740992.0;  // 2^53
+  if (value == std::floor(value) && std::fabs(value) < exactLimit) return static_cast<long long>(value);
+  return value;
+}
+
+template <typename List>
+bool contains(const List& list, std::string_view value) {
+  return std::find(list.begin(), list.end(), value) != list.end();
+}
+
+// The larger of 1 and the whole part of base x (1 + wave / 10), computed as base x (10 + wave)
+// / 10 so that exact products (2 at wave 5 gives 3) do not come out a hair low.
+long long scaled_strength(double base, int wave) {
+  double value = std::trunc(base * (10.0 + wave) / 10.0);
+  if (!(value >= 1)) return 1;
+  return static_cast<long long>(std::min(value, strengthCap));
+}
+
+long long floor_div(long long a, long long b) {
+  long long q = a / b;
+  return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
+}
+
+// Why a record cannot become a template that the level will build, or nothing when it can.
+std::optional<std::string> template_problem(const json& record) {
+  if (!record.is_object()) return "it is not a JSON object";
+  auto y = record.find("y");
+  if (y == record.end() || !is_finite_number(*y)) return "its \"y\" is missing or not a number";
+  if (auto range = record.find("x_range"); range != record.end()) {
+    bool usable = range->is_array() && range->size() == 2 && is_finite_number((*range)[0]) &&
+                  is_finite_number((*range)[1]) &&
+                  std::isfinite((*range)[1].get<double>() - (*range)[0].get<double>());
+    if (!usable) return "its \"x_range\" is not a list of two numbers";
+  }
+  if (auto enemyType = record.find("enemy_type"); enemyType != record.end()) {
+    if (!enemyType->is_string() || enemyType->get_ref<const std::string&>().empty()) {
+      return "its \"enemy_type\" is not a name";
+    }
+  } else if (!contains(specialTypes, text_of(record, "type")) && text_of(record, "sound").empty()) {
+    return "it is a sound object without a \"sound\" name";
+  }
+  return std::nullopt;
+}
+
+// Moves a copied template to x: a range keeps its width. "x" is set as well, because a spider
+// web is placed by "x" alone even when its record carries a range.
+void move_to(json& record, int x) {
+  if (auto range = record.find("x_range"); range != record.end()) {
+    double width = (*range)[1].get<double>() - (*range)[0].get<double>();
+    *range = json::array({x, number_json(x + width)});
+  }
+  record["x"] = x;
+}
+
+std::optional<int> level_number(std::string_view fileName) {
+  std::string_view digits = fileName.substr(0, fileName.find('.'));
+  int number = 0;
+  auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+  if (error != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
+  return number;
+}
+
+bool is_level_file_name(std::string_view name) {
+  constexpr std::string_view suffix = ".json";
+  return name.size() > suffix.size() && name.ends_with(suffix) && name[0] >= '0' && name[0] <= '9';
+}
+
+// The file's record, or nothing with the reason in `problem`.
+std::optional<json> read_level_file(const fs::path& path, std::string& problem) {
+  auto text = brannock::read_file(path.string());
+  if (!text) {
+    problem = "it cannot be read";
+    return std::nullopt;
+  }
+  bool tooDeep = false;
+  json::parser_callback_t watchDepth = [&tooDeep](int depth, json::parse_event_t event, json&) {
+    if ((event == json::parse_event_t::object_start || event == json::parse_event_t::array_start) &&
+        depth > maxNesting) {
+      tooDeep = true;
+      return false;
+    }
+    return true;
+  };
+  json record = json::parse(*text, watchDepth, /*allow_exceptions=*/false);
+  if (record.is_discarded()) {
+    problem = "it is not valid JSON";
+  } else if (tooDeep) {
+    problem = "it is nested too deeply";
+  } else if (!record.is_object()) {
+    problem = "it is not a JSON object";
+  } else {
+    return record;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+WaveDensities wave_densities(int wave) {
+  const double w = wave;
+  return {
+      .collectible = std::max(0.05, 0.15 - 0.01 * w),
+      .enemy = std::min(0.4, 0.15 + 0.025 * w),
+      .hazard = std::min(0.2, 0.05 + 0.015 * w),
+      .grave = 0.25,
+      .object = std::max(0.05, 0.1 - 0.005 * w),
+  };
+}
+
+SurvivalGenerator::SurvivalGenerator(std::string gamePack_, fs::path packDir_)
+    : gamePack(std::move(gamePack_)), packDir(std::move(packDir_)) {
+  if (auto [loaded, message] = load_level_data(); !loaded) loadError = message;
+  parse_templates();
+}
+
+SurvivalGenerator::SurvivalGenerator(const std::string& gamePack_)
+    : SurvivalGenerator(gamePack_, get_game_dir_path(gamePack_)) {}
+
+std::pair<bool, std::string> SurvivalGenerator::load_level_data() {
+  levelData.clear();
+  std::error_code ec;
+  if (!fs::is_directory(packDir, ec)) return {false, "Game pack '" + gamePack + "' not found"};
+
+  struct Candidate {
+    int number;
+    bool plainName;  // "{n}.json", the file story mode plays
+    std::string name;
+  };
+  auto skipFile = [this](const std::string& name, const std::string& reason) {
+    std::cout << "Skipping level file '" << name << "' of pack '" << gamePack << "': " << reason << std::endl;
+  };
+
+  std::vector<Candidate> candidates;
+  for (fs::directory_iterator it(packDir, ec), end; !ec && it != end; it.increment(ec)) {
+    std::string name = it->path().filename().string();
+    if (!is_level_file_name(name)) continue;
+    if (auto number = level_number(name)) {
+      candidates.push_back({*number, name == std::to_string(*number) + ".json", name});
+    } else {
+      skipFile(name, "its name before the first \".\" is not a level number");
+    }
+  }
+  if (ec) std::cout << "Could not list all of pack '" << gamePack << "': " << ec.message() << std::endl;
+
+  // Two files may claim one number (3.json beside 3.old.json, or 03.json). The plain name wins,
+  // as it is the level story mode plays; among the rest the order is by name, not by the
+  // folder's listing, so that every run of a pack gets the same waves.
+  std::sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
+    if (a.number != b.number) return a.number < b.number;
+    if (a.plainName != b.plainName) return a.plainName;
+    return a.name < b.name;
+  });
+  std::map<int, std::string> loadedFrom;
+  for (const Candidate& candidate : candidates) {
+    if (auto taken = loadedFrom.find(candidate.number); taken != loadedFrom.end()) {
+      skipFile(candidate.name, "level " + std::to_string(candidate.number) + " is already read from '" +
+                                   taken->second + "'");
+      continue;
+    }
+    std::string problem;
+    if (auto record = read_level_file(packDir / candidate.name, problem)) {
+      levelData.emplace(candidate.number, std::move(*record));
+      loadedFrom.emplace(candidate.number, candidate.name);
+    } else {
+      skipFile(candidate.name, problem);
+    }
+  }
+  return {true, ""};
+}
+
+void SurvivalGenerator::skip(const std::string& what, int levelNumber, const std::string& reason) const {
+  std::cout << "Skipping " << what << " in level " << levelNumber << " of pack '" << gamePack << "': " << reason
+            << std::endl;
+}
+
+void SurvivalGenerator::parse_templates() {
+  for (auto* list : {&enemyTemplates, &collectibleTemplates, &hazardTemplates, &graveTemplates, &objectTemplates}) {
+    list->clear();
+  }
+  ambientSounds.clear();
+  footstepSounds.clear();
+  weaponOverrides = json::object();
+  customWeapons = json::array();
+  availableItems.clear();
+  coffinTemplates_.clear();
+
+  for (const auto& [number, level] : levelData) {
+    auto addName = [&](const char* key, std::vector<std::string>& names) {
+      auto it = level.find(key);
+      if (it == level.end()) return;
+      if (!it->is_string() || it->get_ref<const std::string&>().empty()) {
+        skip(std::string("\"") + key + "\"", number, "it is not a name");
+      } else if (!contains(names, it->get_ref<const std::string&>())) {
+        names.push_back(it->get<std::string>());
+      }
+    };
+    addName("ambience", ambientSounds);
+    addName("footstep_sound", footstepSounds);
+
+    if (auto overrides = level.find("weapon_sound_overrides"); overrides != level.end()) {
+      if (overrides->is_object()) {
+        for (const auto& [weapon, override] : overrides->items()) weaponOverrides[weapon] = override;
+      } else {
+        skip("\"weapon_sound_overrides\"", number, "it is not a JSON object");
+      }
+    }
+    if (auto weapons = level.find("custom_weapons"); weapons != level.end()) {
+      if (!weapons->is_array()) {
+        skip("\"custom_weapons\"", number, "it is not a list");
+      } else {
+        for (size_t i = 0; i < weapons->size(); ++i) {
+          if ((*weapons)[i].is_object()) {
+            customWeapons.push_back((*weapons)[i]);
+          } else {
+            skip("custom weapon " + std::to_string(i + 1), number, "it is not a JSON object");
+          }
+        }
+      }
+    }
+
+    auto objects = level.find("objects");
+    if (objects == level.end()) continue;
+    if (!objects->is_array()) {
+      skip("\"objects\"", number, "it is not a list");
+      continue;
+    }
+    for (size_t i = 0; i < objects->size(); ++i) {
+      const json& object = (*objects)[i];
+      if (auto problem = template_problem(object)) {
+        skip("object " + std::to_string(i + 1), number, *problem);
+        continue;
+      }
+      json made = object;
+      made["source_level"] = number;
+
+      const std::string_view type = text_of(made, "type");
+      if ((type == "grave" || type == "coffin") && made.contains("item")) {
+        // A pack that renames an item's sound names the item by that sound.
+        auto overrides = made.find("sound_overrides");
+        std::string_view item = (overrides != made.end() && overrides->is_object() &&
+                                 overrides->contains("item"))
+                                    ? text_of(*overrides, "item")
+                                    : text_of(made, "item");
+        if (!item.empty() && item != "random" && item != "extra_life") availableItems.emplace(item);
+      }
+
+      if (made.contains("enemy_type")) {
+        enemyTemplates.push_back(std::move(made));
+      } else if (made.value("collectible", json()) == json(true) || text_of(made, "sound") == "bone_dust") {
+        collectibleTemplates.push_back(std::move(made));
+      } else if (contains(hazardTypes, type)) {
+        hazardTemplates.push_back(std::move(made));
+      } else if (type == "grave") {
+        graveTemplates.push_back(std::move(made));
+      } else {
+        if (type == "coffin") coffinTemplates_.push_back(objectTemplates.size());
+        objectTemplates.push_back(std::move(made));
+      }
+    }
+  }
+}
+
+std::string SurvivalGenerator::get_random_container_item() const {
+  if (availableItems.empty()) return brannock::choice(commonContainerItems);
+  auto pick = brannock::randint(0, static_cast<long long>(availableItems.size()) - 1);
+  return *std::next(availableItems.begin(), pick);
+}
+
+int SurvivalGenerator::max_level() const { return levelData.empty() ? 1 : levelData.rbegin()->first; }
+
+json SurvivalGenerator::generate_survival_level(int wave, int length) const {
+  json record = {
+      {"level_id", survivalLevelId},
+      {"name", "Wave " + std::to_string(wave)},
+      {"description", ""},
+      {"player_start", {{"x", 0}, {"y", 0}}},
+      {"objects", json::array()},
+      {"boundaries", {{"left", 0}, {"right", length}}},
+      {"locked", true},
+      {"ambience", ambientSounds.empty() ? defaultAmbience : brannock::choice(ambientSounds)},
+      {"footstep_sound", footstepSounds.empty() ? defaultFootstep : brannock::choice(footstepSounds)},
+  };
+  if (!weaponOverrides.empty()) record["weapon_sound_overrides"] = weaponOverrides;
+  if (!customWeapons.empty()) record["custom_weapons"] = customWeapons;
+  json& objects = record["objects"];
+  const long long placeEnd = static_cast<long long>(length) - endBuffer;
+
+  // One coffin in the first quarter of every wave, so each wave holds at least one container.
+  const long long coffinLast = placeEnd / 4;
+  if (!coffinTemplates_.empty() && coffinLast >= 35) {
+    json coffin = objectTemplates[brannock::choice(coffinTemplates_)];
+    coffin["item"] = "random";
+    move_to(coffin, static_cast<int>(brannock::randint(35, coffinLast)));
+    objects.push_back(std::move(coffin));
+  }
+
+  // Each step places the first kind whose cumulative share exceeds the draw; a kind the pack
+  // lacks hands its share on to the next kind it has.
+  using Place = json (SurvivalGenerator::*)(int, int) const;
+  struct Kind {
+    double share;
+    bool available;
+    Place place;
+    int minAdvance;
+    int maxAdvance;
+  };
+  const WaveDensities density = wave_densities(wave);
+  const std::array<Kind, 5> kinds = {{
+      {density.collectible, !collectibleTemplates.empty(), &SurvivalGenerator::place_collectible, 8, 15},
+      {density.enemy, !enemyTemplates.empty(), &SurvivalGenerator::place_enemy, 15, 25},
+      {density.hazard, !hazardTemplates.empty(), &SurvivalGenerator::place_hazard, 20, 35},
+      {density.grave, !graveTemplates.empty(), &SurvivalGenerator::place_grave, 12, 20},
+      {density.object, !objectTemplates.empty(), &SurvivalGenerator::place_object, 12, 20},
+  }};
+  for (long long x = startBuffer; x < placeEnd;) {
+    const double draw = brannock::random_fraction();
+    double threshold = 0;
+    const Kind* chosen = nullptr;
+    for (const Kind& kind : kinds) {
+      threshold += kind.share;
+      if (draw < threshold && kind.available) {
+        chosen = &kind;
+        break;
+      }
+    }
+    if (chosen) {
+      objects.push_back((this->*chosen->place)(static_cast<int>(x), wave));
+      x += brannock::randint(chosen->minAdvance, chosen->maxAdvance);
+    } else {
+      x += brannock::randint(5, 15);
+    }
+  }
+
+  objects.push_back({{"x", length - 15}, {"y", 0}, {"sound", "end_of_level"}});
+
+  for (json& object : objects) {
+    if (text_of(object, "item") == "random") object["item"] = get_random_container_item();
+  }
+  return record;
+}
+
+json SurvivalGenerator::place_collectible(int x, int) const {
+  if (collectibleTemplates.empty()) return nullptr;
+  json made = brannock::choice(collectibleTemplates);
+  move_to(made, x);
+  return made;
+}
+
+json SurvivalGenerator::place_enemy(int x, int wave) const {
+  if (enemyTemplates.empty()) return nullptr;
+  // Early waves draw monsters only from the levels reached so far; the templates are ordered by
+  // level, so those form a prefix.
+  auto pool = static_cast<long long>(enemyTemplates.size());
+  if (wave <= max_level()) {
+    auto reached = std::partition_point(enemyTemplates.begin(), enemyTemplates.end(), [wave](const json& t) {
+      return number_or(t, "source_level", 1) <= wave;
+    });
+    if (reached != enemyTemplates.begin()) pool = reached - enemyTemplates.begin();
+  }
+  json made = enemyTemplates[static_cast<size_t>(brannock::randint(0, pool - 1))];
+
+  const long long w = wave;
+  made["health"] = brannock::randint(std::max(1LL, floor_div(w, 2)), std::max(1LL, w));
+  made["damage"] = scaled_strength(number_or(made, "damage", 1), wave);
+  // Written for the pack's tools and for later use; the level moves monsters by their
+  // "attack_pattern" and does not read these.
+  made["behavior"] = "hunter";
+  made["turn_rate"] = std::max(1LL, 7 - w);
+  move_to(made, x);
+  return made;
+}
+
+json SurvivalGenerator::place_hazard(int x, int wave) const {
+  if (hazardTemplates.empty()) return nullptr;
+  json made = brannock::choice(hazardTemplates);
+  const std::string_view type = text_of(made, "type");
+  if (type == "skull_storm") {
+    made["damage"] = scaled_strength(number_or(made, "damage", skullStormDamage), wave);
+    double skulls = std::trunc(number_or(made, "maximum_skulls", skullStormMaximumSkulls)) +
+                    static_cast<double>(floor_div(wave, 3));
+    made["maximum_skulls"] = number_json(std::clamp(skulls, 0.0, skullStormMaximumSkullsCap));
+  } else if (type == "catapult") {
+    // Written, not read: the level times a catapult by its "fireInterval".
+    made["fire_interval"] = number_json(std::max(1000.0, number_or(made, "fire_interval", 4000) - 100.0 * wave));
+  }
+  move_to(made, x);
+  return made;
+}
+
+json SurvivalGenerator::place_grave(int x, int wave) const {
+  if (graveTemplates.empty()) return nullptr;
+  json made = brannock::choice(graveTemplates);
+  const double w = wave;
+  made["zombie_spawn_chance"] = number_json(std::min(50.0, number_or(made, "zombie_spawn_chance", 0) + 2 * w));
+  made["item_spawn_chance"] = number_json(std::max(10.0, 50 - 2 * w));
+  made["item"] = "random";
+  move_to(made, x);
+  return made;
+}
+
+json SurvivalGenerator::place_object(int x, int) const {
+  if (objectTemplates.empty()) return nullptr;
+  json made = brannock::choice(objectTemplates);
+  if (text_of(made, "type") == "coffin") made["item"] = "random";
+  move_to(made, x);
+  return made;
+}
+
+}  // namespace mirk

@@ -1,0 +1,210 @@
+"""Runs the real game the way a player meets it: a real X server (Xvfb), real key events
+(xdotool), speech through libspeechd to a small speech server of our own that writes down every
+message, and the mixed sound written to a file by SDL's disk audio driver."""
+
+import array
+import os
+import shutil
+import socket
+import subprocess
+import tempfile
+import threading
+import time
+
+
+class SpeechServer:
+    """Just enough of the speech server's protocol for libspeechd: every message is kept with
+    its priority, in the order it arrived."""
+
+    def __init__(self, path):
+        self.path = path
+        self.messages = []
+        self.lock = threading.Lock()
+        self.sock = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        self.sock.bind(path)
+        self.sock.listen(4)
+        threading.Thread(target=self._accept, daemon=True).start()
+
+    def _accept(self):
+        while True:
+            try:
+                conn, _ = self.sock.accept()
+            except OSError:
+                return
+            threading.Thread(target=self._serve, args=(conn,), daemon=True).start()
+
+    def _serve(self, conn):
+        buffer = b""
+        priority = "text"
+        lines = None
+        while True:
+            try:
+                data = conn.recv(4096)
+            except OSError:
+                return
+            if not data:
+                return
+            buffer += data
+            while b"\r\n" in buffer:
+                raw, buffer = buffer.split(b"\r\n", 1)
+                line = raw.decode("utf-8", errors="replace")
+                if lines is not None:
+                    if line == ".":
+                        with self.lock:
+                            self.messages.append((priority, "\n".join(lines)))
+                        lines = None
+                        conn.sendall(b"225-1\r\n225 OK MESSAGE QUEUED\r\n")
+                    else:
+                        lines.append(line[1:] if line.startswith("..") else line)
+                    continue
+                words = line.split()
+                if not words:
+                    continue
+                command = words[0].upper()
+                if command == "SPEAK":
+                    lines = []
+                    conn.sendall(b"230 OK RECEIVING DATA\r\n")
+                elif command == "SET" and len(words) >= 4 and words[2].upper() == "PRIORITY":
+                    priority = words[3].lower()
+                    conn.sendall(b"202 OK PRIORITY SET\r\n")
+                elif command == "HISTORY":
+                    conn.sendall(b"240-1\r\n240 OK CLIENT ID SENT\r\n")
+                elif command == "QUIT":
+                    conn.sendall(b"231 HAPPY HACKING\r\n")
+                    conn.close()
+                    return
+                else:
+                    conn.sendall(b"200 OK\r\n")
+
+    def texts(self):
+        with self.lock:
+            return [text for _, text in self.messages]
+
+    def close(self):
+        self.sock.close()
+
+
+class GameSession:
+    def __init__(self, run_dir, extra_env=None):
+        self.run_dir = run_dir
+        self.tmp = tempfile.mkdtemp(prefix="mirk-e2e-")
+        self.audio_file = os.path.join(self.tmp, "audio.raw")
+        self.speech = SpeechServer(os.path.join(self.tmp, "speech.sock"))
+        self.display = self._start_x()
+        env = dict(os.environ)
+        for name in ("SDL_VIDEODRIVER", "WAYLAND_DISPLAY"):
+            env.pop(name, None)
+        env.update({
+            "DISPLAY": self.display,
+            "SPEECHD_ADDRESS": "unix_socket:" + self.speech.path,
+            "SDL_AUDIODRIVER": "disk",
+            "SDL_DISKAUDIOFILE": self.audio_file,
+            "XDG_CONFIG_HOME": os.path.join(self.tmp, "config"),
+        })
+        env.update(extra_env or {})
+        self.env = env
+        self.output = os.path.join(self.tmp, "stdout.txt")
+        self.proc = subprocess.Popen(["./mirkhallow"], cwd=run_dir, env=env,
+                                     stdout=open(self.output, "w"), stderr=subprocess.DEVNULL)
+        self.window = None
+
+    def _start_x(self):
+        for number in range(90, 140):
+            if os.path.exists("/tmp/.X11-unix/X%d" % number) or os.path.exists("/tmp/.X%d-lock" % number):
+                continue
+            self.xvfb = subprocess.Popen(["Xvfb", ":%d" % number, "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
+                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            for _ in range(100):
+                if os.path.exists("/tmp/.X11-unix/X%d" % number):
+                    return ":%d" % number
+                if self.xvfb.poll() is not None:
+                    break
+                time.sleep(0.05)
+        raise RuntimeError("cannot start Xvfb")
+
+    def xdotool(self, *args):
+        return subprocess.run(["xdotool", *args], env={**os.environ, "DISPLAY": self.display},
+                              capture_output=True, text=True, timeout=20).stdout.strip()
+
+    def wait_window(self, title="Mirkhallow", timeout=30):
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            found = self.xdotool("search", "--name", "^" + title + "$")
+            if found:
+                self.window = found.split()[0]
+                self.xdotool("windowfocus", "--sync", self.window)
+                return self.window
+            if self.proc.poll() is not None:
+                raise AssertionError("the game ended before its window appeared:\n" + self.stdout())
+            time.sleep(0.1)
+        raise AssertionError("no window titled %s" % title)
+
+    def key(self, *names, pause=0.15):
+        for name in names:
+            self.xdotool("key", "--clearmodifiers", name)
+            time.sleep(pause)
+
+    def hold(self, name, seconds):
+        self.xdotool("keydown", name)
+        time.sleep(seconds)
+        self.xdotool("keyup", name)
+
+    def type(self, text):
+        self.xdotool("type", "--delay", "80", text)
+
+    def wait_spoken(self, predicate, timeout=30, since=0):
+        """Waits until a message after index `since` satisfies `predicate`; returns its index."""
+        if isinstance(predicate, str):
+            wanted = predicate
+            predicate = lambda text: text == wanted
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            texts = self.speech.texts()
+            for index in range(since, len(texts)):
+                if predicate(texts[index]):
+                    return index
+            if self.proc.poll() is not None:
+                break
+            time.sleep(0.05)
+        raise AssertionError("not spoken: %r\ntranscript: %r\nstdout:\n%s" % (
+            getattr(predicate, "__name__", predicate), self.speech.texts()[since:], self.stdout()))
+
+    def wait_exit(self, timeout=30):
+        try:
+            return self.proc.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            raise AssertionError("the game did not exit\nstdout:\n" + self.stdout())
+
+    def stdout(self):
+        try:
+            with open(self.output) as f:
+                return f.read()
+        except OSError:
+            return ""
+
+    def audio(self):
+        """The mixed output so far as (left, right) sample arrays (16-bit stereo)."""
+        try:
+            with open(self.audio_file, "rb") as f:
+                data = f.read()
+        except OSError:
+            return array.array("h"), array.array("h")
+        samples = array.array("h")
+        samples.frombytes(data[: len(data) // 4 * 4])
+        return samples[0::2], samples[1::2]
+
+    def close(self):
+        if self.proc.poll() is None:
+            self.proc.kill()
+            self.proc.wait()
+        self.xvfb.kill()
+        self.xvfb.wait()
+        self.speech.close()
+        shutil.rmtree(self.tmp, ignore_errors=True)
+
+
+def rms(samples, start=0, end=None):
+    part = samples[start:end]
+    if not part:
+        return 0.0
+    return (sum(s * s for s in part) / len(part)) ** 0.5

@@ -1,0 +1,69 @@
+"""End-to-end scenarios: the real executable in a real X window, driven by real key events.
+Usage: test_e2e.py RUN_DIR SCENARIO"""
+
+import os
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from harness import GameSession, rms  # noqa: E402
+
+MAIN_MENU = ["play", "learn_sounds", "instructions", "credits", "donate", "exit_game"]
+
+
+def expect(condition, message):
+    if not condition:
+        raise AssertionError(message)
+
+
+def walk_main_menu(s):
+    """Hears the intro, then steps through every entry of a fresh main menu and leaves."""
+    s.wait_window()
+    s.wait_spoken("play")
+    left, right = s.audio()
+    expect(rms(left) > 100 and rms(right) > 100, "the intro was not heard (rms %.1f / %.1f)" % (rms(left), rms(right)))
+    since = len(s.speech.texts())
+    for entry in MAIN_MENU[1:]:
+        s.key("Down")
+        since = s.wait_spoken(entry, since=since) + 1
+    s.key("Down")  # the last entry stays: no wrap to "play"
+    s.key("Escape")
+    status = s.wait_exit()
+    expect(status == 0, "exit status %s" % status)
+
+
+def scenario_main_menu(run_dir):
+    s = GameSession(run_dir)
+    try:
+        walk_main_menu(s)
+        expect(s.speech.texts().count("play") == 1, "the menu wrapped around: %r" % s.speech.texts())
+    finally:
+        s.close()
+
+
+def scenario_replay(run_dir):
+    """A recorded session replays to the same transcript, with no keyboard at all."""
+    recording = os.path.join(tempfile.mkdtemp(prefix="mirk-rec-"), "session.rec")
+    s = GameSession(run_dir, {"MIRKHALLOW_RECORD": recording})
+    try:
+        walk_main_menu(s)
+        recorded = s.speech.texts()
+    finally:
+        s.close()
+    for attempt in range(2):
+        r = GameSession(run_dir, {"MIRKHALLOW_REPLAY": recording})
+        try:
+            status = r.wait_exit(timeout=60)
+            expect(status == 0, "replay exit status %s\n%s" % (status, r.stdout()))
+            expect(r.speech.texts() == recorded,
+                   "replay %d differs:\n%r\n%r" % (attempt + 1, r.speech.texts(), recorded))
+        finally:
+            r.close()
+
+
+SCENARIOS = {name[len("scenario_"):]: fn for name, fn in globals().items() if name.startswith("scenario_")}
+
+if __name__ == "__main__":
+    run_dir, name = sys.argv[1], sys.argv[2]
+    SCENARIOS[name](run_dir)
+    print("1 passed, 0 failed")
