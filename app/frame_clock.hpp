@@ -12,6 +12,7 @@ namespace mirk {
 class FrameClock {
  public:
   static constexpr uint32_t framesPerSecond = 60;
+  static constexpr uint32_t maxCatchUpMs = 100;
 
   FrameClock() { restart(); }
 
@@ -30,9 +31,10 @@ class FrameClock {
     const int32_t ahead = static_cast<int32_t>(deadline - now);
     if (ahead > 0) {
       brannock::wait(static_cast<uint32_t>(ahead));
-    } else if (-ahead > static_cast<int32_t>(1000 / framesPerSecond)) {
-      restart();  // more than a frame behind: a slow frame, not a pace to catch up with
+    } else if (-ahead > static_cast<int32_t>(maxCatchUpMs)) {
+      restart();  // a long stall (a busy machine, a blocking call): not a pace to race through
     }
+    // A short hitch is made up by the next frames' shorter sleeps.
   }
 
  private:
