@@ -1,10 +1,12 @@
 #include "libbrannock/sound.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <filesystem>
 #include <map>
 #include <regex>
+#include <thread>
 
 #include "libbrannock/input.hpp"
 #include "libbrannock/positional.hpp"
@@ -79,7 +81,8 @@ SoundBank load_sound_bank(const std::string& folder, BankLoadReport* report) {
   SoundBank bank;
   std::error_code ec;
   if (!fs::is_directory(folder, ec)) return bank;
-  // Collect first, in listing order, then decode.
+  // Collect first, then decode. Files are taken in path order rather than the directory's own
+  // order, so the bank - and every random pick among its keys - is the same on every machine.
   std::vector<std::pair<std::string, fs::path>> files;
   fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec), end;
   while (!ec && it != end) {
@@ -92,11 +95,33 @@ SoundBank load_sound_bank(const std::string& folder, BankLoadReport* report) {
     }
     it.increment(ec);
   }
-  for (const auto& [key, path] : files) {
-    try {
-      bank.set(key, Clip::load_file(path.string()));
-    } catch (const std::exception& e) {
-      if (report) report->errors.push_back(path.string() + ": " + e.what());
+  std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+
+  // Decoding is the whole cost of start-up; spread it over every core.
+  std::vector<ClipPtr> clips(files.size());
+  std::vector<std::string> errors(files.size());
+  std::atomic<size_t> next{0};
+  auto worker = [&] {
+    for (size_t i = next++; i < files.size(); i = next++) {
+      try {
+        clips[i] = Clip::load_file(files[i].second.string());
+      } catch (const std::exception& e) {
+        errors[i] = files[i].second.string() + ": " + e.what();
+      }
+    }
+  };
+  size_t threads = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 16);
+  threads = std::min(threads, std::max<size_t>(files.size(), 1));
+  std::vector<std::thread> pool;
+  for (size_t t = 1; t < threads; ++t) pool.emplace_back(worker);
+  worker();
+  for (auto& t : pool) t.join();
+
+  for (size_t i = 0; i < files.size(); ++i) {
+    if (clips[i]) {
+      bank.set(files[i].first, std::move(clips[i]));
+    } else if (report) {
+      report->errors.push_back(std::move(errors[i]));
     }
   }
   return bank;

@@ -1,0 +1,39 @@
+#include "src/coffin.hpp"
+
+#include <utility>
+
+#include "libbrannock/services.hpp"
+#include "libbrannock/sound.hpp"
+#include "src/item_types.hpp"
+#include "src/level.hpp"
+
+namespace mirk {
+
+CoffinObject::CoffinObject(double x, double y, SharedBank bank, Level& owner, std::string item)
+    : Object(ObjectKind::Coffin, XRange{x, x}, y, "coffin", true, false, false, 0),
+      sounds(std::move(bank)),
+      level(&owner),
+      specifiedItem(std::move(item)) {}
+
+bool CoffinObject::hit(double /*playerPos*/) {
+  if (isBroken) return false;
+  isBroken = true;
+  brannock::play_sound(*sounds, "coffin_shatter");
+  level->levelScore += 500;
+  level->player.stats.update_stat("Coffins broken");
+  stop_sound();
+  isActive = false;
+
+  // "random" and names that are no item both give a random item of the level's kind.
+  std::string item = ItemProperties::is_valid_item(specifiedItem)
+                         ? specifiedItem
+                         : ItemProperties::get_random_item(level->is_survival());
+  const int dir = brannock::randint(0, 1) == 0 ? -1 : 1;
+  const int distance = static_cast<int>(brannock::randint(1, 2));
+  if (itemSoundOverride) item = *itemSoundOverride;
+  droppedItem = std::make_unique<PowerUp>(xPos + dir * distance, yPos, std::move(item), sounds, dir,
+                                          level->leftBoundary, level->rightBoundary);
+  return true;
+}
+
+}  // namespace mirk

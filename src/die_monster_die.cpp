@@ -1,0 +1,27 @@
+#include "src/die_monster_die.hpp"
+
+#include <utility>
+
+#include "libbrannock/services.hpp"
+
+namespace mirk {
+
+DeathSound::DeathSound(double x, double y, const std::string& type, SharedBank bank)
+    : Object(ObjectKind::DeathSound, XRange{x, x}, y, type + "_dies", true, false, false, 0),
+      sounds(std::move(bank)),
+      enemyType(type),
+      startTime(brannock::get_ticks()),
+      soundDuration(1000) {
+  if (const brannock::ClipPtr* clip = sounds->find(soundName); clip && *clip) {
+    soundDuration = static_cast<uint32_t>((*clip)->length_seconds() * 1000.0);
+  }
+}
+
+void DeathSound::update(uint32_t currentTime) {
+  if (static_cast<int64_t>(currentTime) - static_cast<int64_t>(startTime) >= soundDuration) {
+    isActive = false;
+    stop_sound();
+  }
+}
+
+}  // namespace mirk

@@ -1,0 +1,25 @@
+// The death cry an enemy leaves where it fell: it plays there for the length of its clip.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "src/object.hpp"
+
+namespace mirk {
+
+class DeathSound : public Object {
+ public:
+  static constexpr ObjectKind objectKind = ObjectKind::DeathSound;
+
+  DeathSound(double x, double y, const std::string& enemyType, SharedBank sounds);
+
+  void update(uint32_t currentTime);
+
+  SharedBank sounds;
+  std::string enemyType;
+  uint32_t startTime;
+  uint32_t soundDuration;  // ms
+};
+
+}  // namespace mirk

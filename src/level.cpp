@@ -1,0 +1,159 @@
+// Building a level from its record.
+#include "src/level.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+#include <utility>
+
+#include "libbrannock/messagebox.hpp"
+#include "libbrannock/mixer.hpp"
+#include "libbrannock/services.hpp"
+#include "src/catapult.hpp"
+#include "src/grasping_hands.hpp"
+#include "src/item_types.hpp"
+#include "src/skull_storm.hpp"
+
+namespace mirk {
+
+using nlohmann::json;
+
+void add_to_score_board(Player& player, long long points) {
+  player.scoreboard.increase_score(static_cast<double>(points));
+}
+
+namespace {
+
+// The edge warning repeats no faster than its clip lasts. A bank without the clip (a broken
+// pack) still spaces the warnings, by a second.
+uint32_t edge_warning_interval(const brannock::SoundBank& sounds) {
+  const brannock::ClipPtr* edge = sounds.find("edge");
+  if (!edge || !*edge) return 1000;
+  return static_cast<uint32_t>((*edge)->length_seconds() * 1000.0);
+}
+
+// An ambience value names one file in an ambience folder; anything that could reach elsewhere
+// (an absolute path, a separator, "..") is treated as a file that does not load.
+bool is_plain_file_name(const std::string& name) {
+  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
+         name.find('\\') == std::string::npos && name.find('\0') == std::string::npos;
+}
+
+}  // namespace
+
+Level::Level(const json& levelData, const brannock::SoundBank& bank, Player& owner,
+             std::optional<std::string> packName)
+    : sounds(bank), levelPackName(std::move(packName)), player(owner), bank_(borrow_bank(bank)) {
+  // Everything is read and checked first: a bad record changes nothing.
+  const LevelRecord record = parse_level_record(levelData);
+
+  warningInterval = edge_warning_interval(sounds);
+  leftBoundary = record.left;
+  rightBoundary = record.right;
+  isLocked = record.locked;
+  levelId = record.levelId;
+  levelName = record.name;
+  levelScore = 0;
+
+  footstepSound = record.footstepSound;
+  player.set_footstep_sound(footstepSound);
+
+  weaponOverrides = record.weaponSoundOverrides;
+  if (!weaponOverrides.empty()) _apply_weapon_overrides(weaponOverrides);
+  customWeapons = record.customWeapons;
+  if (!customWeapons.empty()) _load_custom_weapons(customWeapons);
+
+  if (!is_survival()) show_introduction(record);
+  start_ambience(record.ambience);
+
+  objects.push_back(std::make_unique<Object>(XRange{rightBoundary, rightBoundary}, 0.0, "end_of_level"));
+  for (const ObjectRecord& object : record.objects) build_object(object);
+
+  player.stats.update_stat("Enemies remaining", static_cast<long long>(enemies.size()));
+  const auto coffins = std::count_if(objects.begin(), objects.end(),
+                                     [](const auto& obj) { return obj->kind == ObjectKind::Coffin; });
+  player.stats.update_stat("Coffins remaining", static_cast<long long>(coffins));
+}
+
+Level::~Level() = default;
+
+void Level::show_introduction(const LevelRecord& record) {
+  if (record.dialog) brannock::messagebox(*record.dialog, &sounds);
+  if (record.description) {
+    std::string text = "Level " + std::to_string(levelId) + ", " + levelName + ". ";
+    if (isLocked) text += "This is a boss level. You must defeat all enemies before you can advance. ";
+    brannock::messagebox(text + *record.description, &sounds);
+  }
+}
+
+void Level::start_ambience(const std::optional<std::string>& ambience) {
+  brannock::Mixer& mixer = brannock::Mixer::get_instance();
+  mixer.stop_music();
+  if (!ambience) return;
+  if (!is_plain_file_name(*ambience)) {
+    std::cout << "Ambience \"" << *ambience << "\" is not a plain file name; the level stays silent" << std::endl;
+    return;
+  }
+  std::vector<std::string> paths;
+  if (levelPackName) paths.push_back("sounds/" + *levelPackName + "/ambience/" + *ambience);
+  paths.push_back("sounds/ambience/" + *ambience);
+  for (const std::string& path : paths) {
+    // The stream keeps the volume it has: the level's ambience does not reset it.
+    if (mixer.play_music(path, mixer.music_volume())) return;
+  }
+}
+
+std::optional<std::string> Level::draw_grave_item(const ObjectRecord& record) const {
+  if (record.itemSpawnChance) {
+    if (brannock::randint(1, 100) > *record.itemSpawnChance) return std::nullopt;
+  }
+  // "random" becomes a real item on both paths: a grave never holds the word itself.
+  if (record.item == "random") return ItemProperties::get_random_item(is_survival());
+  return record.item;
+}
+
+// A plain object sounding like a grave keeps webs 3 units away; real graves do not.
+bool Level::web_may_stand_at(double x) const {
+  for (const auto& obj : objects) {
+    if (obj->originalSoundName == "grave" && obj->kind != ObjectKind::Grave && std::fabs(obj->xPos - x) < 3.0)
+      return false;
+  }
+  return true;
+}
+
+void Level::build_object(const ObjectRecord& rec) {
+  std::unique_ptr<Object> made;
+  switch (rec.kind) {
+    case ObjectRecordKind::Catapult:
+      made = std::make_unique<Catapult>(rec.range.from, rec.y, bank_, rec.fireInterval, rec.firingRange);
+      break;
+    case ObjectRecordKind::GraspingHands:
+      made = std::make_unique<GraspingHands>(rec.range, rec.y, bank_, rec.delay, rec.crumbleSpeed);
+      break;
+    case ObjectRecordKind::Grave:
+      made = std::make_unique<GraveObject>(rec.range.from, rec.y, bank_, draw_grave_item(rec), rec.zombieSpawnChance);
+      break;
+    case ObjectRecordKind::SkullStorm:
+      made = std::make_unique<SkullStorm>(rec.range, rec.y, bank_, rec.damage, rec.maximumSkulls, rec.frequencyMin,
+                                          rec.frequencyMax);
+      break;
+    case ObjectRecordKind::Coffin:
+      made = std::make_unique<CoffinObject>(rec.range.from, rec.y, bank_, *this, rec.item.value_or("random"));
+      break;
+    case ObjectRecordKind::SpiderWeb:
+      if (!web_may_stand_at(rec.range.from)) return;
+      made = std::make_unique<Object>(rec.range.from, rec.y, "spiderweb");
+      break;
+    case ObjectRecordKind::Enemy:
+      enemies.push_back(std::make_unique<Enemy>(rec.range, rec.y, rec.enemyType, bank_, *this, rec.enemy));
+      return;
+    case ObjectRecordKind::Plain:
+      made = std::make_unique<Object>(rec.range, rec.y, rec.sound, rec.isStatic, rec.collectible, rec.hazard,
+                                      rec.zombieSpawnChance);
+      break;
+  }
+  if (rec.soundOverrides) _apply_object_sound_overrides(*made, *rec.soundOverrides);
+  objects.push_back(std::move(made));
+}
+
+}  // namespace mirk

@@ -1,0 +1,173 @@
+// The level's frame, second half: what the player walks into, and the end of the level.
+#include <algorithm>
+#include <cmath>
+
+#include "libbrannock/mixer.hpp"
+#include "libbrannock/services.hpp"
+#include "libbrannock/speech.hpp"
+#include "src/grasping_hands.hpp"
+#include "src/level.hpp"
+
+namespace mirk {
+
+namespace {
+bool in_god_mode(const Player& player) { return player._godMode.value_or(false); }
+}  // namespace
+
+bool Level::handle_collisions() {
+  if (player.get_health() <= 0) return false;
+  const uint32_t now = brannock::get_ticks();
+
+  // By index: a web's spider joins `enemies`, never `objects`, but an index stays honest anyway.
+  for (size_t i = 0; i < objects.size(); ++i) {
+    Object& obj = *objects[i];
+    if (!obj.isActive) continue;
+    warn_of_edge(obj, now);  // before the range test: it warns from outside the range too
+    if (!obj.is_in_range(player.xPos)) continue;
+
+    if (obj.isCollectible && player.isJumping && !player.diedThisFrame) {
+      collect(obj);
+      continue;
+    }
+    if (obj.originalSoundName == "spiderweb") {
+      // A web on the ground is jumped over; one at head height is ducked under.
+      const bool caught = obj.yPos == 0 ? !player.isJumping : !player.isDucking;
+      if (caught) {
+        trigger_web(obj);
+        continue;
+      }
+    }
+    auto* grave = object_as<GraveObject>(&obj);
+    if (grave && obj.isHazard && !player.isJumping) {
+      if (handle_grave(*grave) == GraveOutcome::PlayerFell) return false;
+    }
+  }
+
+  if (player.xPos < leftBoundary) {
+    player.xPos = leftBoundary;
+    brannock::speak("Start of level!");
+  }
+
+  if (player.get_health() > 0) {
+    if (std::optional<bool> finished = reach_level_end()) return *finished;
+  }
+  return false;
+}
+
+void Level::warn_of_edge(const Object& obj, uint32_t now) {
+  if (!obj.isHazard || obj.originalSoundName == "spiderweb" || obj.kind == ObjectKind::GraspingHands) return;
+  if (std::fabs(obj.xPos - player.xPos) > 2.0) return;
+  if (player.isJumping || player.isInvincible || in_god_mode(player)) return;
+  // One spacing for every hazard of the level, so two hazards side by side warn once.
+  if (static_cast<int64_t>(now) - static_cast<int64_t>(lastWarningTime) < warningInterval) return;
+  const auto* grave = object_as<GraveObject>(&obj);
+  const bool holdsItem = grave && grave->graveItem && !grave->isCollected;
+  brannock::play_sound(sounds, holdsItem ? "_edge" : "edge");
+  lastWarningTime = now;
+}
+
+void Level::collect(Object& obj) {
+  const double x = player.xPos;
+  if (!std::isfinite(x)) return;
+  // To the nearest whole position, a half to the even neighbour (the default rounding mode).
+  const auto position = static_cast<long long>(std::nearbyint(x));
+  if (obj.collectedPositions.count(position)) return;
+  brannock::play_sound(sounds, "get_" + obj.soundName);
+  obj.collect_at_position(position);
+  player.collectedItems.push_back(obj.originalSoundName);
+  player.stats.update_stat("Items collected");
+  if (obj.originalSoundName == "bone_dust") collect_bone_dust();
+}
+
+void Level::collect_bone_dust() {
+  player._coins += 1;
+  player.add_save_bone_dust(1);
+  levelScore += 100;
+  player.stats.update_stat("Bone dust");
+  if (player._coins % 5 == 0 && player.get_health() < player.get_max_health()) {
+    player.set_health(std::min(player.get_health() + 1, player.get_max_health()));
+  }
+  if (player._coins < 100) return;
+  if (is_survival()) {
+    player._coins = 0;
+    levelScore += 2000;
+    brannock::speak("100 bone dust collected! Bonus score!");
+    brannock::play_sound(sounds, sounds.contains("survivor_bonus") ? "survivor_bonus" : "bone_dust");
+  } else {
+    player._coins -= 100;
+    player._lives += 1;
+    levelScore += 1000;
+    brannock::play_sound(sounds, "get_extra_life");
+  }
+}
+
+void Level::trigger_web(Object& web) {
+  PowerUp effect(web.xPos, web.yPos, "spiderweb", bank_, 0, leftBoundary, rightBoundary);
+  effect.level = this;
+  effect.webObject = &web;
+  brannock::play_sound(sounds, web.hitSoundOverride.value_or("hit_spiderweb"));
+  effect.apply_effect(player, *this);
+  web.isActive = false;
+  web.stop_sound();
+}
+
+Level::GraveOutcome Level::handle_grave(GraveObject& grave) {
+  // A player who died in this frame takes nothing, and the grave keeps its item for later.
+  const bool canCollect = !player.diedThisFrame && grave.collect_grave_item(player);
+  const bool canFill = grave.can_fill_grave(player);
+  if (canCollect) {
+    const std::string item = grave.itemSoundOverride.value_or(*grave.graveItem);
+    brannock::play_sound(sounds, "get_" + item);
+    play_fill_sound();
+    player.stats.update_stat("Items collected");
+    PowerUp dugUp(grave.xPos, grave.yPos, item, bank_, 1, leftBoundary, rightBoundary);
+    dugUp.apply_effect(player, *this);
+    grave.stop_sound();
+    grave.graveItem.reset();
+    grave.isActive = false;
+    return GraveOutcome::Resolved;
+  }
+  if (canFill && grave.fill_grave(player)) {
+    play_fill_sound();
+    player.stats.update_stat("Graves filled");
+    grave.stop_sound();
+    grave.isActive = false;
+    return GraveOutcome::Resolved;
+  }
+  if (player.isInvincible || in_god_mode(player)) return GraveOutcome::Passed;
+  brannock::play_sound(sounds, grave.soundName);
+  brannock::speak("You fell in an open grave! Now, it's yours!");
+  player.set_health(0);
+  return GraveOutcome::PlayerFell;
+}
+
+void Level::play_fill_sound() {
+  if (sounds.contains("fill_in_grave")) {
+    brannock::play_sound(sounds, "fill_in_grave");
+  } else if (sounds.contains("shovel_dig")) {
+    brannock::play_sound(sounds, "shovel_dig");
+  }
+}
+
+// Empty while the player is short of every end; otherwise whether the level is finished.
+std::optional<bool> Level::reach_level_end() {
+  for (const auto& obj : objects) {
+    if (obj->originalSoundName != "end_of_level" || player.xPos < obj->xPos) continue;
+    const bool enemiesLeft =
+        std::any_of(enemies.begin(), enemies.end(), [](const auto& enemy) { return enemy->isActive; });
+    if (isLocked && enemiesLeft) {
+      brannock::speak("You must defeat all enemies before proceeding!");
+      brannock::play_sound(sounds, "locked");
+      player.xPos -= 5;
+      return false;
+    }
+    brannock::Mixer::get_instance().stop_all();
+    brannock::play_sound(sounds, "end_of_level");
+    levelScore += 10000;
+    add_to_score_board(player, levelScore);
+    return true;
+  }
+  return std::nullopt;
+}
+
+}  // namespace mirk

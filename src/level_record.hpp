@@ -1,0 +1,84 @@
+// The level file, read and checked in full before anything of the level is built, so that a bad
+// file is refused with one clear line and nothing half-built is left behind.
+#pragma once
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "src/enemy.hpp"
+
+namespace mirk {
+
+// A level record that cannot be built. The message is one line naming the level, the object's
+// place in "objects" and the key, for example:
+//   Level 3: objects[2]: "x" must be a number, not "ten"
+// `Level`'s constructor throws it before it shows, plays or changes anything; the caller (the
+// application) catches it and reports the message.
+class LevelError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+enum class ObjectRecordKind { Catapult, GraspingHands, Grave, SkullStorm, Coffin, SpiderWeb, Enemy, Plain };
+
+// The kind rules, first match wins: the six "type" values, then "enemy_type", then a plain object.
+ObjectRecordKind classify_object_record(const nlohmann::json& record);
+
+// One entry of "objects" with every default filled in. Only the fields of its kind are read.
+struct ObjectRecord {
+  ObjectRecordKind kind = ObjectRecordKind::Plain;
+  XRange range;  // a lone "x" gives (x, x); a range given backwards is turned round
+  double y = 0;
+  std::optional<nlohmann::json> soundOverrides;  // a record when present
+
+  // catapult
+  double fireInterval = 5000;
+  double firingRange = 20;
+  // grasping hands
+  double delay = 1000;
+  double crumbleSpeed = 0.03;
+  // grave ("item" also serves the coffin, whose default is "random")
+  std::optional<std::string> item;
+  std::optional<double> itemSpawnChance;
+  double zombieSpawnChance = 0;  // the grave's "zombie_spawn_chance", a plain object's "zombieSpawnChance"
+  // skull storm
+  int damage = 5;
+  int maximumSkulls = 3;
+  double frequencyMin = 2;  // seconds
+  double frequencyMax = 5;
+  // enemy
+  std::string enemyType;
+  EnemyOptions enemy;
+  // plain object
+  std::string sound;
+  bool isStatic = true;
+  bool collectible = false;
+  bool hazard = false;
+};
+
+struct LevelRecord {
+  int levelId = 0;
+  std::string name = "Unnamed Level";
+  std::optional<std::string> description;
+  std::optional<nlohmann::json> dialog;
+  double left = 0;
+  double right = 0;
+  bool locked = false;
+  std::optional<std::string> ambience;
+  std::string footstepSound = "footstep";
+  nlohmann::json weaponSoundOverrides = nlohmann::json::object();
+  nlohmann::json customWeapons = nlohmann::json::array();
+  std::vector<ObjectRecord> objects;
+};
+
+// Positions beyond this many units are taken as a broken file rather than a long level.
+inline constexpr double maxLevelCoordinate = 1'000'000.0;
+
+// Reads and checks a whole level record. Throws LevelError.
+LevelRecord parse_level_record(const nlohmann::json& levelData);
+
+}  // namespace mirk

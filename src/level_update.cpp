@@ -1,0 +1,231 @@
+// The level's frame, first half: sounds, enemies, hazards, dropped items, combat, projectiles;
+// and what throws and spawns add to the level.
+#include <algorithm>
+#include <cmath>
+
+#include "libbrannock/mixer.hpp"
+#include "libbrannock/positional.hpp"
+#include "libbrannock/services.hpp"
+#include "libbrannock/speech.hpp"
+#include "src/catapult.hpp"
+#include "src/grasping_hands.hpp"
+#include "src/level.hpp"
+#include "src/skull_storm.hpp"
+
+namespace mirk {
+
+using nlohmann::json;
+
+namespace {
+
+EnemyOptions hunter_options(double health, int damage, double attackRange, double speedMultiplier) {
+  EnemyOptions options;
+  options.health = health;
+  options.damage = damage;
+  options.attackRange = attackRange;
+  options.speedMultiplier = speedMultiplier;
+  options.attackPattern = {{"type", "hunter"}};
+  return options;
+}
+
+// A value of a pack's enemy stats record, or the default when absent or not a number.
+double stat_or(const json& stats, const char* key, double fallback) {
+  auto it = stats.find(key);
+  if (it == stats.end() || !it->is_number()) return fallback;
+  double value = it->get<double>();
+  return std::isfinite(value) ? value : fallback;
+}
+
+int whole_stat_or(const json& stats, const char* key, int fallback) {
+  return static_cast<int>(std::clamp(stat_or(stats, key, fallback), -1e9, 1e9));
+}
+
+}  // namespace
+
+// ---- update_audio -------------------------------------------------------------------------
+
+void Level::update_audio() {
+  const uint32_t now = brannock::get_ticks();
+  update_object_sounds(now);
+  update_enemies(now);
+  if (update_hazards(now)) return;  // the player was caught: the rest waits for the next frame
+  for (auto& obj : objects) {
+    if (auto* cry = object_as<DeathSound>(obj.get())) cry->update(now);
+  }
+  std::erase_if(objects, [](const std::unique_ptr<Object>& obj) { return !obj->isActive; });
+  update_bouncing_items(now);
+}
+
+void Level::update_object_sounds(uint32_t /*now*/) {
+  const double px = player.xPos;
+  for (auto& ptr : objects) {
+    Object& obj = *ptr;
+    if (!obj.isActive) continue;
+    if (obj.originalSoundName == "grave" && obj.zombieSpawnChance > 0 && !obj.hasSpawned &&
+        std::fabs(px - obj.xPos) < 6.0) {
+      rise_zombie_from(obj);
+    }
+    if (obj.channel) obj.channel = brannock::obj_update(obj.channel, px, obj.xPos);
+    // No channel, or one whose play has ended or gone to another clip: start the loop again while
+    // the object can be heard, rather than leaving it silent until the player walks away and back.
+    if (!obj.channel && !obj.soundName.empty() && within_hearing(px, obj.xPos)) {
+      obj.channel = brannock::obj_play(sounds, obj.soundName, px, obj.xPos);
+    }
+  }
+}
+
+void Level::rise_zombie_from(Object& grave) {
+  grave.hasSpawned = true;  // one roll per grave, whatever it gives
+  if (brannock::randint(1, 100) > grave.zombieSpawnChance) return;
+  EnemyOptions options;
+  options.health = 3;
+  options.damage = 10;
+  options.attackRange = 1;
+  options.attackPattern = {{"type", is_survival() ? "hunter" : "patrol"}};
+  options.turnRate = is_survival() ? 2 : 8;
+  enemies.push_back(
+      std::make_unique<Enemy>(XRange{grave.xPos, grave.xPos}, grave.yPos, "zombie", bank_, *this, options));
+  brannock::speak("A zombie emerges from the grave!");
+}
+
+void Level::update_enemies(uint32_t now) {
+  brannock::Mixer& mixer = brannock::Mixer::get_instance();
+  const double px = player.xPos;
+  // By index: an enemy may call up others, which join this same pass.
+  for (size_t i = 0; i < enemies.size(); ++i) {
+    Enemy& enemy = *enemies[i];
+    if (!enemy.isActive) continue;
+    enemy.update(now, player);
+    if (!enemy.isActive || enemy.hasVulnerabilitySystem) continue;  // those keep their own sound
+    if ((!enemy.channel || !mixer.is_busy(enemy.channel)) && within_hearing(px, enemy.xPos)) {
+      enemy.channel = brannock::obj_play(*enemy.sounds, enemy.enemyType, px, enemy.xPos);
+    }
+    if (enemy.channel) enemy.channel = brannock::obj_update(enemy.channel, px, enemy.xPos);
+  }
+}
+
+bool Level::update_hazards(uint32_t now) {
+  for (auto& obj : objects) {
+    if (auto* catapult = object_as<Catapult>(obj.get())) catapult->update(now, player);
+  }
+  for (auto& obj : objects) {
+    if (auto* storm = object_as<SkullStorm>(obj.get())) storm->update(now, player);
+  }
+  for (auto& obj : objects) {
+    auto* hands = object_as<GraspingHands>(obj.get());
+    if (hands && hands->update(now, player)) return true;
+  }
+  return false;
+}
+
+void Level::update_bouncing_items(uint32_t now) {
+  size_t kept = 0;
+  for (size_t i = 0; i < bouncingItems.size(); ++i) {
+    PowerUp& item = *bouncingItems[i];
+    bool stays = true;
+    if (!item.update(now, player.xPos)) {
+      stays = false;
+      if (!item.isActive) brannock::speak(item.soundName + " got away!");
+    } else if (std::fabs(item._currentX - player.xPos) < 1.0 && player.isJumping) {
+      brannock::play_sound(*item.sounds, "get_" + item.soundName);
+      item.apply_effect(player, *this);
+      levelScore += 1000;
+      item.isActive = false;
+      stays = false;
+    }
+    if (!stays) continue;
+    if (kept != i) bouncingItems[kept] = std::move(bouncingItems[i]);
+    ++kept;
+  }
+  bouncingItems.erase(bouncingItems.begin() + static_cast<std::ptrdiff_t>(kept), bouncingItems.end());
+}
+
+// ---- combat and projectiles ----------------------------------------------------------------
+
+void Level::handle_combat(uint32_t currentTime) {
+  Weapon* weapon = player.currentWeapon;
+  if (!weapon || !weapon->is_attack_active(currentTime)) return;
+  const auto [low, high] = weapon->get_attack_range(player.xPos, player.facingRight);
+
+  for (size_t i = 0; i < enemies.size(); ++i) {
+    Enemy& enemy = *enemies[i];
+    if (!enemy.isActive || enemy.xPos < low || enemy.xPos > high) continue;
+    if (weapon->register_hit(&enemy, currentTime)) {
+      brannock::play_sound(sounds, weapon->hitSound);
+      enemy.take_damage(weapon->damage);
+    }
+  }
+
+  if (!player.isJumping) return;  // coffins break only under a jumping attack
+  for (size_t i = 0; i < objects.size(); ++i) {
+    auto* coffin = object_as<CoffinObject>(objects[i].get());
+    if (!coffin || coffin->isBroken || coffin->xPos < low || coffin->xPos > high) continue;
+    if (coffin->hit(player.xPos) && coffin->droppedItem) bouncingItems.push_back(std::move(coffin->droppedItem));
+  }
+}
+
+void Level::handle_projectiles(uint32_t /*currentTime*/) {
+  size_t kept = 0;
+  for (size_t i = 0; i < projectiles.size(); ++i) {
+    Projectile& shot = projectiles[i];
+    bool stays = shot.update();
+    for (size_t e = 0; stays && e < enemies.size(); ++e) {
+      Enemy& enemy = *enemies[e];
+      if (!enemy.isActive || std::fabs(enemy.xPos - shot.x) >= 1.0) continue;
+      shot.hit_enemy(enemy);
+      stays = false;
+      if (brannock::calculate_volume_and_pan(player.xPos, shot.x).volume > 0) {
+        brannock::obj_play(sounds, "pumpkin_splat", player.xPos, shot.x, false);
+      }
+    }
+    if (!stays) continue;
+    if (kept != i) projectiles[kept] = std::move(projectiles[i]);
+    ++kept;
+  }
+  projectiles.erase(projectiles.begin() + static_cast<std::ptrdiff_t>(kept), projectiles.end());
+}
+
+void Level::throw_projectile() {
+  std::optional<ThrowRecord> thrown = player.throw_projectile();
+  if (!thrown) {
+    brannock::speak("No jack o'lanterns to throw!");
+    return;
+  }
+  projectiles.emplace_back(thrown->type, thrown->start_x, thrown->direction);
+  brannock::play_sound(sounds, "throw_jack_o_lantern");
+}
+
+void Level::create_weapon_projectile(Player& thrower) {
+  const Weapon* weapon = thrower.currentWeapon;
+  if (!weapon || !weapon->is_projectile()) return;
+  const int direction = thrower.facingRight ? 1 : -1;
+  Projectile& shot = projectiles.emplace_back("weapon_" + weapon->name, thrower.xPos + direction, direction);
+  shot.damage = weapon->damage;
+  shot.speed = weapon->projectileSpeed;
+}
+
+// ---- spawning ------------------------------------------------------------------------------
+
+void Level::spawn_web_enemy(double xPos, double yPos, const std::string& enemyType,
+                            const std::optional<json>& enemyStats) {
+  EnemyOptions options;
+  if (enemyStats && enemyStats->is_object() && !enemyStats->empty()) {
+    const json& stats = *enemyStats;
+    options = hunter_options(stat_or(stats, "health", 8), whole_stat_or(stats, "damage", 2),
+                             stat_or(stats, "attack_range", 1), stat_or(stats, "speed_multiplier", 1.0));
+  } else if (enemyType == "spider") {
+    options = hunter_options(8, 8, 1, 2.0);
+  } else if (enemyType == "elf") {
+    options = hunter_options(2, 1, 1, 1.0);
+  } else {
+    options = hunter_options(6, 2, 1, 1.0);  // witches and any other kind
+  }
+  enemies.push_back(std::make_unique<Enemy>(XRange{xPos - 5, xPos + 5}, yPos, enemyType, bank_, *this, options));
+}
+
+void Level::spawn_spider(double xPos, double yPos) {
+  enemies.push_back(std::make_unique<Enemy>(XRange{xPos - 5, xPos + 5}, yPos, "spider", bank_, *this,
+                                            hunter_options(8, 8, 1, 2.0)));
+}
+
+}  // namespace mirk

@@ -1,0 +1,47 @@
+#include "src/object.hpp"
+
+#include <cmath>
+
+namespace mirk {
+
+Object::Object(ObjectKind objectKind, XRange x, double y, std::string sound, bool staticFlag, bool collectible,
+               bool hazard, double zombieChance)
+    : kind(objectKind),
+      xRange(x),
+      xPos((x.from + x.to) / 2.0),
+      yPos(y),
+      soundName(sound),
+      originalSoundName(std::move(sound)),
+      isStatic(staticFlag),
+      isCollectible(collectible),
+      isHazard(hazard),
+      zombieSpawnChance(zombieChance) {}
+
+Object::Object(XRange x, double y, std::string sound, bool staticFlag, bool collectible, bool hazard,
+               double zombieChance)
+    : Object(ObjectKind::Plain, x, y, std::move(sound), staticFlag, collectible, hazard, zombieChance) {}
+
+Object::Object(double x, double y, std::string sound, bool staticFlag, bool collectible, bool hazard,
+               double zombieChance)
+    : Object(XRange{x, x}, y, std::move(sound), staticFlag, collectible, hazard, zombieChance) {}
+
+Object::~Object() { stop_sound(); }
+
+bool Object::is_in_range(double x) const { return xRange.from - 0.5 <= x && x <= xRange.to + 0.5; }
+
+void Object::collect_at_position(long long x) {
+  collectedPositions.insert(x);
+  // Every whole position of the range must be taken; a range shorter than one unit needs one.
+  const double needed = std::floor(xRange.to - xRange.from + 1.0);
+  if (static_cast<double>(collectedPositions.size()) >= needed) {
+    isActive = false;
+    stop_sound();
+  }
+}
+
+void Object::stop_sound() {
+  if (channel) brannock::Mixer::get_instance().stop(channel);
+  channel = {};
+}
+
+}  // namespace mirk

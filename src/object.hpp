@@ -1,0 +1,91 @@
+// The base of everything that stands or moves in a level: a stretch of the level's line, a
+// height and a looping sound.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+
+#include <nlohmann/json.hpp>
+
+#include "libbrannock/mixer.hpp"
+#include "libbrannock/positional.hpp"
+#include "libbrannock/sound.hpp"
+
+namespace mirk {
+
+// The bank an object plays from. Usually the level's bank, which the application keeps alive for
+// the level's whole life (held here without ownership); or a private copy with a pack's replaced
+// clips, which must outlive the object when something it made plays on (a coffin's dropped item).
+using SharedBank = std::shared_ptr<const brannock::SoundBank>;
+inline SharedBank borrow_bank(const brannock::SoundBank& bank) { return SharedBank(SharedBank(), &bank); }
+
+// A cheap first test before starting a positional sound: a source this far away cannot be heard,
+// so the bank is not even asked for the clip. The positional call still has the last word.
+inline bool within_hearing(double listenerX, double sourceX) {
+  return listenerX - sourceX < brannock::hearingRange && sourceX - listenerX < brannock::hearingRange;
+}
+
+// The level's rules tell the kinds apart; the kind is fixed by the constructor.
+enum class ObjectKind { Plain, Grave, Coffin, DeathSound, PowerUp, Catapult, GraspingHands, SkullStorm, Enemy };
+
+struct XRange {
+  double from = 0.0;
+  double to = 0.0;
+};
+
+class Object {
+ public:
+  Object(XRange x, double yPos, std::string soundName, bool isStatic = true, bool isCollectible = false,
+         bool isHazard = false, double zombieSpawnChance = 0.0);
+  Object(double x, double yPos, std::string soundName, bool isStatic = true, bool isCollectible = false,
+         bool isHazard = false, double zombieSpawnChance = 0.0);
+  virtual ~Object();  // a removed or replaced object never leaves its loop playing
+  Object(const Object&) = delete;
+  Object& operator=(const Object&) = delete;
+
+  bool is_in_range(double x) const;
+  void collect_at_position(long long x);
+  // Stops the object's own channel (a stale handle changes nothing) and forgets it.
+  void stop_sound();
+
+  ObjectKind kind = ObjectKind::Plain;
+  XRange xRange;
+  // The centre of the range for every kind but enemies, which walk and keep their own position.
+  double xPos = 0.0;
+  double yPos = 0.0;
+  std::string soundName;  // empty: no looping sound
+  const std::string originalSoundName;
+  bool isStatic = true;
+  bool isCollectible = false;
+  bool isHazard = false;
+  double zombieSpawnChance = 0.0;
+  bool hasSpawned = false;
+  brannock::Channel channel;
+  bool isActive = true;
+  std::set<long long> collectedPositions;
+
+  // A web's own settings from its sound overrides; absent means the default behaviour.
+  std::optional<std::string> hitSoundOverride;
+  std::optional<std::string> spawnEnemyOverride;
+  std::optional<nlohmann::json> enemyStatsOverride;
+  std::optional<bool> slowdownOverride;
+
+ protected:
+  Object(ObjectKind objectKind, XRange x, double yPos, std::string soundName, bool isStatic, bool isCollectible,
+         bool isHazard, double zombieSpawnChance);
+};
+
+// The object as kind T when it is one (every T names its kind as `objectKind`), else null.
+template <typename T>
+T* object_as(Object* obj) {
+  return obj && obj->kind == T::objectKind ? static_cast<T*>(obj) : nullptr;
+}
+template <typename T>
+const T* object_as(const Object* obj) {
+  return obj && obj->kind == T::objectKind ? static_cast<const T*>(obj) : nullptr;
+}
+
+}  // namespace mirk

@@ -1,0 +1,220 @@
+#include "src/powerup.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+#include <utility>
+
+#include "libbrannock/positional.hpp"
+#include "libbrannock/speech.hpp"
+#include "src/item_types.hpp"
+#include "src/level.hpp"
+#include "src/player.hpp"
+#include "src/weapon.hpp"
+
+namespace mirk {
+
+using nlohmann::json;
+
+namespace {
+// Records can also come back from a save, so a key of the wrong kind reads as absent.
+std::string text_of(const json& record, const char* key) {
+  auto it = record.find(key);
+  return it != record.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+}  // namespace
+
+PowerUp::PowerUp(double x, double y, std::string type, SharedBank bank, int dir, double left, double right)
+    : Object(ObjectKind::PowerUp, XRange{x, x}, y, type, false, true, false, 0),
+      sounds(std::move(bank)),
+      itemType(std::move(type)),
+      direction(dir),
+      _currentX(x),
+      leftBoundary(left),
+      rightBoundary(right) {}
+
+bool PowerUp::update(uint32_t /*currentTime*/, double playerPos) {
+  if (!isActive) return false;
+  double next = _currentX + direction * speed;
+  if (next < leftBoundary) {
+    _currentX = leftBoundary;
+    direction = 1;
+  } else if (next > rightBoundary) {
+    _currentX = rightBoundary;
+    direction = -1;
+  } else {
+    _currentX = next;
+  }
+
+  if (channel && brannock::Mixer::get_instance().is_busy(channel)) {
+    channel = brannock::obj_update(channel, playerPos, _currentX);
+  } else if (within_hearing(playerPos, _currentX)) {
+    channel = brannock::obj_play(*sounds, "item_bounce", playerPos, _currentX);
+  } else {
+    channel = {};
+  }
+
+  if (std::fabs(_currentX - playerPos) > brannock::hearingRange) {
+    isActive = false;
+    stop_sound();
+    return false;
+  }
+  return true;
+}
+
+// ---- effects ----------------------------------------------------------------------------
+
+void PowerUp::apply_effect(Player& player, Level& lvl) {
+  const std::string_view effect = effect_item_name(itemType);
+  if (effect == "hand_of_glory") {
+    player.start_invincibility();
+    check_for_custom_weapons(player);
+  } else if (effect == "cauldron") {
+    player.restore_health();
+  } else if (effect == "guts") {
+    player.add_guts();
+    player.collectedItems.push_back("guts");
+    check_for_nunchucks(player);
+    check_for_custom_weapons(player);
+  } else if (effect == "jack_o_lantern") {
+    player.add_jack_o_lantern();
+    check_for_custom_weapons(player);
+  } else if (effect == "extra_life") {
+    apply_extra_life(player, lvl);
+  } else if (effect == "shin_bone") {
+    apply_shin_bone(player, lvl);
+  } else if (effect == "witch_broom") {
+    player.equip_weapon(player.add_weapon(Weapon::create_witch_broom()));
+  } else if (effect == "spiderweb") {
+    apply_web(player);
+  }
+  stop_sound();
+  player.stats.update_stat("Items collected");
+}
+
+void PowerUp::apply_extra_life(Player& player, Level& lvl) {
+  if (!lvl.is_survival()) {
+    player.extra_life();
+    return;
+  }
+  lvl.levelScore += 2000;
+  brannock::speak("Extra life found! Bonus score in survival mode!");
+  brannock::play_sound(*sounds, sounds->contains("survivor_bonus") ? "survivor_bonus" : "get_extra_life");
+}
+
+void PowerUp::apply_shin_bone(Player& player, Level& lvl) {
+  ++player.shinBoneCount;
+  player._coins += 5;
+  player.add_save_bone_dust(5);
+  if (player.get_health() < player.get_max_health()) player.set_health(player.get_health() + 1);
+  // Unlike collected bone dust, a shin bone that reaches 100 empties the counter.
+  if (player._coins >= 100) {
+    player._coins = 0;
+    if (lvl.is_survival()) {
+      lvl.levelScore += 2000;
+      brannock::speak("100 bone dust collected! Bonus score!");
+      brannock::play_sound(*sounds, sounds->contains("survivor_bonus") ? "survivor_bonus" : "bone_dust");
+    } else {
+      ++player._lives;
+      lvl.levelScore += 1000;
+      brannock::play_sound(*sounds, "get_extra_life");
+    }
+  }
+  check_for_nunchucks(player);
+  check_for_custom_weapons(player);
+}
+
+void PowerUp::apply_web(Player& player) {
+  const double webX = webObject ? webObject->xPos : xPos;
+  const double webY = webObject ? webObject->yPos : yPos;
+  player.xPos += player.xPos > webX ? -3.0 : 3.0;
+
+  const bool shielded = player.isInvincible || player._godMode.value_or(false);
+  const bool slows = !(webObject && webObject->slowdownOverride == false);
+  if (!shielded && slows) player.apply_web_penalty(brannock::get_ticks());
+
+  // The web's spider comes out even for an invincible player.
+  if (level) {
+    std::string type = webObject && webObject->spawnEnemyOverride ? *webObject->spawnEnemyOverride : "spider";
+    std::optional<json> stats = webObject ? webObject->enemyStatsOverride : std::nullopt;
+    level->spawn_web_enemy(webX, webY, type, stats);
+  }
+}
+
+// ---- crafting ---------------------------------------------------------------------------
+
+void PowerUp::check_for_nunchucks(Player& player) {
+  if (player.shinBoneCount < 2) return;
+  if (std::find(player.collectedItems.begin(), player.collectedItems.end(), "guts") == player.collectedItems.end())
+    return;
+  for (const Weapon& held : player.weapons) {
+    if (held.originalName == "nunchucks") return;
+  }
+  Weapon& nunchucks = player.add_weapon(Weapon::create_nunchucks());
+  player.equip_weapon(nunchucks);
+  add_to_score_board(player, static_cast<long long>(nunchucks.damage * 1000 + nunchucks.range * 500));
+  brannock::play_sound(*sounds, "get_nunchucks");
+  player.stats.update_stat("Items collected");
+}
+
+void PowerUp::check_for_custom_weapons(Player& player) {
+  if (!player.customWeapons || player.customWeapons->empty()) return;
+  // Awarding adds to `weapons` only; the record list itself stays as it is while we walk it.
+  for (const json& record : *player.customWeapons) {
+    if (!record.is_object()) continue;
+    const std::string name = custom_weapon_name(record);
+    if (owns_custom_weapon(player, name) || !meets_requirements(player, record)) continue;
+    if (Weapon* weapon = award_custom_weapon(player, record, *sounds)) player.equip_weapon(*weapon);
+  }
+}
+
+std::string custom_weapon_name(const json& record) { return text_of(record, "name"); }
+
+bool owns_custom_weapon(const Player& player, const std::string& name) {
+  if (player.craftedCustomWeapons && player.craftedCustomWeapons->count(name)) return true;
+  for (const Weapon& held : player.weapons) {
+    if (held.originalName == name) return true;
+  }
+  return false;
+}
+
+bool meets_requirements(const Player& player, const json& record) {
+  auto needs = record.find("requires");
+  if (needs == record.end() || !needs->is_object()) return true;
+  for (const auto& [item, count] : needs->items()) {
+    const double wanted = count.is_number() ? count.get<double>() : 0.0;
+    double held;
+    if (item == "shin_bone") {
+      held = player.shinBoneCount;
+    } else if (item == "jack_o_lantern") {
+      held = player._jackOLanternCount;
+    } else {
+      held = static_cast<double>(std::count(player.collectedItems.begin(), player.collectedItems.end(), item));
+    }
+    if (held < wanted) return false;
+  }
+  return true;
+}
+
+Weapon* award_custom_weapon(Player& player, const json& record, const brannock::SoundBank& sounds) {
+  std::string error;
+  std::optional<Weapon> made = Weapon::create_from_json(record, &error);
+  if (!made) {
+    std::cout << "Custom weapon not made: " << error << std::endl;
+    return nullptr;
+  }
+  Weapon& weapon = player.add_weapon(std::move(*made));
+  if (!player.craftedCustomWeapons) player.craftedCustomWeapons.emplace();
+  player.craftedCustomWeapons->insert(weapon.originalName);
+  add_to_score_board(player, static_cast<long long>(weapon.damage * 1000 + weapon.range * 500));
+  const std::string craftSound = text_of(record, "craft_sound");
+  if (!craftSound.empty() && sounds.contains(craftSound)) {
+    brannock::play_sound(sounds, craftSound);
+  } else {
+    brannock::play_sound(sounds, sounds.contains("get_weapon") ? "get_weapon" : "get_nunchucks");
+  }
+  player.stats.update_stat("Items collected");
+  return &weapon;
+}
+
+}  // namespace mirk

@@ -1,0 +1,714 @@
+#include "src/save_manager.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <iomanip>
+#include <iostream>
+#include <locale>
+#include <set>
+#include <sstream>
+#include <stdexcept>
+
+#include "libbrannock/scoreboard.hpp"
+#include "libbrannock/services.hpp"
+#include "libbrannock/utils.hpp"
+
+namespace fs = std::filesystem;
+
+namespace mirk {
+
+namespace {
+
+constexpr int saveCost = 200;
+constexpr const char* filePrefix = "save_";
+constexpr const char* fileSuffix = ".pickle";
+
+// A save holds a few kilobytes; anything near this size is not ours and is not read into memory.
+constexpr off_t maxSaveBytes = 100 * 1024 * 1024;
+// Our saves nest four levels deep; copying and writing JSON recurse, so a hostile file of
+// millions of brackets must be stopped while it is parsed.
+constexpr int maxNesting = 64;
+// More weapons than any pack defines; a longer list is not a save of ours.
+constexpr size_t maxWeapons = 100;
+
+// Limits that keep later arithmetic inside the integer range: the same ones a level's custom
+// weapon record must keep.
+constexpr double maxMilliseconds = 86'400'000;
+constexpr double maxFactor = 100;
+constexpr double maxCount = 1'000'000;
+constexpr double maxCounter = 1'000'000'000;
+constexpr double maxPosition = 1'000'000'000;
+constexpr double maxLevelNumber = 1'000'000;
+constexpr double maxPlayTimeMs = 1e12;  // some thirty years
+
+void log_line(const std::string& line) { std::cout << line << std::endl; }
+
+// ---- time -------------------------------------------------------------------------------
+
+struct LocalTime {
+  std::tm tm{};
+  int microseconds = 0;
+};
+
+LocalTime local_time(std::chrono::system_clock::time_point when) {
+  using namespace std::chrono;
+  auto since = when.time_since_epoch();
+  auto secs = floor<seconds>(since);
+  std::time_t t = static_cast<std::time_t>(secs.count());
+  LocalTime result;
+  localtime_r(&t, &result.tm);
+  result.microseconds = static_cast<int>(duration_cast<microseconds>(since - secs).count());
+  return result;
+}
+
+std::string format_tm(const std::tm& tm, const char* pattern) {
+  // The classic locale, so that month names and AM/PM are English whatever the user's locale.
+  std::ostringstream out;
+  out.imbue(std::locale::classic());
+  out << std::put_time(&tm, pattern);
+  return out.str();
+}
+
+std::string iso_text(const LocalTime& time) {
+  char fraction[8];
+  std::snprintf(fraction, sizeof fraction, ".%06d", time.microseconds);
+  return format_tm(time.tm, "%Y-%m-%dT%H:%M:%S") + fraction;
+}
+
+int days_in_month(int year, int month) {
+  static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  return month == 2 && leap ? 29 : days[month - 1];
+}
+
+// "YYYY-MM-DDTHH:MM:SS" with an optional fraction of up to six digits. Gives the broken-down
+// time and the same instant in a canonical form whose text order is the time order.
+std::optional<std::pair<std::tm, std::string>> parse_iso_text(const std::string& text) {
+  static const std::string shape = "dddd-dd-ddTdd:dd:dd";
+  if (text.size() < shape.size()) return std::nullopt;
+  for (size_t i = 0; i < shape.size(); ++i) {
+    bool digit = std::isdigit(static_cast<unsigned char>(text[i])) != 0;
+    if (shape[i] == 'd' ? !digit : text[i] != shape[i]) return std::nullopt;
+  }
+  std::string fraction = text.substr(shape.size());
+  if (!fraction.empty()) {
+    if (fraction[0] != '.' || fraction.size() < 2 || fraction.size() > 7) return std::nullopt;
+    for (size_t i = 1; i < fraction.size(); ++i) {
+      if (!std::isdigit(static_cast<unsigned char>(fraction[i]))) return std::nullopt;
+    }
+  }
+  auto field = [&](size_t at, size_t length) { return std::stoi(text.substr(at, length)); };
+  std::tm tm{};
+  tm.tm_year = field(0, 4) - 1900;
+  tm.tm_mon = field(5, 2) - 1;
+  tm.tm_mday = field(8, 2);
+  tm.tm_hour = field(11, 2);
+  tm.tm_min = field(14, 2);
+  tm.tm_sec = field(17, 2);
+  if (tm.tm_mon < 0 || tm.tm_mon > 11 || tm.tm_mday < 1 || tm.tm_mday > days_in_month(field(0, 4), tm.tm_mon + 1) ||
+      tm.tm_hour > 23 || tm.tm_min > 59 || tm.tm_sec > 60) {
+    return std::nullopt;
+  }
+  std::string digits = fraction.empty() ? "" : fraction.substr(1);
+  digits.resize(6, '0');
+  return std::make_pair(tm, text.substr(0, shape.size()) + "." + digits);
+}
+
+// ---- reading a file of the save folder --------------------------------------------------
+
+struct FileRead {
+  std::optional<std::string> data;
+  std::string error;
+};
+
+// Reads a regular file without following a symbolic link and refuses one too large to be a
+// save before reading it. O_NONBLOCK keeps a named pipe of the right name from hanging the game.
+FileRead read_save_file(const fs::path& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    return {std::nullopt, errno == ELOOP ? "it is a symbolic link" : std::strerror(errno)};
+  }
+  struct FdCloser {
+    int fd;
+    ~FdCloser() { ::close(fd); }
+  } closer{fd};
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) return {std::nullopt, std::strerror(errno)};
+  if (!S_ISREG(info.st_mode)) return {std::nullopt, "it is not a regular file"};
+  if (info.st_size > maxSaveBytes) {
+    return {std::nullopt, "it is too large (" + std::to_string(info.st_size) + " bytes; a save is at most 100 MB)"};
+  }
+  std::string data;
+  char buffer[65536];
+  while (true) {
+    ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return {std::nullopt, std::strerror(errno)};
+    }
+    if (n == 0) break;
+    if (data.size() + static_cast<size_t>(n) > static_cast<size_t>(maxSaveBytes)) {
+      return {std::nullopt, "it grew past 100 MB while being read"};
+    }
+    data.append(buffer, static_cast<size_t>(n));
+  }
+  return {std::move(data), {}};
+}
+
+class NestingTooDeep : public std::runtime_error {
+ public:
+  NestingTooDeep() : std::runtime_error("its data is nested more than " + std::to_string(maxNesting) + " levels deep") {}
+};
+
+// Throws nlohmann's exceptions when the text is damaged (cut short, not JSON, a number no double
+// holds), NestingTooDeep
+// when it is JSON but could not be handled safely.
+SaveRecord decode(const std::string& text) {
+  return SaveRecord::parse(text, [](int depth, SaveRecord::parse_event_t, SaveRecord&) {
+    if (depth > maxNesting) throw NestingTooDeep();
+    return true;
+  });
+}
+
+// What "{level}" and "{gameName}" read as in a menu entry.
+std::string menu_text(const SaveRecord& value) {
+  return value.is_string() ? value.get<std::string>()
+                           : value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+bool is_save_name(const std::string& name) {
+  const std::string prefix = filePrefix, suffix = fileSuffix;
+  return name.size() >= prefix.size() + suffix.size() && name.compare(0, prefix.size(), prefix) == 0 &&
+         name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+bool is_plain_folder_name(const std::string& name) {
+  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
+         name.find('\0') == std::string::npos;
+}
+
+// The keys every listed save has; what each holds is checked only when it is loaded.
+bool has_save_structure(const SaveRecord& record) {
+  if (!record.is_object()) return false;
+  auto holds = [](const SaveRecord& map, const char* key, std::initializer_list<const char*> keys) {
+    auto it = map.find(key);
+    if (it == map.end() || !it->is_object()) return false;
+    return std::all_of(keys.begin(), keys.end(), [&](const char* k) { return it->contains(k); });
+  };
+  if (!record.contains("version")) return false;
+  if (!holds(record, "playerState", {"xPos", "yPos", "health", "maxHealth", "lives", "coins", "saveBoneDust"})) {
+    return false;
+  }
+  if (!holds(record, "game_state", {"currentLevel", "currentGame", "gameStartTime", "saveTime"})) return false;
+  const SaveRecord& saveTime = record["game_state"]["saveTime"];
+  return saveTime.is_string() && parse_iso_text(saveTime.get<std::string>()).has_value();
+}
+
+// ---- the record -------------------------------------------------------------------------
+
+SaveRecord weapon_record(const Weapon& weapon, int webAddedDuration) {
+  auto orNull = [](const auto& value) { return value ? SaveRecord(*value) : SaveRecord(nullptr); };
+  SaveRecord requirements = SaveRecord::object();
+  for (const auto& [item, count] : weapon.craftRequirements) requirements[item] = count;
+  return SaveRecord{
+      {"name", weapon.name},
+      {"originalName", weapon.originalName},
+      {"damage", weapon.damage},
+      {"range", weapon.range},
+      {"attackSound", weapon.attackSound},
+      {"hitSound", weapon.hitSound},
+      {"cooldown", weapon.cooldown},
+      // A web's slowdown is not part of the weapon; loading must not make it permanent.
+      {"attackDuration", weapon.attackDuration - webAddedDuration},
+      {"speedBonus", weapon.speedBonus},
+      {"jumpDurationBonus", weapon.jumpDurationBonus},
+      {"keyBinding", orNull(weapon.keyBinding)},
+      {"displayName", orNull(weapon.displayName)},
+      {"weaponType", weapon.weaponType},
+      {"ammoType", orNull(weapon.ammoType)},
+      {"ammoCost", weapon.ammoCost},
+      {"projectileSpeed", weapon.projectileSpeed},
+      {"craftRequirements", requirements},
+      {"craftSound", orNull(weapon.craftSound)},
+  };
+}
+
+SaveRecord player_record(const Player& player) {
+  SaveRecord weapons = SaveRecord::array();
+  for (const Weapon& weapon : player.weapons) {
+    bool slowed = player.webPenalty && player.webPenalty->slowedWeapon == &weapon;
+    weapons.push_back(weapon_record(weapon, slowed ? player.webPenalty->durationAdded : 0));
+  }
+  SaveRecord crafted = SaveRecord::array();
+  if (player.craftedCustomWeapons) {
+    for (const std::string& name : *player.craftedCustomWeapons) crafted.push_back(name);
+  }
+  SaveRecord custom = SaveRecord::array();
+  if (player.customWeapons) {
+    for (const nlohmann::json& record : *player.customWeapons) custom.push_back(SaveRecord(record));
+  }
+  SaveRecord highScores = SaveRecord::array();
+  for (const brannock::HighScore& entry : player.scoreboard.get_high_scores()) {
+    highScores.push_back(SaveRecord{{"name", entry.name}, {"score", entry.score}});
+  }
+  return SaveRecord{
+      {"xPos", player.xPos},
+      {"yPos", player.yPos},
+      {"health", player._health},
+      {"maxHealth", player._maxHealth},
+      {"lives", player._lives},
+      {"coins", player._coins},
+      {"saveBoneDust", player._saveBoneDust},
+      {"jackOLanternCount", player._jackOLanternCount},
+      {"shinBoneCount", player.shinBoneCount},
+      {"inventory", player.inventory},
+      {"collectedItems", player.collectedItems},
+      {"weapons", weapons},
+      {"currentWeaponName", player.currentWeapon ? SaveRecord(player.currentWeapon->name) : SaveRecord(nullptr)},
+      {"craftedCustomWeapons", crafted},
+      {"customWeapons", custom},
+      {"stats", SaveRecord{{"total", player.stats.total}, {"level", player.stats.level}}},
+      {"scoreboard", SaveRecord{{"currentScore", player.scoreboard.get_score()}, {"highScores", highScores}}},
+  };
+}
+
+// ---- checking a record before anything is laid onto the player -------------------------
+
+class SaveFormatError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+std::string show_number(double value) {
+  std::ostringstream out;
+  out.imbue(std::locale::classic());
+  out.precision(15);
+  out << value;
+  return out.str();
+}
+
+// Reads the values of one map of a save, naming the map and the key in every complaint. A key
+// given as null counts as left out wherever a value may be left out.
+class MapReader {
+ public:
+  MapReader(const SaveRecord& map, std::string where) : map_(map), where_(std::move(where)) {
+    if (!map.is_object()) throw SaveFormatError(where_ + " is not a map");
+  }
+
+  const SaveRecord* find(const char* key) const {
+    auto it = map_.find(key);
+    return it == map_.end() || it->is_null() ? nullptr : &*it;
+  }
+
+  const SaveRecord& require(const char* key) const {
+    auto it = map_.find(key);
+    if (it == map_.end()) fail(key, "is missing");
+    return *it;
+  }
+
+  double number(const char* key, double min, double max) const { return to_number(key, require(key), min, max); }
+
+  double number_or(const char* key, double fallback, double min, double max) const {
+    const SaveRecord* value = find(key);
+    return value ? to_number(key, *value, min, max) : fallback;
+  }
+
+  long long whole(const char* key, double min, double max) const { return to_whole(key, require(key), min, max); }
+
+  std::optional<long long> optional_whole(const char* key, double min, double max) const {
+    const SaveRecord* value = find(key);
+    if (!value) return std::nullopt;
+    return to_whole(key, *value, min, max);
+  }
+
+  std::string text(const char* key) const {
+    const SaveRecord& value = require(key);
+    if (!value.is_string()) fail(key, "must be a text");
+    return value.get<std::string>();
+  }
+
+  std::optional<std::string> optional_text(const char* key) const {
+    const SaveRecord* value = find(key);
+    if (!value) return std::nullopt;
+    if (!value->is_string()) fail(key, "must be a text or null");
+    return value->get<std::string>();
+  }
+
+  std::vector<std::string> texts(const SaveRecord& list, const char* key) const {
+    if (!list.is_array()) fail(key, "must be a list of texts");
+    std::vector<std::string> result;
+    result.reserve(list.size());
+    for (const SaveRecord& item : list) {
+      if (!item.is_string()) fail(key, "must be a list of texts");
+      result.push_back(item.get<std::string>());
+    }
+    return result;
+  }
+
+  [[noreturn]] void fail(const std::string& key, const std::string& problem) const {
+    throw SaveFormatError(where_ + ": \"" + key + "\" " + problem);
+  }
+
+  const std::string& where() const { return where_; }
+
+ private:
+  double to_number(const char* key, const SaveRecord& value, double min, double max) const {
+    if (!value.is_number()) fail(key, "must be a number");
+    double n = value.get<double>();
+    if (!std::isfinite(n) || n < min || n > max) {
+      fail(key, "must be a number from " + show_number(min) + " to " + show_number(max));
+    }
+    return n;
+  }
+
+  long long to_whole(const char* key, const SaveRecord& value, double min, double max) const {
+    std::string problem = "must be a whole number from " + show_number(min) + " to " + show_number(max);
+    if (value.is_number_unsigned()) {
+      if (value.get<uint64_t>() > static_cast<uint64_t>(max)) fail(key, problem);
+      return static_cast<long long>(value.get<uint64_t>());
+    }
+    if (value.is_number_integer()) {
+      long long n = value.get<long long>();
+      if (n < min || n > max) fail(key, problem);
+      return n;
+    }
+    // A whole number written as a fraction (2.0) is taken; 2.5 is not.
+    if (value.is_number_float()) {
+      double n = value.get<double>();
+      if (!std::isfinite(n) || n != std::floor(n) || n < min || n > max) fail(key, problem);
+      return static_cast<long long>(n);
+    }
+    fail(key, problem);
+  }
+
+  const SaveRecord& map_;
+  std::string where_;
+};
+
+Weapon read_weapon(const SaveRecord& entry, size_t index) {
+  MapReader r(entry, "playerState weapon " + std::to_string(index + 1));
+  Weapon weapon(r.text("name"), r.number("damage", 0, maxCount), r.number("range", 0, maxCount),
+                r.text("attackSound"), r.text("hitSound"),
+                static_cast<int>(r.optional_whole("cooldown", 0, maxMilliseconds).value_or(500)),
+                static_cast<int>(r.whole("attackDuration", 0, maxMilliseconds)),
+                r.number_or("speedBonus", 1.0, 0.01, maxFactor), r.number_or("jumpDurationBonus", 1.0, 0.01, maxFactor));
+  weapon.originalName = r.optional_text("originalName").value_or(weapon.name);
+  if (auto key = r.optional_whole("keyBinding", 4, 10)) weapon.keyBinding = static_cast<int>(*key);
+  weapon.displayName = r.optional_text("displayName");
+  weapon.weaponType = r.optional_text("weaponType").value_or("melee");
+  if (weapon.weaponType != "melee" && weapon.weaponType != "projectile") {
+    r.fail("weaponType", "must be \"melee\" or \"projectile\"");
+  }
+  weapon.ammoType = r.optional_text("ammoType");
+  weapon.ammoCost = static_cast<int>(r.optional_whole("ammoCost", 0, maxCount).value_or(1));
+  weapon.projectileSpeed = r.number_or("projectileSpeed", 0.2, 0.001, maxFactor);
+  if (const SaveRecord* requirements = r.find("craftRequirements")) {
+    MapReader needs(*requirements, r.where() + " craftRequirements");
+    for (const auto& [item, count] : requirements->items()) {
+      weapon.craftRequirements[item] = static_cast<int>(needs.whole(item.c_str(), 0, maxCount));
+    }
+  }
+  weapon.craftSound = r.optional_text("craftSound");
+
+  // Saves from before the broom's and the nunchucks' tuning carry their old values.
+  if (weapon.originalName == "witch_broom" && weapon.speedBonus == 1.0) {
+    weapon.speedBonus = 1.17;
+    weapon.jumpDurationBonus = 1.25;
+  }
+  if (weapon.originalName == "nunchucks" && weapon.cooldown == 500) weapon.cooldown = 250;
+  return weapon;
+}
+
+// Everything the player takes from a save, checked in full before any of it is laid on.
+struct PlayerSnapshot {
+  double xPos = 0, yPos = 0;
+  int health = 0, maxHealth = 0, lives = 0, coins = 0, saveBoneDust = 0, jackOLanternCount = 0, shinBoneCount = 0;
+  std::vector<std::string> inventory, collectedItems;
+  std::vector<Weapon> weapons;
+  std::optional<std::string> currentWeaponName;
+  std::set<std::string> craftedCustomWeapons;
+  std::vector<nlohmann::json> customWeapons;
+  StatTracker stats;
+  int currentScore = 0;
+};
+
+void lay_over(nlohmann::ordered_json& defaults, const SaveRecord* saved, const std::string& where) {
+  if (!saved) return;
+  if (!saved->is_object()) throw SaveFormatError(where + " is not a map");
+  for (const auto& [name, value] : saved->items()) defaults[name] = value;
+}
+
+PlayerSnapshot read_player_state(const SaveRecord& record) {
+  if (!record.is_object()) throw SaveFormatError("the save is not a map");
+  auto state = record.find("playerState");
+  if (state == record.end()) throw SaveFormatError("the save has no \"playerState\"");
+  MapReader r(*state, "playerState");
+  PlayerSnapshot s;
+  s.xPos = r.number("xPos", -maxPosition, maxPosition);
+  s.yPos = r.number("yPos", -maxPosition, maxPosition);
+  auto counter = [&](const char* key) { return static_cast<int>(r.whole(key, 0, maxCounter)); };
+  s.health = counter("health");
+  s.maxHealth = counter("maxHealth");
+  s.lives = counter("lives");
+  s.coins = counter("coins");
+  s.saveBoneDust = counter("saveBoneDust");
+  s.jackOLanternCount = counter("jackOLanternCount");
+  s.shinBoneCount = counter("shinBoneCount");
+  s.inventory = r.texts(r.require("inventory"), "inventory");
+  s.collectedItems = r.texts(r.require("collectedItems"), "collectedItems");
+
+  const SaveRecord& weapons = r.require("weapons");
+  if (!weapons.is_array()) r.fail("weapons", "must be a list");
+  if (weapons.size() > maxWeapons) {
+    r.fail("weapons", "holds " + std::to_string(weapons.size()) + " weapons; a save holds at most " +
+                          std::to_string(maxWeapons));
+  }
+  s.weapons.reserve(weapons.size());
+  for (size_t i = 0; i < weapons.size(); ++i) s.weapons.push_back(read_weapon(weapons[i], i));
+
+  s.currentWeaponName = r.optional_text("currentWeaponName");
+  if (const SaveRecord* crafted = r.find("craftedCustomWeapons")) {
+    for (std::string& name : r.texts(*crafted, "craftedCustomWeapons")) s.craftedCustomWeapons.insert(std::move(name));
+  }
+  if (const SaveRecord* custom = r.find("customWeapons")) {
+    if (!custom->is_array()) r.fail("customWeapons", "must be a list");
+    for (const SaveRecord& entry : *custom) s.customWeapons.emplace_back(entry);
+  }
+  if (const SaveRecord* stats = r.find("stats")) {
+    MapReader statsReader(*stats, "playerState stats");
+    lay_over(s.stats.total, statsReader.find("total"), "playerState stats total");
+    lay_over(s.stats.level, statsReader.find("level"), "playerState stats level");
+  }
+  if (const SaveRecord* board = r.find("scoreboard")) {
+    MapReader boardReader(*board, "playerState scoreboard");
+    s.currentScore = static_cast<int>(boardReader.optional_whole("currentScore", INT_MIN, INT_MAX).value_or(0));
+  }
+  return s;
+}
+
+SavedGame read_game_state(const SaveRecord& record) {
+  if (!record.is_object()) throw SaveFormatError("the save is not a map");
+  auto state = record.find("game_state");
+  if (state == record.end()) throw SaveFormatError("the save has no \"game_state\"");
+  MapReader r(*state, "game_state");
+  SavedGame game;
+  game.levelNumber = static_cast<int>(r.whole("currentLevel", 1, maxLevelNumber));
+  game.gameName = r.text("currentGame");
+  // The name becomes part of a path to the pack's level files.
+  if (!is_plain_folder_name(game.gameName)) r.fail("currentGame", "must be the name of a game pack folder");
+  // Saves without it began their play time when loaded.
+  game.playTimeMs = r.optional_whole("playTime", 0, maxPlayTimeMs).value_or(0);
+  return game;
+}
+
+void apply(PlayerSnapshot s, Player& player) {
+  brannock::Scoreboard board(s.currentScore);  // reads the high-score table from config.ini
+  player.xPos = s.xPos;
+  player.yPos = s.yPos;
+  player._health = s.health;
+  player._maxHealth = s.maxHealth;
+  player._lives = s.lives;
+  player._coins = s.coins;
+  player._saveBoneDust = s.saveBoneDust;
+  player._jackOLanternCount = s.jackOLanternCount;
+  player.shinBoneCount = s.shinBoneCount;
+  player.inventory = std::move(s.inventory);
+  player.collectedItems = std::move(s.collectedItems);
+
+  // A running web slowdown keeps giving back its speed, but the weapon it slowed is gone.
+  if (player.webPenalty) {
+    player.webPenalty->slowedWeapon = nullptr;
+    player.webPenalty->durationAdded = 0;
+  }
+  player.weapons.assign(std::make_move_iterator(s.weapons.begin()), std::make_move_iterator(s.weapons.end()));
+  // The weapon held before belongs to the old list; without a saved match the first one is held.
+  player.currentWeapon = player.weapons.empty() ? nullptr : &player.weapons.front();
+  if (s.currentWeaponName && !s.currentWeaponName->empty()) {
+    for (Weapon& weapon : player.weapons) {
+      if (weapon.name == *s.currentWeaponName) {
+        player.currentWeapon = &weapon;
+        break;
+      }
+    }
+  }
+  player.craftedCustomWeapons = std::move(s.craftedCustomWeapons);
+  player.customWeapons = std::move(s.customWeapons);
+  player.stats = std::move(s.stats);
+  // The table of config.ini stays in force: a save's copy of it is older than the file.
+  player.scoreboard = std::move(board);
+}
+
+std::string failed_to_load(const std::string& error) { return "Failed to load save: " + error; }
+
+}  // namespace
+
+// ---- SaveManager --------------------------------------------------------------------------
+
+SaveManager::SaveManager(std::optional<std::string> folder) {
+  saveDir = folder ? *folder : (fs::path(brannock::user_config_dir()) / "brannock" / "mirkhallow").string();
+  std::error_code ec;
+  fs::create_directories(saveDir, ec);
+  if (ec) log_line("Error creating save folder " + saveDir + ": " + ec.message());
+}
+
+std::pair<bool, std::string> SaveManager::create_save(Player& player, std::optional<int> currentLevel,
+                                                      std::optional<int64_t> gameStartTime,
+                                                      const std::optional<std::string>& currentGame, bool bypassCost) {
+  if (!bypassCost && !player.can_save()) return {false, "Not enough bone dust to save (need 200)"};
+  if (!currentGame) return {false, "No game selected to save"};
+  if (!currentLevel) return {false, "No current level to save"};
+  if (!bypassCost && !player.spend_save_bone_dust(saveCost)) return {false, "Failed to spend bone dust"};
+
+  LocalTime stamp = local_time(now());
+  int64_t playTime = gameStartTime ? std::max<int64_t>(0, int64_t{brannock::get_ticks()} - *gameStartTime) : 0;
+  SaveRecord record{
+      {"playerState", player_record(player)},
+      {"game_state",
+       SaveRecord{
+           {"currentLevel", *currentLevel},
+           {"currentGame", *currentGame},
+           {"gameStartTime", gameStartTime ? SaveRecord(*gameStartTime) : SaveRecord(nullptr)},
+           // Ticks restart with every run; the play time is what carries over.
+           {"playTime", playTime},
+           {"saveTime", iso_text(stamp)},
+       }},
+      {"version", "1.0"},
+  };
+  std::string filename = filePrefix + format_tm(stamp.tm, "%Y-%m-%d_%H-%M-%S") + fileSuffix;
+  try {
+    // Text from level files is valid UTF-8; should anything else slip in, a save with a
+    // replaced character beats no save.
+    brannock::write_file_atomically((fs::path(saveDir) / filename).string(),
+                                    record.dump(2, ' ', false, nlohmann::json::error_handler_t::replace));
+  } catch (const std::exception& e) {
+    // No save was made, so nothing is paid for it.
+    if (!bypassCost) player.add_save_bone_dust(saveCost);
+    return {false, std::string("Failed to save game: ") + e.what()};
+  }
+  remove_old_saves();
+  return {true, "Game saved to " + filename};
+}
+
+std::vector<SaveEntry> SaveManager::get_save_files() {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (fs::directory_iterator it(saveDir, ec), end; !ec && it != end; it.increment(ec)) {
+    std::string name = it->path().filename().string();
+    if (is_save_name(name)) names.push_back(std::move(name));
+  }
+  if (ec) log_line("Error listing save files in " + saveDir + ": " + ec.message());
+  std::sort(names.begin(), names.end());
+
+  std::vector<SaveEntry> entries;
+  for (const std::string& name : names) {
+    std::string filepath = (fs::path(saveDir) / name).string();
+    FileRead file = read_save_file(filepath);
+    if (!file.data) {
+      log_line("Error reading save file " + filepath + ": " + file.error);
+      continue;
+    }
+    SaveRecord record;
+    try {
+      record = decode(*file.data);
+    } catch (const SaveRecord::exception& e) {
+      log_line("Corrupted save file " + filepath + ": " + e.what());
+      std::error_code removeError;
+      if (fs::remove(filepath, removeError)) log_line("Removed corrupted save file: " + filepath);
+      continue;
+    } catch (const NestingTooDeep& e) {
+      log_line("Error reading save file " + filepath + ": " + e.what());
+      continue;
+    }
+    if (!has_save_structure(record)) {
+      log_line("Invalid save file structure: " + filepath);
+      continue;
+    }
+    const SaveRecord& state = record["game_state"];
+    auto [tm, sortKey] = *parse_iso_text(state["saveTime"].get<std::string>());
+    SaveEntry entry;
+    entry.filepath = filepath;
+    entry.displayName = format_tm(tm, "%B %d %I:%M%p") + " " + menu_text(state["currentGame"]) + " Level " +
+                        menu_text(state["currentLevel"]);
+    entry.saveTime = sortKey;
+    entry.level = state["currentLevel"];
+    entry.gameName = state["currentGame"];
+    entry.saveData = std::move(record);
+    entries.push_back(std::move(entry));
+  }
+  std::sort(entries.begin(), entries.end(), [](const SaveEntry& a, const SaveEntry& b) {
+    return a.saveTime != b.saveTime ? a.saveTime > b.saveTime : a.filepath > b.filepath;
+  });
+  return entries;
+}
+
+bool SaveManager::has_saves() { return !get_save_files().empty(); }
+
+LoadResult SaveManager::load_save(const std::string& filepath) const {
+  LoadResult result;
+  fs::path path(filepath);
+  // Only saves of this folder: a path handed in from elsewhere is not read.
+  std::error_code ec;
+  if (!is_save_name(path.filename().string()) ||
+      !fs::equivalent(path.parent_path().empty() ? fs::path(".") : path.parent_path(), saveDir, ec)) {
+    result.message = failed_to_load(filepath + " is not a save file of " + saveDir);
+    return result;
+  }
+  FileRead file = read_save_file(path);
+  if (!file.data) {
+    result.message = failed_to_load(file.error);
+    return result;
+  }
+  try {
+    result.record = decode(*file.data);
+    result.success = true;
+  } catch (const SaveRecord::exception& e) {
+    result.message = failed_to_load(e.what());
+  } catch (const NestingTooDeep& e) {
+    result.message = failed_to_load(e.what());
+  }
+  return result;
+}
+
+SaveCheck SaveManager::check_save(const SaveRecord& record) {
+  SaveCheck check;
+  try {
+    read_player_state(record);
+    check.game = read_game_state(record);
+    check.success = true;
+  } catch (const SaveFormatError& e) {
+    check.message = failed_to_load(e.what());
+  }
+  return check;
+}
+
+std::pair<bool, std::string> SaveManager::restore_player_state(Player& player, const SaveRecord& record) {
+  PlayerSnapshot snapshot;
+  try {
+    snapshot = read_player_state(record);
+  } catch (const SaveFormatError& e) {
+    return {false, failed_to_load(e.what())};
+  }
+  apply(std::move(snapshot), player);
+  return {true, ""};
+}
+
+void SaveManager::remove_old_saves() {
+  std::vector<SaveEntry> saves = get_save_files();
+  for (size_t i = static_cast<size_t>(std::max(0, maxSaves)); i < saves.size(); ++i) {
+    std::error_code ec;
+    fs::remove(saves[i].filepath, ec);
+    if (ec) log_line("Error removing old save " + saves[i].filepath + ": " + ec.message());
+  }
+}
+
+}  // namespace mirk

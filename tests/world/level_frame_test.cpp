@@ -1,0 +1,270 @@
+#include <gtest/gtest.h>
+
+#include "level_fixture.hpp"
+
+using namespace mirk;
+using nlohmann::json;
+
+namespace {
+json gem_over(double from, double to) {
+  return {{"sound", "gem"}, {"x_range", {from, to}}, {"y", 0}, {"collectible", true}};
+}
+}  // namespace
+
+TEST_F(LevelTest, CollectingByRoundedPosition) {
+  build(record({gem_over(10, 12)}));
+  Object& gem = *level->objects[1];
+  player->isJumping = true;
+  // 9.6 counts as 10, and a second jump at 10 collects nothing; 12.5 goes to the even 12.
+  for (double x : {9.6, 10.4, 11.0, 12.5}) {
+    player->xPos = x;
+    level->handle_collisions();
+  }
+  EXPECT_EQ(gem.collectedPositions, (std::set<long long>{10, 11, 12}));
+  EXPECT_FALSE(gem.isActive);
+  EXPECT_EQ(player->collectedItems, (std::vector<std::string>{"gem", "gem", "gem"}));
+  EXPECT_EQ(player->stats.get_total_stat("Items collected"), 3);
+  EXPECT_EQ(started("get_gem"), 3);
+  level->update_audio();
+  EXPECT_EQ(level->objects.size(), 1u);  // gone from the level in the next update
+
+  // A point needs one jump; walking through collects nothing.
+  build(record({gem_over(20, 20)}));
+  player->xPos = 20.3;
+  player->isJumping = false;
+  level->handle_collisions();
+  EXPECT_TRUE(level->objects[1]->isActive);
+  player->isJumping = true;
+  level->handle_collisions();
+  EXPECT_FALSE(level->objects[1]->isActive);
+}
+
+TEST_F(LevelTest, BoneDustHealsAndBuysLives) {
+  const json dust = {{"sound", "bone_dust"}, {"x", 10}, {"y", 0}, {"collectible", true}};
+  struct Case {
+    bool survivalLevel;
+    int coinsBefore;
+    int coinsAfter;
+    int lives;
+    long long score;
+    bool bonusSpoken;
+  } cases[] = {
+      {false, 4, 5, 1, 100, false},
+      {false, 99, 0, 2, 1100, false},
+      {true, 99, 0, 1, 2100, true},
+  };
+  for (const auto& c : cases) {
+    player = std::make_unique<Player>(10, 0, bank);
+    player->_health = 5;
+    player->_coins = c.coinsBefore;
+    build(c.survivalLevel ? survival({dust}) : record({dust}));
+    spoken().clear();
+    player->isJumping = true;
+    level->handle_collisions();
+    EXPECT_EQ(player->_coins, c.coinsAfter);
+    EXPECT_EQ(player->_saveBoneDust, 1);
+    EXPECT_EQ(player->get_health(), 6);  // 5 and 100 are both multiples of 5
+    EXPECT_EQ(player->get_lives(), c.lives);
+    EXPECT_EQ(level->levelScore, c.score);
+    EXPECT_EQ(player->stats.get_total_stat("Bone dust"), 1);
+    EXPECT_EQ(said("100 bone dust collected! Bonus score!"), c.bonusSpoken);
+  }
+}
+
+TEST_F(LevelTest, OneEdgeWarningPerIntervalForTwoHazards) {
+  build(record({{{"sound", "rock"}, {"x", 10}, {"y", 0}, {"hazard", true}},
+                {{"sound", "rock"}, {"x", 11}, {"y", 0}, {"hazard", true}}}));
+  player->xPos = 8.5;
+  int warnings = 0;
+  for (int i = 0; i < 40; ++i) {  // 640 ms
+    frame();
+    warnings += started("edge");
+  }
+  EXPECT_EQ(warnings, 2);  // at once, then once more after 500 ms
+
+  // A jumping player hears none.
+  clock().advance(1000);
+  player->isJumping = true;
+  frame();
+  EXPECT_EQ(started("edge"), 0);
+}
+
+TEST_F(LevelTest, GravePaths) {
+  const json grave = {{"type", "grave"}, {"x", 10}, {"y", 0}, {"item", "hand_of_glory"}};
+  const json empty = {{"type", "grave"}, {"x", 10}, {"y", 0}};
+
+  // Jumping passes over any grave.
+  build(record({grave}));
+  player->xPos = 10;
+  player->isJumping = true;
+  EXPECT_FALSE(level->handle_collisions());
+  EXPECT_EQ(player->get_health(), 10);
+
+  // Near its edge a grave with an item warns with its own clip.
+  player->isJumping = false;
+  player->xPos = 8.4;
+  level->handle_collisions();
+  EXPECT_EQ(started("_edge"), 1);
+  EXPECT_EQ(started("edge"), 0);
+
+  // Walking in without digging: the player falls in.
+  player->xPos = 10;
+  EXPECT_FALSE(level->handle_collisions());
+  EXPECT_EQ(player->get_health(), 0);
+  EXPECT_EQ(player->get_lives(), 0);
+  EXPECT_TRUE(said("You fell in an open grave! Now, it's yours!"));
+
+  // An invincible player is unharmed and the grave stays.
+  player = std::make_unique<Player>(10, 0, bank);
+  player->isInvincible = true;
+  build(record({grave}));
+  level->handle_collisions();
+  EXPECT_EQ(player->get_health(), 10);
+  EXPECT_TRUE(level->objects[1]->isActive);
+
+  // Ducking with the shovel, not running: the item is dug up and applied.
+  player = std::make_unique<Player>(10, 0, bank);
+  player->isDucking = true;
+  build(record({grave}));
+  level->handle_collisions();
+  EXPECT_FALSE(level->objects[1]->isActive);
+  EXPECT_TRUE(player->isInvincible);
+  EXPECT_EQ(started("get_hand_of_glory"), 1);
+  EXPECT_EQ(started("fill_in_grave"), 1);
+  EXPECT_EQ(player->stats.get_total_stat("Items collected"), 2);
+
+  // Running, the shovel does not dig, and the player falls in.
+  player = std::make_unique<Player>(10, 0, bank);
+  player->isDucking = true;
+  player->isRunning = true;
+  build(record({empty}));
+  level->handle_collisions();
+  EXPECT_EQ(player->get_health(), 0);
+
+  // An empty grave is filled instead.
+  player = std::make_unique<Player>(10, 0, bank);
+  player->isDucking = true;
+  build(record({empty}));
+  level->handle_collisions();
+  auto* filled = object_as<GraveObject>(level->objects[1].get());
+  EXPECT_TRUE(filled->isFilled);
+  EXPECT_FALSE(filled->isActive);
+  EXPECT_FALSE(filled->isHazard);
+  EXPECT_EQ(player->get_health(), 10);
+}
+
+TEST_F(LevelTest, WebsPushSlowAndReleaseASpider) {
+  struct Case {
+    double webY;
+    bool jumping, ducking, invincible;
+    bool caught;
+  } cases[] = {
+      {0, false, false, false, true},
+      {0, true, false, false, false},  // a ground web is jumped over
+      {1, false, true, false, false},  // a web at head height is ducked under
+      {1, true, false, false, true},
+      {0, false, false, true, true},  // invincible: pushed and a spider comes, but no slowdown
+  };
+  for (const auto& c : cases) {
+    player = std::make_unique<Player>(9.8, 0, bank);
+    build(record({{{"type", "spider_web"}, {"x", 10}, {"y", c.webY}}}));
+    player->isJumping = c.jumping;
+    player->isDucking = c.ducking;
+    player->isInvincible = c.invincible;
+    level->handle_collisions();
+    Object& web = *level->objects[1];
+    EXPECT_EQ(!web.isActive, c.caught);
+    if (!c.caught) {
+      EXPECT_EQ(player->xPos, 9.8);
+      continue;
+    }
+    EXPECT_DOUBLE_EQ(player->xPos, 12.8);  // from the left of the centre: pushed right
+    EXPECT_EQ(started("hit_spiderweb"), 1);
+    EXPECT_EQ(player->webPenaltyEndTime.has_value(), !c.invincible);
+    ASSERT_EQ(level->enemies.size(), 1u);
+    const Enemy& spider = *level->enemies[0];
+    EXPECT_EQ(spider.enemyType, "spider");
+    EXPECT_EQ(spider.health, 8);
+    EXPECT_EQ(spider.damage, 8);
+    EXPECT_EQ(spider.patrolStart, 5);
+    EXPECT_EQ(spider.patrolEnd, 15);
+    EXPECT_EQ(player->stats.get_total_stat("Items collected"), 1);
+  }
+}
+
+TEST_F(LevelTest, LockedEndWaitsForTheLastEnemy) {
+  json r = record({{{"enemy_type", "elf"}, {"x", 40}, {"y", 0}}}, {{"locked", true}});
+  build(r);
+  player->scoreboard.reset_score();
+  player->xPos = 100;
+  EXPECT_FALSE(level->handle_collisions());
+  EXPECT_TRUE(said("You must defeat all enemies before proceeding!"));
+  EXPECT_EQ(player->xPos, 95);
+  EXPECT_EQ(started("locked"), 1);
+
+  level->enemies[0]->take_damage(5);
+  player->xPos = 100.2;
+  EXPECT_TRUE(level->handle_collisions());
+  EXPECT_EQ(started("end_of_level"), 1);
+  EXPECT_EQ(level->levelScore, 1030 + 10000);
+  EXPECT_EQ(player->scoreboard.get_score(), 11030);
+}
+
+TEST_F(LevelTest, EmptyLevelEndsAtTheRightBoundaryAndHoldsTheLeft) {
+  build(record(json::array()));
+  player->xPos = -2;
+  EXPECT_FALSE(level->handle_collisions());
+  EXPECT_EQ(player->xPos, 0);
+  EXPECT_TRUE(said("Start of level!"));
+  player->xPos = 99.9;
+  EXPECT_FALSE(frame());
+  player->xPos = 100;
+  EXPECT_TRUE(frame());
+}
+
+// Objects sound from their place, and a loop whose channel was taken away starts again while the
+// object can be heard.
+TEST_F(LevelTest, ObjectLoopsFollowThePlayerAndComeBack) {
+  build(record({{{"sound", "rock"}, {"x", 5}, {"y", 0}}}));
+  Object& rock = *level->objects[1];
+  level->update_audio();
+  ASSERT_TRUE(rock.channel);
+  auto& mixer = brannock::Mixer::get_instance();
+  EXPECT_TRUE(mixer.state(rock.channel.index).loop);
+  EXPECT_FALSE(level->objects[0]->channel);  // the end, 100 away, is out of hearing
+
+  mixer.stop_all();
+  level->update_audio();
+  EXPECT_TRUE(rock.channel);
+  EXPECT_TRUE(mixer.is_busy(rock.channel));
+
+  player->xPos = 30;
+  level->update_audio();
+  EXPECT_FALSE(rock.channel);
+}
+
+TEST_F(LevelTest, GraveZombieIsRolledOnce) {
+  build(record({{{"sound", "grave"}, {"x", 10}, {"y", 0}, {"zombieSpawnChance", 100}},
+                {{"type", "grave"}, {"x", 50}, {"y", 0}, {"zombieSpawnChance", 100}},
+                {{"sound", "grave"}, {"x", 70}, {"y", 0}, {"zombie_spawn_chance", 100}}}));
+  player->xPos = 4;
+  level->update_audio();
+  EXPECT_TRUE(level->enemies.empty());  // 6 away: not yet
+  player->xPos = 4.1;
+  level->update_audio();
+  ASSERT_EQ(level->enemies.size(), 1u);
+  EXPECT_TRUE(said("A zombie emerges from the grave!"));
+  const Enemy& zombie = *level->enemies[0];
+  EXPECT_EQ(zombie.health, 1);
+  EXPECT_EQ(zombie.damage, player->get_max_health());
+  player->xPos = 30;
+  level->update_audio();
+  player->xPos = 10;
+  level->update_audio();
+  // Each kind reads only its own spelling of the chance: the other two never raise one.
+  for (double x : {50.0, 70.0}) {
+    player->xPos = x;
+    level->update_audio();
+  }
+  EXPECT_EQ(level->enemies.size(), 1u);
+}

@@ -1,0 +1,131 @@
+#include <cmath>
+#include <limits>
+
+#include <gtest/gtest.h>
+
+#include "level_fixture.hpp"
+#include "src/level_record.hpp"
+
+using mirk::LevelError;
+using mirk::ObjectRecordKind;
+using nlohmann::json;
+
+TEST(LevelRecordTest, KindRulesFirstMatchWins) {
+  struct Case {
+    json record;
+    ObjectRecordKind kind;
+  } cases[] = {
+      {{{"type", "catapult"}, {"enemy_type", "zombie"}}, ObjectRecordKind::Catapult},
+      {{{"type", "grasping_hands"}}, ObjectRecordKind::GraspingHands},
+      {{{"type", "grave"}, {"sound", "grave"}}, ObjectRecordKind::Grave},
+      {{{"type", "skull_storm"}}, ObjectRecordKind::SkullStorm},
+      {{{"type", "coffin"}, {"enemy_type", "zombie"}}, ObjectRecordKind::Coffin},
+      {{{"type", "spider_web"}}, ObjectRecordKind::SpiderWeb},
+      {{{"type", "tree"}, {"enemy_type", "zombie"}}, ObjectRecordKind::Enemy},
+      {{{"type", 5}, {"sound", "gem"}}, ObjectRecordKind::Plain},
+      {{{"sound", "grave"}}, ObjectRecordKind::Plain},
+  };
+  for (const auto& c : cases) EXPECT_EQ(mirk::classify_object_record(c.record), c.kind) << c.record.dump();
+}
+
+TEST(LevelRecordTest, DefaultsAndRanges) {
+  json r = {{"level_id", 2},
+            {"boundaries", {{"left", 0}, {"right", 50}}},
+            {"objects",
+             {{{"sound", "gem"}, {"x", 5}, {"x_range", {8, 9}}, {"y", 0}},
+              {{"sound", "gem"}, {"x_range", {20, 10}}, {"y", 1}},
+              {{"enemy_type", "elf"}, {"x", 3}, {"y", 0}},
+              {{"type", "skull_storm"}, {"x_range", {1, 4}}, {"y", 12}, {"frequency", {{"min", 9}, {"max", 3}}}},
+              {{"type", "coffin"}, {"x", 7}, {"y", 0}, {"item", nullptr}}}}};
+  mirk::LevelRecord level = mirk::parse_level_record(r);
+  EXPECT_EQ(level.name, "Unnamed Level");
+  EXPECT_EQ(level.footstepSound, "footstep");
+  EXPECT_FALSE(level.locked);
+  ASSERT_EQ(level.objects.size(), 5u);
+  EXPECT_EQ(level.objects[0].range.from, 8);  // "x_range" wins over "x"
+  EXPECT_EQ(level.objects[1].range.from, 10);  // a range given backwards is the same stretch
+  EXPECT_EQ(level.objects[1].range.to, 20);
+  const auto& elf = level.objects[2].enemy;
+  EXPECT_EQ(elf.health, 5);
+  EXPECT_EQ(elf.vulnerabilityDuration, 1000);  // the file's default, not the enemy's own
+  EXPECT_EQ(elf.attackPattern, (json{{"type", "patrol"}}));
+  EXPECT_EQ(level.objects[3].frequencyMin, 3);
+  EXPECT_EQ(level.objects[3].frequencyMax, 9);
+  EXPECT_EQ(level.objects[4].item, "random");  // null counts as absent
+}
+
+// Every refusal is one line that names the level, the object's place and the key.
+TEST(LevelRecordTest, BadRecordsAreRefusedWithOneClearLine) {
+  const json bounds = {{"left", 0}, {"right", 100}};
+  auto with_object = [&](json object) {
+    return json{{"level_id", 4}, {"boundaries", bounds}, {"objects", json::array({std::move(object)})}};
+  };
+  struct Case {
+    json record;
+    std::string message;
+  } cases[] = {
+      {{{"name", "Crypt"}, {"boundaries", bounds}, {"objects", json::array()}},
+       "Level \"Crypt\": \"level_id\" is missing"},
+      {{{"level_id", "four"}, {"boundaries", bounds}, {"objects", json::array()}},
+       "Level file: \"level_id\" must be a number, not \"four\""},
+      {{{"level_id", 4}, {"objects", json::array()}}, "Level 4: \"boundaries\" is missing"},
+      {{{"level_id", 4}, {"boundaries", {{"left", 0}}}, {"objects", json::array()}},
+       "Level 4: \"boundaries\": \"right\" is missing"},
+      {{{"level_id", 4}, {"boundaries", {{"left", 9}, {"right", 1}}}, {"objects", json::array()}},
+       "Level 4: \"boundaries\" has \"left\" beyond \"right\""},
+      {{{"level_id", 4}, {"boundaries", bounds}}, "Level 4: \"objects\" is missing"},
+      {{{"level_id", 4}, {"boundaries", bounds}, {"objects", json::object()}},
+       "Level 4: \"objects\" must be a list, not {}"},
+      {with_object({{"sound", "gem"}, {"x", "ten"}, {"y", 0}}),
+       "Level 4: objects[0]: \"x\" must be a number, not \"ten\""},
+      {with_object({{"sound", "gem"}, {"x", 1}}), "Level 4: objects[0]: \"y\" is missing"},
+      {with_object({{"sound", "gem"}, {"y", 0}}), "Level 4: objects[0]: \"x\" is missing"},
+      {with_object({{"x", 1}, {"y", 0}}), "Level 4: objects[0]: \"sound\" is missing"},
+      {with_object({{"enemy_type", 3}, {"x", 1}, {"y", 0}}), "Level 4: objects[0]: \"enemy_type\" must be text, not 3"},
+      {with_object({{"type", "spider_web"}, {"x_range", {1, 2}}, {"y", 0}}), "Level 4: objects[0]: \"x\" is missing"},
+      {with_object({{"sound", "gem"}, {"x_range", {1}}, {"y", 0}}),
+       "Level 4: objects[0]: \"x_range\" must be a list of two numbers, not [1]"},
+      {with_object({{"sound", "gem"}, {"x_range", {1, 2, 3}}, {"y", 0}}),
+       "Level 4: objects[0]: \"x_range\" must be a list of two numbers, not [1,2,3]"},
+      {with_object({{"sound", "gem"}, {"x", std::nan("")}, {"y", 0}}),
+       "Level 4: objects[0]: \"x\" must be a finite number"},
+      {with_object({{"sound", "gem"}, {"x", std::numeric_limits<double>::infinity()}, {"y", 0}}),
+       "Level 4: objects[0]: \"x\" must be a finite number"},
+      {with_object({{"sound", "gem"}, {"x", 1e300}, {"y", 0}}), "Level 4: objects[0]: \"x\" is too far out: 1e+300"},
+      {with_object({{"type", "catapult"}, {"x", 1}, {"y", 0}, {"fireInterval", "fast"}}),
+       "Level 4: objects[0]: \"fireInterval\" must be a number, not \"fast\""},
+      {with_object({{"sound", "gem"}, {"x", 1}, {"y", 0}, {"collectible", "yes"}}),
+       "Level 4: objects[0]: \"collectible\" must be true or false, not \"yes\""},
+      {with_object({{"sound", "gem"}, {"x", 1}, {"y", 0}, {"sound_overrides", "loud"}}),
+       "Level 4: objects[0]: \"sound_overrides\" must be a record, not \"loud\""},
+      {with_object({{"type", "skull_storm"}, {"x", 1}, {"y", 0}, {"damage", 2.5}}),
+       "Level 4: objects[0]: \"damage\" must be a whole number, not 2.5"},
+      {with_object(json::array()), "Level 4: objects[0]: must be a record, not []"},
+      {{{"level_id", 4}, {"boundaries", bounds}, {"objects", json::array()},
+        {"custom_weapons", {{{"name", "axe"}, {"range", 2}, {"attack_sound", "a"}, {"hit_sound", "h"}}}}},
+       "Level 4: custom_weapons[0]: \"damage\" is missing"},
+      {{{"level_id", 4}, {"boundaries", bounds}, {"objects", json::array()},
+        {"weapon_sound_overrides", {{"rusty_shovel", {{"name", 7}}}}}},
+       "Level 4: weapon_sound_overrides[\"rusty_shovel\"]: \"name\" must be text, not 7"},
+  };
+  for (const auto& c : cases) {
+    try {
+      mirk::parse_level_record(c.record);
+      ADD_FAILURE() << "accepted: " << c.record.dump();
+    } catch (const LevelError& e) {
+      EXPECT_EQ(std::string(e.what()), c.message);
+    }
+  }
+}
+
+// A refused record leaves the player as it was: nothing of the level was applied.
+TEST_F(LevelTest, RefusedLevelChangesNothing) {
+  json r = record({{{"sound", "gem"}, {"x", 1}, {"y", 0}}, {{"sound", "gem"}, {"x", "far"}, {"y", 0}}},
+                  {{"footstep_sound", "gravel"},
+                   {"description", "Never shown"},
+                   {"weapon_sound_overrides", {{"rusty_shovel", {{"name", "spade"}}}}}});
+  EXPECT_THROW(build(r), LevelError);
+  EXPECT_FALSE(player->footstepSound);
+  EXPECT_EQ(player->currentWeapon->name, "rusty_shovel");
+  EXPECT_TRUE(spoken().messages.empty());
+}
