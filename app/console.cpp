@@ -139,11 +139,20 @@ void Mirkhallow::console_spawn_coffin() {
 void Mirkhallow::console_free_save() {
   if (!canSave) return brannock::speak("Save already used for this level");
   if (currentLevel && currentLevel->is_survival()) return brannock::speak("Cannot save in survival mode");
-  auto [saved, message] = create_free_save();
-  if (!saved) return brannock::speak("Save failed: " + message);
-  canSave = false;
-  brannock::speak("Game saved");
-  play_if_present("save");
+  if (!player) return;
+  try {
+    const std::optional<int> levelId = currentLevel ? std::optional<int>(currentLevel->levelId) : std::nullopt;
+    auto [saved, message] = saveManager.create_save(*player, levelId, gameStartTime, currentGame, true);
+    if (!saved) return brannock::speak("Save failed: " + message);
+    canSave = false;
+    brannock::speak("Game saved");
+    play_if_present("save");
+  } catch (const brannock::ScriptExhausted&) {
+    throw;
+  } catch (const std::exception& e) {
+    brannock::speak("Save failed due to error");
+    std::cout << "Error during cheat save: " << e.what() << std::endl;
+  }
 }
 
 void Mirkhallow::console_maximum_power() {

@@ -1,5 +1,7 @@
 // Story mode: the frame loop, death and restart, the level report, the end of a pack and the
 // game-over report.
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <iostream>
 
@@ -45,8 +47,8 @@ bool adjust_volume(brannock::Key k) {
 }  // namespace
 
 uint32_t Mirkhallow::game_time() const {
-  const uint32_t now = brannock::get_ticks();
-  return now - gameStartTime.value_or(now);
+  const int64_t now = brannock::get_ticks();
+  return static_cast<uint32_t>(std::clamp<int64_t>(now - gameStartTime.value_or(now), 0, UINT32_MAX));
 }
 
 void Mirkhallow::game_loop(int startingLevelNum) {

@@ -275,6 +275,4 @@ void Mirkhallow::load_game() {}
 
 bool Mirkhallow::auto_save() { return false; }
 
-std::pair<bool, std::string> Mirkhallow::create_free_save() { return {false, "saving is not available yet"}; }
-
 }  // namespace mirk

@@ -14,6 +14,7 @@
 #include "src/level.hpp"
 #include "src/pack_sound_system.hpp"
 #include "src/player.hpp"
+#include "src/save_manager.hpp"
 
 namespace mirk {
 
@@ -68,7 +69,6 @@ class Mirkhallow {
   bool has_saves();
   void load_game();
   bool auto_save();
-  std::pair<bool, std::string> create_free_save();
 
   // ---- state ----
   brannock::SoundBank sounds;
@@ -76,7 +76,8 @@ class Mirkhallow {
   // The level refers to the player and the sound map: it is always dropped before either.
   std::unique_ptr<Player> player;
   std::unique_ptr<Level> currentLevel;
-  std::optional<uint32_t> gameStartTime;
+  // Signed: a game resumed from a save counts its play time from before this run began.
+  std::optional<int64_t> gameStartTime;
   uint32_t lastThrowTime = 0;
   uint32_t throwDelay = 250;
   uint32_t lastWeaponSwitchTime = 0;
@@ -85,6 +86,7 @@ class Mirkhallow {
   uint32_t statusDelay = 300;
   std::optional<std::string> currentGame;
   bool runLock = false;
+  SaveManager saveManager;
   uint32_t lastBroomLandingTime = 0;
   int survivalWave = 1;
   int survivalScore = 0;

@@ -75,9 +75,16 @@ TEST_F(ConsoleTest, CommandsChangeThePlayerAndSayWhatTheyDid) {
   EXPECT_EQ(reply("hzdtxnthc"), "");
 }
 
-TEST_F(ConsoleTest, TheFreeSaveIsRefusedOnceUsedAndOnSurvivalLevels) {
-  app->canSave = false;
+TEST_F(ConsoleTest, TheFreeSaveWorksOncePerLevel) {
+  EXPECT_EQ(reply("gitzpkby"), "Game saved");
+  EXPECT_EQ(p().get_save_bone_dust(), 0) << "the free save costs nothing";
+  EXPECT_TRUE(app->saveManager.has_saves());
   EXPECT_EQ(reply("gitzpkby"), "Save already used for this level");
+
+  script().press(key::Down).press(key::Return);  // warp to level 1 again
+  EXPECT_EQ(reply("aynxubi"), "Warped to level 1");
+  EXPECT_EQ(reply("gitzpkby"), "Game saved");
+
   app->canSave = true;
   app->currentLevel->levelId = mirk::survivalLevelId;
   EXPECT_EQ(reply("gitzpkby"), "Cannot save in survival mode");

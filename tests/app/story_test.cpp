@@ -133,7 +133,7 @@ TEST_F(AppTest, ADeathWithLivesLeftRestartsTheLevelAndItsTimer) {
   write_level("pack", 1, level(1, 5, {{"objects", {{{"type", "grave"}, {"x", 2}, {"y", 0}}}}}));
   write_level("pack", 2, level(2, 50, {{"description", "Next."}}));
   start_story("pack");
-  const uint32_t gameStart = *app->gameStartTime;
+  const int64_t gameStart = *app->gameStartTime;
   app->player->_lives = 2;
 
   script()
