@@ -81,3 +81,20 @@ TEST_F(PackSoundsTest, PackClipsLayOverTheGeneralBank) {
   EXPECT_EQ(*plain.find("jump"), jump);  // shared, not copied
   fs::remove_all(dir);
 }
+
+class SelectGameTest : public HeadlessTest {};
+
+TEST_F(SelectGameTest, NoPackMeansNoChoice) {
+  fs::path base = fresh_dir("mirk-no-packs");
+  set_levels_base_path(base);
+  brannock::SoundBank bank;
+  EXPECT_EQ(select_game(bank), std::nullopt);
+  EXPECT_EQ(spoken().last(), "No games found in levels directory!");
+
+  fs::create_directories(base / "levels" / "a_pack");
+  script().press(brannock::key::Escape);
+  EXPECT_EQ(select_game(bank), std::nullopt);
+  EXPECT_EQ(spoken().last(), "Select an adventure");
+  set_levels_base_path({});
+  fs::remove_all(base);
+}
