@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iostream>
 #include <limits>
 #include <utility>
 
@@ -155,7 +156,8 @@ ObjectRecord read_object(const json& entry, const std::string& where) {
   rec.kind = classify_object_record(entry);
   rec.y = in.position("y");
   if (rec.kind != ObjectRecordKind::Enemy) {
-    if (const json* overrides = in.optional_record("sound_overrides")) rec.soundOverrides = *overrides;
+    // Overrides only theme the object: a bad one is reported and ignored when the object is built.
+    if (const json* overrides = in.find("sound_overrides")) rec.soundOverrides = *overrides;
   }
   if (rec.kind == ObjectRecordKind::SpiderWeb) {
     double x = in.position("x");  // a web stands at "x" alone
@@ -209,17 +211,6 @@ ObjectRecord read_object(const json& entry, const std::string& where) {
       break;
   }
   return rec;
-}
-
-void check_weapon_overrides(const json& overrides, const std::string& label) {
-  for (const auto& [weapon, entry] : overrides.items()) {
-    std::string where = label + ": weapon_sound_overrides[\"" + weapon + "\"]: ";
-    if (!entry.is_object()) throw LevelError(where + "must be a record, not " + describe(entry));
-    Reader in(entry, where);
-    in.optional_text("name");
-    in.optional_text("attack_sound");
-    in.optional_text("hit_sound");
-  }
 }
 
 // A custom weapon that cannot be made would fail in the middle of play; refuse it with the level.
@@ -280,9 +271,15 @@ LevelRecord parse_level_record(const json& levelData) {
   level.locked = in.boolean("locked", false);
   level.ambience = in.optional_text("ambience");
   level.footstepSound = in.text("footstep_sound", "footstep");
-  if (const json* overrides = in.optional_record("weapon_sound_overrides")) {
-    check_weapon_overrides(*overrides, label);
-    level.weaponSoundOverrides = *overrides;
+  // Overrides only theme the pack: a bad map, entry or value is reported and ignored, and the
+  // level plays with the rest (the entries are checked where they are applied).
+  if (const json* overrides = in.find("weapon_sound_overrides")) {
+    if (overrides->is_object()) {
+      level.weaponSoundOverrides = *overrides;
+    } else {
+      std::cout << label << ": \"weapon_sound_overrides\" must be a record, not " << describe(*overrides)
+                << "; ignored" << std::endl;
+    }
   }
   if (const json* weapons = in.optional_list("custom_weapons")) {
     check_custom_weapons(*weapons, label);

@@ -33,7 +33,7 @@ struct ObjectRecord {
   ObjectRecordKind kind = ObjectRecordKind::Plain;
   XRange range;  // a lone "x" gives (x, x); a range given backwards is turned round
   double y = 0;
-  std::optional<nlohmann::json> soundOverrides;  // a record when present
+  std::optional<nlohmann::json> soundOverrides;  // as written: the level checks it when it applies it
 
   // catapult
   double fireInterval = 5000;

@@ -96,17 +96,12 @@ TEST(LevelRecordTest, BadRecordsAreRefusedWithOneClearLine) {
        "Level 4: objects[0]: \"fireInterval\" must be a number, not \"fast\""},
       {with_object({{"sound", "gem"}, {"x", 1}, {"y", 0}, {"collectible", "yes"}}),
        "Level 4: objects[0]: \"collectible\" must be true or false, not \"yes\""},
-      {with_object({{"sound", "gem"}, {"x", 1}, {"y", 0}, {"sound_overrides", "loud"}}),
-       "Level 4: objects[0]: \"sound_overrides\" must be a record, not \"loud\""},
       {with_object({{"type", "skull_storm"}, {"x", 1}, {"y", 0}, {"damage", 2.5}}),
        "Level 4: objects[0]: \"damage\" must be a whole number, not 2.5"},
       {with_object(json::array()), "Level 4: objects[0]: must be a record, not []"},
       {{{"level_id", 4}, {"boundaries", bounds}, {"objects", json::array()},
         {"custom_weapons", {{{"name", "axe"}, {"range", 2}, {"attack_sound", "a"}, {"hit_sound", "h"}}}}},
        "Level 4: custom_weapons[0]: \"damage\" is missing"},
-      {{{"level_id", 4}, {"boundaries", bounds}, {"objects", json::array()},
-        {"weapon_sound_overrides", {{"rusty_shovel", {{"name", 7}}}}}},
-       "Level 4: weapon_sound_overrides[\"rusty_shovel\"]: \"name\" must be text, not 7"},
   };
   for (const auto& c : cases) {
     try {

@@ -329,7 +329,8 @@ void add_yuletide_clips(Catalogue& c) {
   c.add(in_pack("hit_tinsel"), hit_tinsel);
   c.add(in_pack("blizzard"), blizzard);
   c.add(in_pack("blizzard_ends"), blizzard_ends);
-  for (int i = 1; i <= 3; ++i) {
+  // One icicle for each falling skull of the general set, so that no skull falls in the blizzard.
+  for (int i = 1; i <= 4; ++i) {
     double top = 1700 + 250 * i;
     c.add(in_pack("falling_icicle" + std::to_string(i)), [top](Rng& rng) { return falling_icicle(rng, top); });
   }
