@@ -6,18 +6,12 @@
 #include "src/game_selection.hpp"
 #include "src/pack_sound_system.hpp"
 #include "support/headless_test.hpp"
+#include "support/test_files.hpp"
 
 using namespace mirk;
 namespace fs = std::filesystem;
 
-namespace {
-fs::path fresh_dir(const std::string& name) {
-  fs::path dir = fs::temp_directory_path() / (name + "-" + std::to_string(::getpid()));
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  return dir;
-}
-}  // namespace
+using testfiles::fresh_dir;
 
 TEST(GameSelection, ListsPackFoldersOnly) {
   fs::path base = fresh_dir("mirk-packs");
@@ -46,16 +40,7 @@ class PackSoundsTest : public HeadlessTest {};
 
 TEST_F(PackSoundsTest, PackClipsLayOverTheGeneralBank) {
   fs::path dir = fresh_dir("mirk-pack-sounds");
-  auto write_clip = [](const fs::path& path) {
-    fs::create_directories(path.parent_path());
-    // A tiny WAV: 100 frames of 16-bit mono.
-    std::ofstream out(path, std::ios::binary);
-    auto u32 = [&](uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
-    auto u16 = [&](uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
-    out.write("RIFF", 4); u32(36 + 200); out.write("WAVEfmt ", 8); u32(16); u16(1); u16(1);
-    u32(44100); u32(88200); u16(2); u16(16); out.write("data", 4); u32(200);
-    for (int i = 0; i < 100; ++i) u16(static_cast<uint16_t>(i * 300));
-  };
+  auto write_clip = [](const fs::path& path) { testfiles::write_wav(path, 100, 44100); };
   write_clip(dir / "winter" / "enemies" / "zombie.wav");
   write_clip(dir / "winter" / "Jump.wav");
   std::ofstream(dir / "winter" / "broken.ogg") << "damaged";

@@ -7,42 +7,13 @@
 #include "libbrannock/positional.hpp"
 #include "libbrannock/sound.hpp"
 #include "support/headless_test.hpp"
+#include "support/test_files.hpp"
 
 using namespace brannock;
 namespace fs = std::filesystem;
 
-namespace {
-
-// A small valid WAV file: 16-bit mono at 22050 Hz, `frames` samples of a ramp.
-void write_wav(const fs::path& path, int frames = 2205) {
-  fs::create_directories(path.parent_path());
-  std::ofstream out(path, std::ios::binary);
-  auto u32 = [&](uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
-  auto u16 = [&](uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
-  uint32_t dataBytes = static_cast<uint32_t>(frames) * 2;
-  out.write("RIFF", 4);
-  u32(36 + dataBytes);
-  out.write("WAVEfmt ", 8);
-  u32(16);
-  u16(1);
-  u16(1);
-  u32(22050);
-  u32(44100);
-  u16(2);
-  u16(16);
-  out.write("data", 4);
-  u32(dataBytes);
-  for (int i = 0; i < frames; ++i) u16(static_cast<uint16_t>((i % 200) * 50));
-}
-
-fs::path fresh_dir(const std::string& name) {
-  fs::path dir = fs::temp_directory_path() / (name + "-" + std::to_string(::getpid()));
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  return dir;
-}
-
-}  // namespace
+using testfiles::fresh_dir;
+using testfiles::write_wav;
 
 TEST(SoundKeys, FollowThePathRules) {
   EXPECT_EQ(sound_key_for("footstep.ogg"), "footstep");

@@ -5,6 +5,7 @@
 
 #include "libbrannock/textview.hpp"
 #include "support/headless_test.hpp"
+#include "support/test_files.hpp"
 
 using namespace brannock;
 using Texts = std::vector<std::string>;
@@ -265,23 +266,7 @@ class WatchingInput : public ScriptedInput {
 
 fs::path write_music_wav() {
   fs::path path = fs::temp_directory_path() / ("mirk-pause-music-" + std::to_string(::getpid()) + ".wav");
-  std::ofstream out(path, std::ios::binary);
-  auto u32 = [&](uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
-  auto u16 = [&](uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
-  const uint32_t frames = 22050;
-  out.write("RIFF", 4);
-  u32(36 + frames * 2);
-  out.write("WAVEfmt ", 8);
-  u32(16);
-  u16(1);
-  u16(1);
-  u32(22050);
-  u32(44100);
-  u16(2);
-  u16(16);
-  out.write("data", 4);
-  u32(frames * 2);
-  for (uint32_t i = 0; i < frames; ++i) u16(static_cast<uint16_t>((i % 100) * 300));
+  testfiles::write_wav(path, 22050);
   return path;
 }
 

@@ -1,0 +1,42 @@
+// Small files that tests make on the fly: a fresh scratch folder and a short WAV clip.
+#pragma once
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace testfiles {
+
+// An empty folder of its own under the temp folder (emptied when it already exists).
+inline std::filesystem::path fresh_dir(const std::string& name) {
+  auto dir = std::filesystem::temp_directory_path() / (name + "-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  return dir;
+}
+
+// A valid 16-bit mono WAV of `frames` samples of a ramp at `rate` Hz.
+inline void write_wav(const std::filesystem::path& path, uint32_t frames = 2205, uint32_t rate = 22050) {
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream out(path, std::ios::binary);
+  auto u32 = [&](uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
+  auto u16 = [&](uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
+  out.write("RIFF", 4);
+  u32(36 + frames * 2);
+  out.write("WAVEfmt ", 8);
+  u32(16);
+  u16(1);
+  u16(1);
+  u32(rate);
+  u32(rate * 2);
+  u16(2);
+  u16(16);
+  out.write("data", 4);
+  u32(frames * 2);
+  for (uint32_t i = 0; i < frames; ++i) u16(static_cast<uint16_t>((i % 200) * 50));
+}
+
+}  // namespace testfiles
