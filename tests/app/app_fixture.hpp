@@ -3,8 +3,6 @@
 // back what was said.
 #pragma once
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -18,6 +16,7 @@
 #include "libbrannock/textview.hpp"
 #include "src/game_selection.hpp"
 #include "support/headless_test.hpp"
+#include "support/test_files.hpp"
 
 class AppTest : public HeadlessTest {
  protected:
@@ -25,8 +24,7 @@ class AppTest : public HeadlessTest {
     HeadlessTest::SetUp();
     brannock::reset_dialog_hint_for_tests();
     brannock::reset_text_viewer_usage_for_tests();
-    base = std::filesystem::temp_directory_path() / ("mirk-app-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(base);
+    base = testfiles::fresh_dir("mirk-app");
     std::filesystem::create_directories(base / "levels");
     mirk::set_levels_base_path(base);
     for (const char* key : {"menu-move", "menu-select", "footstep", "jump", "_finish_level", "game_over", "lose_a_life",

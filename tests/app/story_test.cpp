@@ -19,26 +19,6 @@ int seconds_taken(const std::string& report) {
   return std::stoi(m[1]);
 }
 
-// A tiny 16-bit mono WAV of `frames` frames.
-void write_wav(const fs::path& path, uint32_t frames) {
-  std::ofstream out(path, std::ios::binary);
-  auto u32 = [&](uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
-  auto u16 = [&](uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
-  out.write("RIFF", 4);
-  u32(36 + frames * 2);
-  out.write("WAVEfmt ", 8);
-  u32(16);
-  u16(1);
-  u16(1);
-  u32(44100);
-  u32(88200);
-  u16(2);
-  u16(16);
-  out.write("data", 4);
-  u32(frames * 2);
-  for (uint32_t i = 0; i < frames; ++i) u16(static_cast<uint16_t>(i * 300));
-}
-
 }  // namespace
 
 TEST_F(AppTest, MainMenuToTheSecondLevelIntro) {
@@ -187,8 +167,8 @@ TEST_F(AppTest, TheEndOfAPackPlaysItsEndSceneOrCongratulates) {
 
   // With both an end.wav and an end.ogg, the WAV is the one that plays.
   write_level("scene", 1, level(1, 1));
-  write_wav(pack_dir("scene") / "end.wav", 4410);
-  write_wav(pack_dir("scene") / "end.ogg", 44100);  // not even a real OGG: never opened
+  testfiles::write_wav(pack_dir("scene") / "end.wav", 4410, 44100);
+  testfiles::write_wav(pack_dir("scene") / "end.ogg", 44100, 44100);  // not even a real OGG: never opened
   start_story("scene");
   spoken().clear();
   script().key_down(Right).pause(1000).key_up(Right).press(Return)
