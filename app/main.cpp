@@ -1,14 +1,18 @@
-// Mirkhallow's entry point. The game ends only through the main menu's exit, which ends the
-// process itself; the one way out from here is a start-up that found no display or no sound.
+// Mirkhallow's entry point. The game ends through the main menu's exit, which shuts everything
+// down and unwinds to here with the status to return; the one other way out is a start-up that
+// found no display or no sound device.
 #include <iostream>
 
 #include "app/mirkhallow.hpp"
 #include "libbrannock/framework.hpp"
+#include "libbrannock/menu.hpp"
 
 int main() {
   try {
     mirk::Mirkhallow game;
     game.run();
+  } catch (const brannock::GameExit& end) {
+    return end.status;
   } catch (const brannock::StartupError& e) {
     std::cout << e.what() << std::endl;
     return 1;

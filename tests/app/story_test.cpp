@@ -154,6 +154,22 @@ TEST_F(AppTest, EscapeEndsTheGameWithTheReport) {
   EXPECT_EQ(said_containing("on the scoreboard"), "") << "a score of 0 never enters the table";
 }
 
+TEST_F(AppTest, AScoreThatEarnsAPlaceAsksForTheName) {
+  write_level("pack", 1, level(1, 50));
+  start_story("pack");
+  app->player->scoreboard.set_score(2'000'000'000);  // first place, whatever the table holds
+
+  script().pause(3000).press(Escape)
+      .type("Ada").press(Return)               // the name for the table
+      .press(Return)                           // the congratulation box
+      .pause(200).press(Space).press(Return);  // after the game-over cut scene
+  app->game_loop(1);
+
+  EXPECT_NE(said_containing("Congratulations Ada! You got position 1 on the scoreboard!"), "");
+  EXPECT_NE(said_containing("Final Score: 2000000000"), "");
+  EXPECT_EQ(brannock::Scoreboard().get_high_scores().front(), (brannock::HighScore{"Ada", 2'000'000'000}));
+}
+
 TEST_F(AppTest, TheEndOfAPackPlaysItsEndSceneOrCongratulates) {
   fill_high_score_table(1'000'000'000);  // the level's points earn no place: no name is asked
   write_level("plain", 1, level(1, 1));
