@@ -1,26 +1,20 @@
-// Mirkhallow's entry point.
+// Mirkhallow's entry point. The game ends through the main menu's exit, which shuts everything
+// down and unwinds to here with the status to return; the one other way out is a start-up that
+// found no display or no sound device.
 #include <iostream>
 
+#include "app/mirkhallow.hpp"
 #include "libbrannock/framework.hpp"
+#include "libbrannock/menu.hpp"
 
 int main() {
-  using namespace brannock;
   try {
-    SoundBank bank = initialize_gui("Mirkhallow");
-    speak("Mirkhallow. Press escape to leave.");
-    for (;;) {
-      Event e;
-      if (!wait_event(e)) continue;
-      if (e.type == EventType::Quit || e.is_key_down(key::Escape)) break;
-    }
-    Speech::get_instance().close();
-    close_platform();
-  } catch (const GameExit& exit) {
-    // exit_game has already shut everything down in order.
-    return exit.status;
-  } catch (const StartupError& e) {
+    mirk::Mirkhallow game;
+    game.run();
+  } catch (const brannock::GameExit& end) {
+    return end.status;
+  } catch (const brannock::StartupError& e) {
     std::cout << e.what() << std::endl;
     return 1;
   }
-  return 0;
 }

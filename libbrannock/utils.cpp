@@ -1,6 +1,7 @@
 #include "libbrannock/utils.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -68,17 +69,8 @@ void write_file_atomically(const std::string& path, const std::string& data) {
 }
 
 std::optional<std::string> read_file(const std::string& path, size_t maxBytes) {
-  std::error_code ec;
-  if (!fs::is_regular_file(path, ec)) return std::nullopt;
-  auto size = fs::file_size(path, ec);
-  if (ec || size > maxBytes) return std::nullopt;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string data;
-  data.resize(static_cast<size_t>(size));
-  in.read(data.data(), static_cast<std::streamsize>(size));
-  data.resize(static_cast<size_t>(in.gcount()));
-  return data;
+  std::string ignored;
+  return read_file(path, ignored, maxBytes);
 }
 
 std::optional<std::vector<std::string>> read_lines(const std::string& path) {
@@ -326,6 +318,42 @@ std::optional<int> y_powerbar() {
     if (q >= 100 || q <= 0) direction = -direction;
     wait_for_next_frame(nextFrame);
   }
+}
+
+std::optional<std::string> read_file(const std::string& path, std::string& error, size_t maxBytes) {
+  // Non-blocking, so that a pipe or device put where a file should be cannot stall the game.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    error = std::strerror(errno);
+    return std::nullopt;
+  }
+  auto fail = [&](int err) -> std::optional<std::string> {
+    error = std::strerror(err);
+    ::close(fd);
+    return std::nullopt;
+  };
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) return fail(errno);
+  if (S_ISDIR(info.st_mode)) return fail(EISDIR);
+  if (!S_ISREG(info.st_mode)) {
+    ::close(fd);
+    error = "Not a regular file";
+    return std::nullopt;
+  }
+  std::string data;
+  char buffer[65536];
+  for (;;) {
+    ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return fail(errno);
+    }
+    if (n == 0) break;
+    if (data.size() + static_cast<size_t>(n) > maxBytes) return fail(EFBIG);
+    data.append(buffer, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  return data;
 }
 
 }  // namespace brannock

@@ -20,6 +20,9 @@ void write_file_atomically(const std::string& path, const std::string& data);
 
 // Whole file, or nothing when it cannot be read. Refuses files larger than `maxBytes`.
 std::optional<std::string> read_file(const std::string& path, size_t maxBytes = 64u << 20);
+// The same, with the reason in `error` when the file cannot be read ("No such file or directory",
+// "Is a directory", "File too large"...), for messages that must say what is wrong.
+std::optional<std::string> read_file(const std::string& path, std::string& error, size_t maxBytes = 64u << 20);
 
 // A text file as lines, each keeping its line end; nothing when it cannot be read.
 std::optional<std::vector<std::string>> read_lines(const std::string& path);

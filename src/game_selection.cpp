@@ -6,6 +6,9 @@
 #include <array>
 #include <stdexcept>
 
+#include "libbrannock/menu.hpp"
+#include "libbrannock/speech.hpp"
+
 namespace fs = std::filesystem;
 
 namespace mirk {
@@ -55,7 +58,30 @@ std::string pack_folder_for(const std::string& displayName, const std::vector<st
   std::string folder = displayName;
   std::replace(folder.begin(), folder.end(), ' ', '_');
   if (std::find(packs.begin(), packs.end(), folder) != packs.end()) return folder;
-  return displayName;  // a folder whose own name holds blanks
+  // A folder whose own name holds blanks; or one with blanks and underscores both, which the menu
+  // shows with blanks only, so it is found by the name it was shown under.
+  if (std::find(packs.begin(), packs.end(), displayName) != packs.end()) return displayName;
+  for (const std::string& pack : packs) {
+    if (pack_display_name(pack) == displayName) return pack;
+  }
+  return displayName;
+}
+
+std::optional<std::string> selection_menu(const brannock::SoundBank& sounds, const std::vector<std::string>& options) {
+  return brannock::instruction_menu(sounds, "Select an adventure", options);
+}
+
+std::optional<std::string> select_game(const brannock::SoundBank& sounds) {
+  const std::vector<std::string> packs = get_available_games();
+  if (packs.empty()) {
+    brannock::speak("No games found in levels directory!");
+    return std::nullopt;
+  }
+  std::vector<std::string> entries;
+  for (const std::string& pack : packs) entries.push_back(pack_display_name(pack));
+  std::optional<std::string> chosen = selection_menu(sounds, entries);
+  if (!chosen) return std::nullopt;
+  return pack_folder_for(*chosen, packs);
 }
 
 fs::path get_game_dir_path(const std::string& gameDir) {

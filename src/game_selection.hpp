@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "libbrannock/sound.hpp"
+
 namespace mirk {
 
 // The folder that holds the executable (packs live in its levels/ folder).
@@ -20,6 +22,11 @@ std::vector<std::string> get_available_games();
 // Menu text of a pack (underscores shown as blanks) and back again.
 std::string pack_display_name(const std::string& folderName);
 std::string pack_folder_for(const std::string& displayName, const std::vector<std::string>& packs);
+
+// The pack menu: "Select an adventure" over the given entries; nothing on Escape.
+std::optional<std::string> selection_menu(const brannock::SoundBank& sounds, const std::vector<std::string>& options);
+// Lets the player choose a pack; its folder name, or nothing when there is none or on Escape.
+std::optional<std::string> select_game(const brannock::SoundBank& sounds);
 
 // Throws std::invalid_argument when no pack is given.
 std::filesystem::path get_level_path(const std::string& gameDir, int levelNum);

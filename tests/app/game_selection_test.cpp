@@ -26,6 +26,7 @@ TEST(GameSelection, ListsPackFoldersOnly) {
   // Both folders show as "the old crypt"; choosing it gives the one with underscores.
   EXPECT_EQ(pack_folder_for("the old crypt", packs), "the_old_crypt");
   EXPECT_EQ(pack_folder_for("blank only", {"blank only"}), "blank only");
+  EXPECT_EQ(pack_folder_for("old crypt two", {"a", "old crypt_two"}), "old crypt_two");
   EXPECT_EQ(get_level_path("b_pack", 3), base / "levels" / "b_pack" / "3.json");
   EXPECT_THROW(get_level_path("", 1), std::invalid_argument);
 
@@ -64,4 +65,21 @@ TEST_F(PackSoundsTest, PackClipsLayOverTheGeneralBank) {
   EXPECT_EQ(plain.size(), general.size());
   EXPECT_EQ(*plain.find("jump"), jump);  // shared, not copied
   fs::remove_all(dir);
+}
+
+class SelectGameTest : public HeadlessTest {};
+
+TEST_F(SelectGameTest, NoPackMeansNoChoice) {
+  fs::path base = fresh_dir("mirk-no-packs");
+  set_levels_base_path(base);
+  brannock::SoundBank bank;
+  EXPECT_EQ(select_game(bank), std::nullopt);
+  EXPECT_EQ(spoken().last(), "No games found in levels directory!");
+
+  fs::create_directories(base / "levels" / "a_pack");
+  script().press(brannock::key::Escape);
+  EXPECT_EQ(select_game(bank), std::nullopt);
+  EXPECT_EQ(spoken().last(), "Select an adventure");
+  set_levels_base_path({});
+  fs::remove_all(base);
 }

@@ -61,6 +61,49 @@ def scenario_replay(run_dir):
             r.close()
 
 
+def scenario_story(run_dir):
+    """The first shipped pack in story mode: its introduction, a few seconds of walking with the
+    status keys, the console, then Escape to the game-over report and out through the menu."""
+    s = GameSession(run_dir)
+    try:
+        s.wait_window()
+        s.wait_spoken("play")
+        s.key("Return")
+        since = s.wait_spoken("Select an adventure")
+        s.key("Down")
+        s.wait_spoken("escape from mirkhallow", since=since)
+        s.key("Return")
+        since = s.wait_spoken("Select game mode:")
+        s.key("Down")
+        s.wait_spoken("Story", since=since)
+        s.key("Return")
+        # The level's introduction: its dialogue may be skipped, then the description box.
+        since = s.wait_spoken(lambda t: t.endswith("or escape to skip all."), since=since)
+        s.key("Escape")
+        s.wait_spoken(lambda t: t.startswith("Level 1, The Waking."), since=since)
+        s.key("Return")
+        s.hold("Right", 2)
+        since = len(s.speech.texts())
+        s.key("h")
+        s.wait_spoken(lambda t: t.endswith("health of 10"), since=since)
+        s.key("grave")
+        since = s.wait_spoken(lambda t: t.startswith("Enter console command:"))
+        s.type("vhllxxjvxdhpr")
+        s.key("Return")
+        s.wait_spoken("Extra life granted. You now have 2 lives", since=since)
+        s.key("Escape")
+        s.wait_spoken(lambda t: t.startswith("Press space to read the whole text"))
+        s.key("space")
+        s.wait_spoken(lambda t: t.startswith("Game Over!"))
+        s.key("Return")
+        since = s.wait_spoken("play")
+        s.key("Escape")
+        status = s.wait_exit()
+        expect(status == 0, "exit status %s\n%s" % (status, s.stdout()))
+    finally:
+        s.close()
+
+
 SCENARIOS = {name[len("scenario_"):]: fn for name, fn in globals().items() if name.startswith("scenario_")}
 
 if __name__ == "__main__":

@@ -1,0 +1,198 @@
+// The developer console: one typed command word between frames of a story level.
+#include <algorithm>
+#include <cctype>
+#include <iostream>
+
+#include "app/mirkhallow.hpp"
+#include "libbrannock/framework.hpp"
+#include "libbrannock/menu.hpp"
+#include "libbrannock/textview.hpp"
+#include "src/coffin.hpp"
+#include "src/game_selection.hpp"
+
+namespace fs = std::filesystem;
+
+namespace mirk {
+
+namespace {
+
+std::string lower_case(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+  return text;
+}
+
+bool has_weapon(const Player& player, const std::string& originalName) {
+  return std::any_of(player.weapons.begin(), player.weapons.end(),
+                     [&](const Weapon& w) { return w.originalName == originalName; });
+}
+
+}  // namespace
+
+void Mirkhallow::open_console() {
+  brannock::discard_pending_events();
+  if (std::optional<std::string> command = brannock::get_input("Enter console command:")) {
+    process_console_command(*command);
+  }
+}
+
+void Mirkhallow::play_if_present(const std::string& key) {
+  const brannock::SoundBank& bank = get_sounds();
+  if (bank.contains(key)) brannock::play_sound(bank, key);
+}
+
+void Mirkhallow::process_console_command(const std::string& command) {
+  const std::string word = lower_case(brannock::trim(command));
+  auto say = [](const std::string& text) { brannock::speak(text); };
+
+  // Commands that need no player.
+  if (word == "aynxubi") return show_level_select_menu();
+  if (word == "xewghzfbk") return console_enemy_report();
+  if (word == "gitzpkby") return console_free_save();
+
+  static const char* const playerCommands[] = {"wkhgcib", "vhllxxjvxdhpr", "kiylibfexyv", "zifecw",  "knjwjmev",
+                                               "hzdtxnthc", "wjfasbiihdwny", "atlvmztfaz", "imqylrdbpi",
+                                               "gravelurker"};
+  if (std::find(std::begin(playerCommands), std::end(playerCommands), word) == std::end(playerCommands)) {
+    return say("Unknown command");
+  }
+  if (!player) return;
+  Player& p = *player;
+  const auto boneDustReply = [&p] {
+    return "You now have " + std::to_string(p._coins) + " bone dust and " + std::to_string(p._saveBoneDust) +
+           " save bone dust";
+  };
+
+  if (word == "wkhgcib") {
+    p._health = std::min(p._health + 20, p._maxHealth);
+    say("Health restored to " + std::to_string(p._health));
+    play_if_present("heal");
+  } else if (word == "vhllxxjvxdhpr") {
+    ++p._lives;
+    say("Extra life granted. You now have " + std::to_string(p._lives) + " lives");
+    play_if_present("get_extra_life");
+  } else if (word == "kiylibfexyv") {
+    p._coins += 100;
+    p._saveBoneDust += 100;
+    say("100 bone dust granted. " + boneDustReply());
+    play_if_present("coin");
+  } else if (word == "zifecw") {
+    p._coins = 200;
+    p._saveBoneDust = 200;
+    say("Bone dust set to 200. " + boneDustReply());
+    play_if_present("coin");
+  } else if (word == "knjwjmev") {
+    std::vector<std::string> granted;
+    grant_missing_weapons(&granted);
+    if (granted.empty()) return say("You already have all weapons");
+    std::string names;
+    for (const std::string& name : granted) names += (names.empty() ? "" : ", ") + name;
+    say("Granted " + names);
+  } else if (word == "hzdtxnthc") {
+    p._godMode = !p._godMode.value_or(false);
+    say(std::string("God mode ") + (*p._godMode ? "enabled" : "disabled"));
+  } else if (word == "wjfasbiihdwny") {
+    p._jackOLanternCount += 100;
+    say("100 jack o'lanterns granted. You now have " + std::to_string(p._jackOLanternCount) + " jack o'lanterns");
+    play_if_present("get_jack_o_lantern");
+  } else if (word == "atlvmztfaz") {
+    p._jackOLanternCount = 13;
+    say("13 jack o'lanterns, this power courses through my soul.");
+    play_if_present("get_jack_o_lantern");
+  } else if (word == "imqylrdbpi") {
+    console_spawn_coffin();
+  } else if (word == "gravelurker") {
+    console_maximum_power();
+  }
+}
+
+// The broom first, then the nunchucks, each only when missing; the names as they now read.
+void Mirkhallow::grant_missing_weapons(std::vector<std::string>* grantedNames) {
+  Player& p = *player;
+  if (!has_weapon(p, "witch_broom")) {
+    Weapon& broom = p.add_weapon(Weapon::create_witch_broom());
+    if (grantedNames) grantedNames->push_back(underscores_to_spaces(broom.name));
+  }
+  if (!has_weapon(p, "nunchucks")) {
+    Weapon& nunchucks = p.add_weapon(Weapon::create_nunchucks());
+    if (grantedNames) grantedNames->push_back(underscores_to_spaces(nunchucks.name));
+  }
+}
+
+void Mirkhallow::console_enemy_report() {
+  if (!currentLevel || currentLevel->enemies.empty()) return brannock::speak("No enemies found");
+  const auto active = std::count_if(currentLevel->enemies.begin(), currentLevel->enemies.end(),
+                                    [](const auto& enemy) { return enemy->isActive; });
+  if (active == 0) return brannock::speak("No active enemies on this level");
+  brannock::speak(std::to_string(active) + " enemies remaining on this level");
+  if (std::optional<std::string> closest = get_closest_enemy_info()) brannock::speak("Closest enemy: " + *closest);
+}
+
+void Mirkhallow::console_spawn_coffin() {
+  if (!currentLevel) return;
+  const double x = static_cast<double>(static_cast<long long>(player->xPos));
+  currentLevel->objects.push_back(
+      std::make_unique<CoffinObject>(x, player->yPos, currentLevel->shared_sounds(), *currentLevel, "random"));
+  brannock::speak("Coffin spawned at your location");
+  play_if_present("coffin");
+}
+
+void Mirkhallow::console_free_save() {
+  if (!canSave) return brannock::speak("Save already used for this level");
+  if (currentLevel && currentLevel->is_survival()) return brannock::speak("Cannot save in survival mode");
+  if (!player) return;
+  try {
+    const std::optional<int> levelId = currentLevel ? std::optional<int>(currentLevel->levelId) : std::nullopt;
+    auto [saved, message] = saveManager.create_save(*player, levelId, gameStartTime, currentGame, true);
+    if (!saved) return brannock::speak("Save failed: " + message);
+    canSave = false;
+    brannock::speak("Game saved");
+    play_if_present("save");
+  } catch (const brannock::ScriptExhausted&) {
+    throw;
+  } catch (const std::exception& e) {
+    brannock::speak("Save failed due to error");
+    std::cout << "Error during cheat save: " << e.what() << std::endl;
+  }
+}
+
+void Mirkhallow::console_maximum_power() {
+  Player& p = *player;
+  p._maxHealth = 20;
+  p._health = 20;
+  p._lives = 13;
+  p._coins = 999;
+  p._saveBoneDust = 999;
+  p._jackOLanternCount = 99;
+  grant_missing_weapons(nullptr);
+  p._godMode = true;
+  brannock::speak("MAXIMUM POWER! All stats maxed, all weapons granted, god mode enabled");
+  play_if_present("get_extra_life");
+}
+
+void Mirkhallow::show_level_select_menu() {
+  if (!currentGame) return brannock::speak("No game loaded");
+  std::vector<std::string> entries;
+  for (int n = 1;; ++n) {
+    std::error_code ec;
+    if (!fs::exists(get_level_path(*currentGame, n), ec)) break;
+    entries.push_back("Level " + std::to_string(n));
+  }
+  if (entries.empty()) return brannock::speak("No levels found");
+  entries.push_back("Cancel");
+
+  std::optional<std::string> choice = brannock::instruction_menu(get_sounds(), "Warp to which level?", entries);
+  if (!choice || *choice == "Cancel") return;
+  const int n = std::stoi(choice->substr(choice->rfind(' ') + 1));
+  brannock::Mixer::get_instance().stop_all();
+  brannock::Mixer::get_instance().stop_music();
+  brannock::discard_pending_events();
+  if (load_level(n)) {
+    currentLevelNum = n;
+    canSave = true;
+    brannock::speak("Warped to level " + std::to_string(n));
+  } else {
+    brannock::speak("Failed to load level " + std::to_string(n));
+  }
+}
+
+}  // namespace mirk

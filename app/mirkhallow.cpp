@@ -1,0 +1,278 @@
+// Start-up, the main menu flow, packs and their sound maps, and story-mode level loading.
+#include "app/mirkhallow.hpp"
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+
+#include <nlohmann/json.hpp>
+
+#include "libbrannock/framework.hpp"
+#include "libbrannock/menu.hpp"
+#include "libbrannock/messagebox.hpp"
+#include "libbrannock/textview.hpp"
+#include "src/game_selection.hpp"
+#include "src/level_record.hpp"
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace mirk {
+
+namespace {
+
+struct StartPosition {
+  double x = 0;
+  double y = 0;
+};
+
+// The application alone reads "player_start"; the level never does, so it is checked here.
+std::optional<StartPosition> read_player_start(const json& levelData, std::string& error) {
+  auto start = levelData.find("player_start");
+  if (start == levelData.end()) {
+    error = "\"player_start\" is missing";
+    return std::nullopt;
+  }
+  StartPosition pos;
+  for (auto [key, out] : {std::pair{"x", &pos.x}, std::pair{"y", &pos.y}}) {
+    auto value = start->is_object() ? start->find(key) : start->end();
+    if (!start->is_object() || value == start->end() || !value->is_number() ||
+        !std::isfinite(value->get<double>()) || std::fabs(value->get<double>()) > maxLevelCoordinate) {
+      error = "\"player_start\" must be a record with the numbers \"x\" and \"y\"";
+      return std::nullopt;
+    }
+    *out = value->get<double>();
+  }
+  return pos;
+}
+
+// How a level file is named to the player: from the levels folder on.
+std::string shown_level_path(const std::string& pack, int levelNumber) {
+  return "levels/" + pack + "/" + std::to_string(levelNumber) + ".json";
+}
+
+// A pack's text file for the mode menu, split at line feeds; the player hears why it failed.
+void show_pack_text(const fs::path& file, const std::string& notFound, const std::string& errorPrefix) {
+  std::string error;
+  auto text = brannock::read_file(file.string(), error);
+  if (!text) {
+    std::error_code ec;
+    brannock::speak(fs::exists(file, ec) ? errorPrefix + error : notFound);
+    return;
+  }
+  std::vector<std::string> lines;
+  size_t begin = 0;
+  for (size_t end; (end = text->find('\n', begin)) != std::string::npos; begin = end + 1) {
+    lines.push_back(text->substr(begin, end - begin));
+  }
+  lines.push_back(text->substr(begin));
+  brannock::display_text(lines);
+}
+
+bool pack_file_exists(const fs::path& dir, const char* name) {
+  std::error_code ec;
+  return fs::exists(dir / name, ec);
+}
+
+}  // namespace
+
+std::optional<std::string> game_mode_menu(const brannock::SoundBank& sounds, const std::optional<std::string>& gameDir) {
+  for (;;) {
+    std::vector<std::string> entries{"Story", "Survival Mode"};
+    fs::path dir;
+    if (gameDir && !gameDir->empty()) {
+      dir = get_game_dir_path(*gameDir);
+      if (pack_file_exists(dir, "instructions.txt")) entries.push_back("Instructions");
+      if (pack_file_exists(dir, "credits.txt")) entries.push_back("Credits");
+    }
+    std::optional<std::string> choice = brannock::instruction_menu(sounds, "Select game mode:", entries);
+    if (choice == "Story") return "story";
+    if (choice == "Survival Mode") return "survival";
+    if (choice == "Instructions") {
+      show_pack_text(dir / "instructions.txt", "Instructions file not found", "Error loading instructions: ");
+    } else if (choice == "Credits") {
+      show_pack_text(dir / "credits.txt", "Credits file not found", "Error loading credits: ");
+    } else {
+      return std::nullopt;
+    }
+  }
+}
+
+// ---- construction and the main menu -----------------------------------------------------
+
+Mirkhallow::Mirkhallow() : Mirkhallow(brannock::initialize_gui("Mirkhallow")) {}
+
+Mirkhallow::Mirkhallow(brannock::SoundBank generalSounds) : sounds(std::move(generalSounds)) {}
+
+Mirkhallow::~Mirkhallow() {
+  currentLevel.reset();  // before the player and the sound map it refers to
+}
+
+void Mirkhallow::run() {
+  brannock::Mixer::get_instance().stop_music();
+  for (;;) main_menu_pass();
+}
+
+void Mirkhallow::main_menu_pass() {
+  // Rebuilt on every pass, so the entry comes and goes with the save files.
+  std::vector<std::string> custom;
+  if (has_saves()) custom.push_back("load_game");
+  const std::string choice = brannock::game_menu(get_sounds(), nullptr, custom);
+  if (choice == "load_game") {
+    load_game();
+  } else if (choice == "play") {
+    play();
+  } else if (choice == "high_scores") {
+    show_high_scores_fallback();  // the menu's own screen failed
+  } else if (choice == "learn_sounds") {
+    brannock::learn_sounds(get_sounds());
+  }
+}
+
+void Mirkhallow::play() {
+  currentGame = select_game(get_sounds());
+  if (!currentGame) return;
+  initialize_pack_sounds();
+
+  std::vector<std::string> errors = validate_levels();
+  if (!errors.empty()) {
+    std::vector<std::string> lines{"Level files contain errors:"};
+    lines.insert(lines.end(), errors.begin(), errors.end());
+    lines.push_back("\nPlease fix these errors before playing.");
+    brannock::display_text(lines);
+    return;
+  }
+
+  std::optional<std::string> mode = game_mode_menu(get_sounds(), currentGame);
+  if (mode == "story") {
+    start_story();
+  } else if (mode == "survival") {
+    start_survival_mode();
+  }
+}
+
+void Mirkhallow::start_story() {
+  // A new game gets a fresh player; the old level goes first, as it refers to the old player.
+  currentLevel.reset();
+  player.reset();
+  gameStartTime = brannock::get_ticks();
+  if (load_level(1)) game_loop(1);
+}
+
+void Mirkhallow::show_high_scores_fallback() {
+  brannock::Scoreboard board;
+  std::vector<std::string> lines{"High Scores:"};
+  int place = 1;
+  for (const brannock::HighScore& entry : board.get_high_scores()) {
+    lines.push_back(std::to_string(place++) + ". " + entry.name + ": " + std::to_string(entry.score));
+  }
+  brannock::discard_pending_events();
+  brannock::display_text(lines);
+}
+
+// ---- sound maps -------------------------------------------------------------------------
+
+const brannock::SoundBank& Mirkhallow::get_sounds() { return sound_map_in_force(); }
+
+brannock::SoundBank& Mirkhallow::sound_map_in_force() {
+  if (!soundSystem && currentGame) initialize_pack_sounds();
+  if (soundSystem && !soundSystem->empty()) return *soundSystem;
+  return sounds;
+}
+
+void Mirkhallow::initialize_pack_sounds() {
+  // The level plays from the map about to be replaced; it cannot outlive it.
+  currentLevel.reset();
+  soundSystem = std::make_unique<PackSoundSystem>(sounds, "sounds/", currentGame);
+  if (player) player->sounds = &get_sounds();
+}
+
+// ---- levels -----------------------------------------------------------------------------
+
+std::vector<std::string> Mirkhallow::validate_levels() {
+  std::vector<std::string> errors;
+  if (!currentGame) return errors;
+  for (int n = 1;; ++n) {
+    const fs::path path = get_level_path(*currentGame, n);
+    std::error_code ec;
+    if (!fs::exists(path, ec)) break;  // only the unbroken run from 1 counts
+    std::string error;
+    std::optional<std::string> text = brannock::read_file(path.string(), error);
+    if (!text) {
+      errors.push_back("Level " + std::to_string(n) + ": Error reading file - " + error);
+      continue;
+    }
+    try {
+      [[maybe_unused]] const json parsed = json::parse(*text);  // only the syntax is checked
+    } catch (const json::parse_error& e) {
+      errors.push_back("Level " + std::to_string(n) + ": Invalid JSON format - " + e.what());
+    }
+  }
+  return errors;
+}
+
+bool Mirkhallow::load_level(int levelNumber) { return load_level_file(levelNumber) == LevelLoad::Loaded; }
+
+Mirkhallow::LevelLoad Mirkhallow::load_level_file(int levelNumber) {
+  if (!currentGame) return LevelLoad::Missing;
+  const fs::path path = get_level_path(*currentGame, levelNumber);
+  std::error_code ec;
+  if (!fs::exists(path, ec)) return LevelLoad::Missing;
+
+  // Everything is checked before anything changes, so a bad file leaves the game as it was.
+  auto refuse = [&](const std::string& fault) {
+    const std::string text = "Cannot play " + shown_level_path(*currentGame, levelNumber) + ": " + fault;
+    std::cout << text << std::endl;
+    brannock::messagebox(text, &get_sounds());
+    return LevelLoad::Broken;
+  };
+  std::string error;
+  std::optional<std::string> text = brannock::read_file(path.string(), error);
+  if (!text) return refuse(error);
+  json levelData;
+  try {
+    levelData = json::parse(*text);
+    parse_level_record(levelData);
+  } catch (const json::parse_error& e) {
+    return refuse(e.what());
+  } catch (const LevelError& e) {
+    return refuse(e.what());
+  }
+  std::optional<StartPosition> start = read_player_start(levelData, error);
+  if (!start) return refuse(error);
+
+  currentLevel.reset();
+  if (!player) {
+    player = std::make_unique<Player>(start->x, start->y, get_sounds());
+  } else {
+    Player& p = *player;
+    p.isDucking = false;
+    p.xPos = start->x;
+    p.yPos = start->y;
+    p.isInvincible = false;
+    p._last_countdown.reset();
+    p.invincibilityStartTime = 0;
+    p.end_web_penalty();  // gives back exactly what the web took
+  }
+  brannock::discard_pending_events();
+  try {
+    currentLevel = std::make_unique<Level>(levelData, get_sounds(), *player, currentGame);
+  } catch (const LevelError& e) {
+    return refuse(e.what());
+  }
+  return LevelLoad::Loaded;
+}
+
+// ---- seams ------------------------------------------------------------------------------
+
+void Mirkhallow::start_survival_mode() { brannock::speak("Survival mode is not available yet."); }
+
+bool Mirkhallow::has_saves() { return false; }
+
+void Mirkhallow::load_game() {}
+
+bool Mirkhallow::auto_save() { return false; }
+
+}  // namespace mirk

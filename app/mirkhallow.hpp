@@ -1,0 +1,127 @@
+// The application: it starts the framework, owns everything that outlives a frame (the general
+// sound bank, the pack's sound map, the player, the level), runs the main menu and carries out
+// each choice. The story loop lives in game_loop.cpp, the held keys in controls.cpp, the
+// developer console in console.cpp.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "libbrannock/sound.hpp"
+#include "src/level.hpp"
+#include "src/pack_sound_system.hpp"
+#include "src/player.hpp"
+#include "src/save_manager.hpp"
+
+namespace mirk {
+
+// "story", "survival", or nothing when the player backed out. Offers the pack's instructions and
+// credits when the pack has them.
+std::optional<std::string> game_mode_menu(const brannock::SoundBank& sounds,
+                                          const std::optional<std::string>& gameDir);
+
+class Mirkhallow {
+ public:
+  // Opens the window and the mixer and loads the sounds (initialize_gui). Throws
+  // brannock::StartupError when there is no display or no audio device.
+  Mirkhallow();
+  // For tests and tools that brought the framework up themselves.
+  explicit Mirkhallow(brannock::SoundBank generalSounds);
+  Mirkhallow(const Mirkhallow&) = delete;
+  Mirkhallow& operator=(const Mirkhallow&) = delete;
+  ~Mirkhallow();
+
+  // The main menu loop. Never returns: the process ends through the menu's exit.
+  [[noreturn]] void run();
+
+  // The sound map every game-side call plays from: the pack's map, else the general bank.
+  const brannock::SoundBank& get_sounds();
+  void initialize_pack_sounds();
+
+  // True when the level file was found and the level built. A file that exists but cannot be
+  // played is reported in a message box and gives false.
+  bool load_level(int levelNumber);
+  // One line per level file of the pack that does not parse; empty when all do.
+  std::vector<std::string> validate_levels();
+
+  // ---- story mode (game_loop.cpp) ----
+  void game_loop(int startingLevelNum = 1);
+  void display_level_stats(uint32_t timeTaken);
+  void display_game_over(uint32_t timeTaken);
+
+  // ---- held keys (controls.cpp) ----
+  void handle_input();
+  std::optional<std::string> get_closest_enemy_info() const;
+
+  // ---- developer console (console.cpp) ----
+  void open_console();
+  void process_console_command(const std::string& command);
+  void show_level_select_menu();
+
+  // ---- seams that later work fills in ----
+  // Survival mode.
+  void start_survival_mode();
+  // Saved games: whether the main menu offers "load_game", the load path it runs, the save
+  // between levels, and the console's free save.
+  bool has_saves();
+  void load_game();
+  bool auto_save();
+
+  // ---- state ----
+  brannock::SoundBank sounds;
+  std::unique_ptr<PackSoundSystem> soundSystem;
+  // The level refers to the player and the sound map: it is always dropped before either.
+  std::unique_ptr<Player> player;
+  std::unique_ptr<Level> currentLevel;
+  // Signed: a game resumed from a save counts its play time from before this run began.
+  std::optional<int64_t> gameStartTime;
+  uint32_t lastThrowTime = 0;
+  uint32_t throwDelay = 250;
+  uint32_t lastWeaponSwitchTime = 0;
+  uint32_t weaponSwitchDelay = 200;
+  uint32_t lastStatusTime = 0;
+  uint32_t statusDelay = 300;
+  std::optional<std::string> currentGame;
+  bool runLock = false;
+  SaveManager saveManager;
+  uint32_t lastBroomLandingTime = 0;
+  int survivalWave = 1;
+  int survivalScore = 0;
+  int currentLevelNum = 1;
+  bool canSave = true;
+
+ private:
+  enum class LevelLoad { Loaded, Missing, Broken };
+  // load_level with the reason it failed: a missing file ends a pack, a broken one ends a game.
+  LevelLoad load_level_file(int levelNumber);
+  // The map get_sounds gives, open to the one change a game makes to it (the end scene).
+  brannock::SoundBank& sound_map_in_force();
+  void main_menu_pass();
+  void play();
+  void start_story();
+  void show_high_scores_fallback();
+
+  // game_loop.cpp
+  enum class FrameEvents { Continue, GameOver };
+  FrameEvents handle_key_presses();
+  void finish_pack();
+  uint32_t game_time() const;
+
+  // controls.cpp
+  void speak_status_report(char reportKey);
+  std::string weapon_report() const;
+  void land(uint32_t now);
+
+  // console.cpp
+  void grant_missing_weapons(std::vector<std::string>* grantedNames);
+  void console_enemy_report();
+  void console_spawn_coffin();
+  void console_free_save();
+  void console_maximum_power();
+  void play_if_present(const std::string& key);
+};
+
+}  // namespace mirk
