@@ -30,4 +30,3 @@ static void BM_ObjUpdate(benchmark::State& state) {
 }
 BENCHMARK(BM_ObjUpdate);
 
-BENCHMARK_MAIN();

@@ -9,7 +9,9 @@
 #include <fstream>
 #include <string>
 
+#include "figures.hpp"
 #include "libbrannock/services.hpp"
+#include "world.hpp"
 #include "src/survival_generator.hpp"
 
 namespace fs = std::filesystem;
@@ -92,5 +94,26 @@ void BM_GenerateSurvivalWave(benchmark::State& state) {
 
 // The lengths survival mode gives waves 1, 10 and 100, then wave 1 stretched to the longest.
 BENCHMARK(BM_GenerateSurvivalWave)->Args({1, 300})->Args({10, 500})->Args({100, 500})->Args({1, 500});
+
+// One wave of 500 units from the default story pack, against the frame it must fit in.
+void BM_Figure6_SurvivalWave(benchmark::State& state) {
+  for (auto _ : state) {
+    mirk::SurvivalGenerator source(bench::defaultPack, bench::run_dir() / "levels" / bench::defaultPack);
+    brannock::seed(30);
+    std::vector<double> micros;
+    for (int i = 0; i < 41; ++i) {
+      const auto start = std::chrono::steady_clock::now();
+      json record = source.generate_survival_level(30, 500);
+      micros.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+      benchmark::DoNotOptimize(record);
+    }
+    bench::record_figure({.name = "survival wave of 500 units",
+                          .measured = bench::median(micros),
+                          .reference = bench::frameMicroseconds,
+                          .unit = "us",
+                          .target = 0.05});
+  }
+}
+BENCHMARK(BM_Figure6_SurvivalWave)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

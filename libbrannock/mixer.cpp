@@ -26,73 +26,117 @@ bool ends_with_ci(const std::string& s, const std::string& suffix) {
   return true;
 }
 
-// Converts PCM of any SDL format to the mixer's format.
-std::vector<uint8_t> convert_pcm(const uint8_t* data, size_t bytes, SDL_AudioFormat format, int channels, int rate) {
-  if (format == AUDIO_S16SYS && channels == outChannels && rate == outRate) {
-    return std::vector<uint8_t>(data, data + bytes);
-  }
-  SDL_AudioCVT cvt;
-  if (SDL_BuildAudioCVT(&cvt, format, static_cast<Uint8>(channels), rate, AUDIO_S16SYS, outChannels, outRate) < 0) {
-    throw std::runtime_error(SDL_GetError());
-  }
-  std::vector<uint8_t> buffer(bytes * static_cast<size_t>(cvt.len_mult) + 16);
-  std::memcpy(buffer.data(), data, bytes);
-  cvt.buf = buffer.data();
-  cvt.len = static_cast<int>(bytes);
-  if (SDL_ConvertAudio(&cvt) < 0) throw std::runtime_error(SDL_GetError());
-  buffer.resize(static_cast<size_t>(cvt.len_cvt));
-  buffer.resize(buffer.size() - buffer.size() % bytesPerFrame);
-  return buffer;
+// A converter from the given format to the mixer's; false when none is needed.
+bool build_converter(SDL_AudioCVT& cvt, SDL_AudioFormat format, int channels, int rate) {
+  const int built =
+      SDL_BuildAudioCVT(&cvt, format, static_cast<Uint8>(channels), rate, AUDIO_S16SYS, outChannels, outRate);
+  if (built < 0) throw std::runtime_error(SDL_GetError());
+  return built == 1;
 }
 
-std::vector<uint8_t> decode_ogg(const std::string& path) {
+// Room SDL's conversion needs for `bytes` of input.
+size_t conversion_room(size_t bytes, const SDL_AudioCVT& cvt) { return bytes * static_cast<size_t>(cvt.len_mult) + 16; }
+
+void make_room(std::vector<uint8_t>& buffer, size_t bytes) {
+  if (buffer.size() < bytes) buffer.resize(bytes);
+}
+
+// Converts the first `bytes` of `work` (sized by conversion_room) where they lie, and hands back
+// the result in a buffer of its own exact size. SDL converts through a wider intermediate form,
+// so converting in the clip's own buffer would leave it holding twice the memory it plays.
+std::vector<uint8_t> convert_to_clip(std::vector<uint8_t>& work, size_t bytes, SDL_AudioCVT& cvt) {
+  cvt.buf = work.data();
+  cvt.len = static_cast<int>(bytes);
+  if (SDL_ConvertAudio(&cvt) < 0) throw std::runtime_error(SDL_GetError());
+  const size_t converted = static_cast<size_t>(cvt.len_cvt);
+  return std::vector<uint8_t>(work.begin(), work.begin() + static_cast<std::ptrdiff_t>(converted - converted % bytesPerFrame));
+}
+
+// Releases the decoder on every way out.
+struct VorbisFile {
   OggVorbis_File vf;
-  int rc = ov_fopen(path.c_str(), &vf);
+  bool open = false;
+  ~VorbisFile() {
+    if (open) ov_clear(&vf);
+  }
+};
+
+// Decodes the whole stream into the start of `into`, and gives the bytes decoded. `into` grows
+// only when the stream holds more than its room (the header's length, for a clip's own buffer).
+size_t read_all(OggVorbis_File& vf, std::vector<uint8_t>& into) {
+  size_t filled = 0;
+  char spill[4096];  // to find the end of a stream that fills its room exactly, without growing it
+  int section = 0;
+  for (;;) {
+    const bool inPlace = filled < into.size();
+    char* at = inPlace ? reinterpret_cast<char*>(into.data() + filled) : spill;
+    const int room = inPlace ? static_cast<int>(std::min<size_t>(into.size() - filled, 1 << 20)) : sizeof spill;
+    long n = ov_read(&vf, at, room, 0, 2, 1, &section);
+    if (n == 0) break;
+    if (n < 0) {
+      if (n == OV_HOLE) continue;
+      throw std::runtime_error("damaged Ogg Vorbis data");
+    }
+    if (!inPlace) {
+      into.resize(filled + static_cast<size_t>(n));
+      std::memcpy(into.data() + filled, spill, static_cast<size_t>(n));
+    }
+    filled += static_cast<size_t>(n);
+  }
+  return filled;
+}
+
+// A file already in the mixer's format decodes straight into the clip's buffer, sized once from
+// the stream's length; any other is decoded and converted in `work`, which the caller keeps for
+// its next file, and copied out at its final size.
+std::vector<uint8_t> decode_ogg(const std::string& path, std::vector<uint8_t>& work) {
+  VorbisFile file;
+  int rc = ov_fopen(path.c_str(), &file.vf);
   if (rc != 0) {
     throw std::runtime_error(rc == OV_ENOTVORBIS ? "not an Ogg Vorbis file"
                              : rc == OV_EREAD    ? "cannot be read"
                                                  : "damaged Ogg Vorbis header");
   }
-  vorbis_info* info = ov_info(&vf, -1);
+  file.open = true;
+  vorbis_info* info = ov_info(&file.vf, -1);
   int channels = info ? info->channels : 0;
   long rate = info ? info->rate : 0;
   if (channels < 1 || channels > 8 || rate < 1000 || rate > 384000) {
-    ov_clear(&vf);
     throw std::runtime_error("unsupported Ogg Vorbis stream");
   }
-  std::vector<uint8_t> raw;
-  ogg_int64_t total = ov_pcm_total(&vf, -1);
-  if (total > 0) raw.reserve(static_cast<size_t>(total) * static_cast<size_t>(channels) * 2);
-  char buffer[16384];
-  int section = 0;
-  for (;;) {
-    long n = ov_read(&vf, buffer, sizeof buffer, 0, 2, 1, &section);
-    if (n == 0) break;
-    if (n < 0) {
-      if (n == OV_HOLE) continue;
-      ov_clear(&vf);
-      throw std::runtime_error("damaged Ogg Vorbis data");
-    }
-    raw.insert(raw.end(), buffer, buffer + n);
+  SDL_AudioCVT cvt;
+  const bool converting = build_converter(cvt, AUDIO_S16LSB, channels, static_cast<int>(rate));
+  const ogg_int64_t total = ov_pcm_total(&file.vf, -1);
+  const size_t expected = total > 0 ? static_cast<size_t>(total) * static_cast<size_t>(channels) * 2 : 0;
+
+  if (!converting) {
+    std::vector<uint8_t> pcm(expected);
+    const size_t bytes = read_all(file.vf, pcm);
+    if (bytes == 0) throw std::runtime_error("no audio in file");
+    pcm.resize(bytes - bytes % bytesPerFrame);
+    return pcm;
   }
-  ov_clear(&vf);
-  if (raw.empty()) throw std::runtime_error("no audio in file");
-  return convert_pcm(raw.data(), raw.size(), AUDIO_S16LSB, channels, static_cast<int>(rate));
+  make_room(work, conversion_room(expected, cvt));
+  const size_t bytes = read_all(file.vf, work);
+  if (bytes == 0) throw std::runtime_error("no audio in file");
+  make_room(work, conversion_room(bytes, cvt));
+  return convert_to_clip(work, bytes, cvt);
 }
 
-std::vector<uint8_t> decode_wav(const std::string& path) {
+std::vector<uint8_t> decode_wav(const std::string& path, std::vector<uint8_t>& work) {
   SDL_AudioSpec wavFormat;
   Uint8* data = nullptr;
   Uint32 len = 0;
   if (!SDL_LoadWAV(path.c_str(), &wavFormat, &data, &len)) throw std::runtime_error(SDL_GetError());
-  try {
-    auto pcm = convert_pcm(data, len, wavFormat.format, wavFormat.channels, wavFormat.freq);
-    SDL_FreeWAV(data);
-    return pcm;
-  } catch (...) {
-    SDL_FreeWAV(data);
-    throw;
+  std::unique_ptr<Uint8, decltype(&SDL_FreeWAV)> owned(data, &SDL_FreeWAV);
+  SDL_AudioCVT cvt;
+  if (!build_converter(cvt, wavFormat.format, wavFormat.channels, wavFormat.freq)) {
+    return std::vector<uint8_t>(data, data + (len - len % bytesPerFrame));
   }
+  make_room(work, conversion_room(len, cvt));
+  std::memcpy(work.data(), data, len);
+  owned.reset();
+  return convert_to_clip(work, len, cvt);
 }
 }  // namespace
 
@@ -130,8 +174,12 @@ std::shared_ptr<Clip> Clip::from_samples(const std::vector<int16_t>& stereoFrame
 }
 
 std::shared_ptr<Clip> Clip::load_file(const std::string& path) {
-  std::vector<uint8_t> pcm = ends_with_ci(path, ".ogg") ? decode_ogg(path) : decode_wav(path);
-  return from_pcm(std::move(pcm));
+  std::vector<uint8_t> work;
+  return load_file(path, work);
+}
+
+std::shared_ptr<Clip> Clip::load_file(const std::string& path, std::vector<uint8_t>& work) {
+  return from_pcm(ends_with_ci(path, ".ogg") ? decode_ogg(path, work) : decode_wav(path, work));
 }
 
 // ---- channels ---------------------------------------------------------------------------

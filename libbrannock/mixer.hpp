@@ -22,6 +22,9 @@ class Clip {
 
   // Decodes an OGG Vorbis or WAV file. Throws std::runtime_error with the decoder's message.
   static std::shared_ptr<Clip> load_file(const std::string& path);
+  // The same, with working memory for the conversion that a loader of many files keeps from one
+  // file to the next (one per thread).
+  static std::shared_ptr<Clip> load_file(const std::string& path, std::vector<uint8_t>& work);
   // Builds a clip from interleaved stereo 16-bit samples at 44100 Hz.
   static std::shared_ptr<Clip> from_samples(const std::vector<int16_t>& stereoFrames);
   // Builds a clip from already-converted PCM bytes in the mixer format (takes ownership).

@@ -97,14 +97,27 @@ SoundBank load_sound_bank(const std::string& folder, BankLoadReport* report) {
   }
   std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
 
-  // Decoding is the whole cost of start-up; spread it over every core.
+  // Decoding is the whole cost of start-up; spread it over every core. The biggest files are
+  // handed out first, so that no core is left decoding one long file after the others are done;
+  // each clip still lands in its place in path order.
+  std::vector<size_t> bySize(files.size());
+  std::vector<uintmax_t> sizes(files.size());
+  for (size_t i = 0; i < files.size(); ++i) {
+    std::error_code sizeEc;
+    bySize[i] = i;
+    sizes[i] = fs::file_size(files[i].second, sizeEc);
+    if (sizeEc) sizes[i] = 0;
+  }
+  std::stable_sort(bySize.begin(), bySize.end(), [&](size_t a, size_t b) { return sizes[a] > sizes[b]; });
   std::vector<ClipPtr> clips(files.size());
   std::vector<std::string> errors(files.size());
   std::atomic<size_t> next{0};
   auto worker = [&] {
-    for (size_t i = next++; i < files.size(); i = next++) {
+    std::vector<uint8_t> work;  // grows to the largest file this thread decodes, freed at the end
+    for (size_t n = next++; n < files.size(); n = next++) {
+      const size_t i = bySize[n];
       try {
-        clips[i] = Clip::load_file(files[i].second.string());
+        clips[i] = Clip::load_file(files[i].second.string(), work);
       } catch (const std::exception& e) {
         errors[i] = files[i].second.string() + ": " + e.what();
       }

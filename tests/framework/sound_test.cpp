@@ -62,6 +62,42 @@ TEST_F(SoundTest, BankLoadsEveryClipAndSkipsTheDamagedOne) {
   fs::remove_all(dir);
 }
 
+// Start-up decodes on several threads, biggest files first; the keys still come in path order.
+TEST_F(SoundTest, BankKeepsPathOrderWhateverTheFileSizes) {
+  fs::path dir = fresh_dir("mirk-bank-order");
+  write_wav(dir / "a.wav", 300);
+  write_wav(dir / "b.wav", 40000);
+  write_wav(dir / "c" / "d.wav", 100);
+  write_wav(dir / "c.wav", 20000);
+  write_wav(dir / "e.wav", 30000);
+  EXPECT_EQ(load_sound_bank(dir.string()).keys(), (std::vector<std::string>{"a", "b", "c/d", "c", "e"}));
+  fs::remove_all(dir);
+}
+
+// A loader keeps one working buffer for many files: a long file first, so that a shorter one
+// decoded after it would show any of the long one's leftovers.
+TEST_F(SoundTest, DecodingWithReusedWorkingMemoryGivesTheSameClips) {
+  fs::path dir = fresh_dir("mirk-decode");
+  write_wav(dir / "long.wav", 44100);  // mono at 22050 Hz: converted on loading
+  write_wav(dir / "short.wav", 300);
+  const fs::path generated = fs::path(MIRK_RUN_DIR) / "sounds";
+  const std::pair<fs::path, fs::path> cases[] = {
+      {dir / "long.wav", dir / "short.wav"},
+      {generated / "game-intro.ogg", generated / "jump.ogg"},
+  };
+  for (const auto& [longer, shorter] : cases) {
+    SCOPED_TRACE(shorter.string());
+    const ClipPtr alone = Clip::load_file(shorter.string());
+    std::vector<uint8_t> work;
+    const ClipPtr first = Clip::load_file(longer.string(), work);
+    const ClipPtr after = Clip::load_file(shorter.string(), work);
+    EXPECT_EQ(after->pcm(), alone->pcm());
+    // The conversion's wider intermediate form stays behind: a clip holds only what it plays.
+    for (const ClipPtr& clip : {first, after}) EXPECT_EQ(clip->pcm().capacity(), clip->pcm_bytes());
+  }
+  fs::remove_all(dir);
+}
+
 TEST_F(SoundTest, MissingFolderGivesAnEmptyBankQuietly) {
   BankLoadReport report;
   EXPECT_TRUE(load_sound_bank("/nonexistent/sounds", &report).empty());

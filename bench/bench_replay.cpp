@@ -1,0 +1,86 @@
+// The replay harness plays a recorded session as fast as it can: the first story level walked for
+// twenty seconds of game time, then left through the game-over screen.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "figures.hpp"
+#include "libbrannock/replay.hpp"
+#include "src/game_selection.hpp"
+#include "world.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr uint32_t walkMs = 20000;
+
+std::unique_ptr<mirk::Mirkhallow> story_app() {
+  mirk::set_levels_base_path(bench::run_dir());
+  auto app = std::make_unique<mirk::Mirkhallow>(bench::default_sounds());
+  app->currentGame = bench::defaultPack;
+  app->initialize_pack_sounds();
+  app->gameStartTime = brannock::get_ticks();
+  return app;
+}
+
+void play_level_one(mirk::Mirkhallow& app) {
+  if (app.load_level(1)) app.game_loop(1);
+}
+
+// Plays the walk on the manual clock while recording it; gives the session's length in game ms.
+uint32_t record_walk(const fs::path& file) {
+  brannock::Headless& framework = brannock::Headless::start();
+  auto manual = std::make_unique<brannock::ManualClock>(1000);
+  brannock::ManualClock* clock = manual.get();
+  brannock::ScriptedInput& script = framework.input();
+  script.use_clock(clock);  // the script's own timing is not part of the session
+  for (int i = 0; i < 8; ++i) script.press(brannock::key::Return);  // the level's introduction
+  script.key_down(brannock::key::Right).pause(walkMs).key_up(brannock::key::Right).press(brannock::key::Escape);
+  for (int i = 0; i < 8; ++i) script.press(brannock::key::Return);  // the report and the score table
+  std::string error;
+  if (!brannock::start_recording(file.string(), error, std::move(manual))) throw std::runtime_error(error);
+  const uint32_t start = clock->ticks();
+  {
+    auto app = story_app();
+    play_level_one(*app);
+  }
+  const uint32_t length = clock->ticks() - start;
+  brannock::stop_session();
+  return length;
+}
+
+}  // namespace
+
+static void BM_Figure5_Replay(benchmark::State& state) {
+  for (auto _ : state) {
+    bench::default_sounds();
+    const fs::path file = fs::temp_directory_path() / ("mirk-bench-replay-" + std::to_string(::getpid()) + ".txt");
+    const uint32_t sessionMs = record_walk(file);
+
+    brannock::Headless::start();
+    std::string error;
+    if (!brannock::start_replay(file.string(), error)) throw std::runtime_error(error);
+    const auto start = std::chrono::steady_clock::now();
+    {
+      auto app = story_app();
+      play_level_one(*app);
+    }
+    const double replayMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    brannock::stop_session();
+    brannock::Headless::start();
+    fs::remove(file);
+    bench::record_figure({.name = "replay speed vs real time",
+                          .measured = replayMs,
+                          .reference = static_cast<double>(sessionMs),
+                          .unit = "ms",
+                          .inverse = true,
+                          .target = 200,
+                          .atMost = false});
+  }
+}
+BENCHMARK(BM_Figure5_Replay)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -1,0 +1,48 @@
+// The performance figures: each is a measured value set against a reference measured in the same
+// run, with the target their ratio must meet. The benchmarks record them; the benchmark program
+// prints them together, one line each, once every benchmark has run.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace bench {
+
+struct Figure {
+  std::string name;
+  double measured = 0;
+  double reference = 0;
+  std::string unit;
+  // The ratio is measured / reference, or reference / measured when `inverse` (a speed-up).
+  bool inverse = false;
+  double target = 0;
+  bool atMost = true;  // the ratio must stay at or below the target; else at or above it
+  std::string note;    // a condition beside the ratio (for example, the bank's keys unchanged)
+  bool noteHolds = true;
+
+  double ratio() const;
+  bool holds() const;
+};
+
+void record_figure(const Figure& figure);
+// Every figure recorded so far, one line each, in the order they were recorded.
+void print_figures();
+// 0 when every recorded figure holds.
+int failed_figures();
+
+// The staged run folder (sounds/, levels/, files/) the figures play from.
+std::filesystem::path run_dir();
+
+// Heap allocations made through operator new since the program started.
+uint64_t allocation_count();
+
+// The game started in this process up to its main menu; prints its resident memory and the
+// decoded sound it holds, then ends the process.
+[[noreturn]] void menu_memory_child();
+
+// Median of a few samples (the machine may be shared: one slow sample must not decide).
+double median(std::vector<double> samples);
+
+}  // namespace bench

@@ -1,0 +1,97 @@
+#include "world.hpp"
+
+#include <algorithm>
+#include <iostream>
+#include <stdexcept>
+
+#include "src/game_selection.hpp"
+#include "src/survival_generator.hpp"
+
+namespace bench {
+
+const brannock::SoundBank& default_sounds() {
+  static const brannock::SoundBank bank = [] {
+    brannock::Headless::start();
+    brannock::BankLoadReport report;
+    brannock::SoundBank loaded = brannock::load_sound_bank("sounds", &report);
+    for (const auto& error : report.errors) std::cerr << error << std::endl;
+    if (loaded.empty()) throw std::runtime_error("no sounds in " + (run_dir() / "sounds").string());
+    return loaded;
+  }();
+  return bank;
+}
+
+Session::Session() : framework_(&brannock::Headless::start()) {
+  mirk::set_levels_base_path(run_dir());
+  framework_->clock().set(1000);
+  app_ = std::make_unique<mirk::Mirkhallow>(default_sounds());
+  app_->currentGame = defaultPack;
+  app_->initialize_pack_sounds();
+  app_->gameStartTime = brannock::get_ticks();
+}
+
+Session::~Session() {
+  app_.reset();
+  brannock::Mixer::get_instance().stop_all();
+}
+
+void Session::load_story_level(int number) {
+  auto& script = framework_->input();
+  for (int i = 0; i < 50; ++i) script.press(brannock::key::Return);  // the dialogue and description
+  if (!app_->load_level(number)) throw std::runtime_error("level " + std::to_string(number) + " did not load");
+  start_walking();
+}
+
+void Session::load_level_record(const nlohmann::json& record, double playerX) {
+  app_->currentLevel.reset();
+  app_->player = std::make_unique<mirk::Player>(playerX, 0, app_->get_sounds());
+  app_->currentLevel = std::make_unique<mirk::Level>(record, app_->get_sounds(), *app_->player, app_->currentGame);
+  start_walking();
+}
+
+void Session::start_walking() {
+  auto keys = std::make_unique<HeldKeys>();
+  keys_ = keys.get();
+  brannock::Input::get_instance().set_backend(std::move(keys));
+  const mirk::Level& lvl = level();
+  turnLeftAt_ = lvl.rightBoundary;
+  for (const auto& obj : lvl.objects) {
+    if (obj->originalSoundName == "end_of_level") turnLeftAt_ = std::min(turnLeftAt_, obj->xPos);
+  }
+  turnLeftAt_ -= 3;
+  turnRightAt_ = lvl.leftBoundary + 3;
+  hold_walking_direction();
+}
+
+void Session::hold_walking_direction() {
+  const double x = player().xPos;
+  if (x > turnLeftAt_) walkingRight_ = false;
+  if (x < turnRightAt_) walkingRight_ = true;
+  keys_->hold_only(walkingRight_ ? brannock::key::Right : brannock::key::Left);
+}
+
+void Session::frame() {
+  mirk::Mirkhallow& a = *app_;
+  const uint32_t now = brannock::get_ticks();
+  a.player->update(now);
+  a.handle_input();
+  mirk::Level& lvl = *a.currentLevel;
+  lvl.update_audio();
+  lvl.handle_combat(now);
+  lvl.handle_projectiles(now);
+  if (a.player->get_health() > 0 && lvl.handle_collisions()) {
+    throw std::runtime_error("the benchmark player reached the end of the level");
+  }
+  // 16, 17, 17 ms: three frames in 50 ms, as the frame cap paces them.
+  framework_->clock().advance(frames_ % 3 == 0 ? 16 : 17);
+  ++frames_;
+  hold_walking_direction();
+}
+
+nlohmann::json survival_wave_30() {
+  mirk::SurvivalGenerator generator(defaultPack, run_dir() / "levels" / defaultPack);
+  brannock::seed(30);
+  return generator.generate_survival_level(30, 500);
+}
+
+}  // namespace bench

@@ -1,0 +1,82 @@
+// What the figures play on: the default sound set, the application on the headless framework
+// (real mixer on SDL's dummy driver, manual clock) and a frame driven exactly as the game loops
+// drive it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "app/mirkhallow.hpp"
+#include "figures.hpp"
+#include "libbrannock/framework.hpp"
+
+namespace bench {
+
+inline constexpr const char* defaultPack = "escape_from_mirkhallow";
+inline constexpr double frameMicroseconds = 1e6 / 60.0;
+
+// The default sound set of the run folder, decoded once for every figure.
+const brannock::SoundBank& default_sounds();
+
+// Held keys set by the benchmark; no events ever arrive.
+class HeldKeys : public brannock::InputBackend {
+ public:
+  HeldKeys() { held_.reserve(8); }
+  void hold_only(brannock::Key k) {
+    held_.clear();
+    held_.push_back(k);
+  }
+  bool poll(brannock::Event&) override { return false; }
+  bool wait(brannock::Event&, int) override { throw brannock::ScriptExhausted(); }
+  void discard_pending() override {}
+  bool is_key_down(brannock::Key k) const override {
+    for (brannock::Key held : held_) {
+      if (held == k) return true;
+    }
+    return false;
+  }
+  brannock::Mod mod_state() const override { return brannock::mod::None; }
+
+ private:
+  std::vector<brannock::Key> held_;
+};
+
+// The application on the default sounds with a level in play and the player walking.
+class Session {
+ public:
+  Session();
+  ~Session();
+
+  // Level `number` of the default story pack, its introduction read through.
+  void load_story_level(int number);
+  // A survival wave made from the default story pack, the player at its start.
+  void load_level_record(const nlohmann::json& record, double playerX);
+
+  // One frame of play, as the story loop runs it, then the clock moves on by one frame. The
+  // player walks to and fro between the level's ends.
+  void frame();
+  mirk::Mirkhallow& app() { return *app_; }
+  mirk::Level& level() { return *app_->currentLevel; }
+  mirk::Player& player() { return *app_->player; }
+  uint64_t frames() const { return frames_; }
+
+ private:
+  void start_walking();
+  void hold_walking_direction();
+
+  brannock::Headless* framework_ = nullptr;
+  std::unique_ptr<mirk::Mirkhallow> app_;
+  HeldKeys* keys_ = nullptr;
+  bool walkingRight_ = true;
+  double turnLeftAt_ = 0;  // short of the level's end, which would finish it
+  double turnRightAt_ = 0;
+  uint64_t frames_ = 0;
+};
+
+// The survival wave the frame figures play: wave 30 over 500 units, from a fixed seed.
+nlohmann::json survival_wave_30();
+
+}  // namespace bench
