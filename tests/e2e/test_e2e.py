@@ -9,6 +9,7 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from harness import GameSession, rms  # noqa: E402
 
+GAME_MODES = ["Story", "Survival Mode"]
 MAIN_MENU = ["play", "learn_sounds", "instructions", "credits", "donate", "exit_game"]
 
 
@@ -75,9 +76,9 @@ def louder_on_the_right(s, seconds=0.4):
     return r > 100 and r > 1.2 * l
 
 
-def choose_story(s):
-    """From the main menu to the first level of the first shipped pack in story mode, past its
-    dialogue's first line and its description box. Returns the transcript index reached."""
+def choose_mode(s, mode):
+    """From the start through the main menu and the first shipped pack to the chosen mode.
+    Returns the transcript index of the mode's name."""
     s.wait_window()
     s.wait_spoken("play")
     s.key("Return")
@@ -86,9 +87,16 @@ def choose_story(s):
     s.wait_spoken("escape from mirkhallow", since=since)
     s.key("Return")
     since = s.wait_spoken("Select game mode:")
-    s.key("Down")
-    s.wait_spoken("Story", since=since)
+    s.key(*["Down"] * (GAME_MODES.index(mode) + 1))  # the menu starts on its prompt
+    since = s.wait_spoken(mode, since=since)
     s.key("Return")
+    return since
+
+
+def choose_story(s):
+    """From the main menu to the first level of the first shipped pack in story mode, past its
+    dialogue's first line and its description box. Returns the transcript index reached."""
+    since = choose_mode(s, "Story")
     since = s.wait_spoken(lambda t: t.startswith("Cold earth presses on your face."), since=since)
     s.wait_spoken(lambda t: t.endswith("or escape to skip all."), since=since)
     s.key("Escape")
@@ -201,17 +209,7 @@ def scenario_survival(run_dir):
     the summary, back out."""
     s = GameSession(run_dir)
     try:
-        s.wait_window()
-        s.wait_spoken("play")
-        s.key("Return")
-        since = s.wait_spoken("Select an adventure")
-        s.key("Down")
-        s.wait_spoken("escape from mirkhallow", since=since)
-        s.key("Return")
-        since = s.wait_spoken("Select game mode:")
-        s.key("Down", "Down")
-        s.wait_spoken("Survival Mode", since=since)
-        s.key("Return")
+        since = choose_mode(s, "Survival Mode")
         since = s.wait_spoken(lambda t: t.startswith("Survival Mode - Wave 1! Survive as long as you can!"), since=since)
         s.key("Return")
         s.hold("Right", 1)
