@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int startupRounds = 3;
+constexpr int startupRounds = 5;
 
 struct ClipFile {
   std::string key;

@@ -217,6 +217,8 @@ bool Mixer::open(std::string& error) {
   }
   Mix_AllocateChannels(channelCount);
   Mix_ReserveChannels(0);
+  sent_.fill(SentLevels{});
+  reapedThisTick_ = false;
   open_ = true;
   return true;
 }
@@ -235,6 +237,7 @@ void Mixer::end_channel(int index) {
   if (open_) {
     Mix_HaltChannel(index);
     Mix_SetPanning(index, 255, 255);
+    sent_[index].left = sent_[index].right = 255;
   }
   st.active = false;
   st.paused = false;
@@ -243,7 +246,10 @@ void Mixer::end_channel(int index) {
 }
 
 void Mixer::reap() {
-  uint32_t now = clock().ticks();
+  const uint32_t now = clock().ticks();
+  if (reapedThisTick_ && now == reapedAt_) return;
+  reapedAt_ = now;
+  reapedThisTick_ = true;
   for (int i = 0; i < channelCount; ++i) {
     ChannelState& st = table_[i];
     if (!st.active || st.loop || st.paused) continue;
@@ -263,9 +269,19 @@ std::optional<int> Mixer::available_channel() {
 void Mixer::apply_volume(int index) {
   if (!open_) return;
   const ChannelState& st = table_[index];
-  Mix_Volume(index, static_cast<int>(std::lround(std::clamp(st.v, 0.0, 1.0) * MIX_MAX_VOLUME)));
-  Mix_SetPanning(index, static_cast<Uint8>(std::lround(std::clamp(st.left, 0.0, 1.0) * 255)),
-                 static_cast<Uint8>(std::lround(std::clamp(st.right, 0.0, 1.0) * 255)));
+  SentLevels& sent = sent_[index];
+  const int volume = static_cast<int>(std::lround(std::clamp(st.v, 0.0, 1.0) * MIX_MAX_VOLUME));
+  const int left = static_cast<int>(std::lround(std::clamp(st.left, 0.0, 1.0) * 255));
+  const int right = static_cast<int>(std::lround(std::clamp(st.right, 0.0, 1.0) * 255));
+  if (volume != sent.volume) {
+    Mix_Volume(index, volume);
+    sent.volume = volume;
+  }
+  if (left != sent.left || right != sent.right) {
+    Mix_SetPanning(index, static_cast<Uint8>(left), static_cast<Uint8>(right));
+    sent.left = left;
+    sent.right = right;
+  }
 }
 
 Channel Mixer::play(const ClipPtr& clip, bool loop, int channel) {
@@ -289,6 +305,9 @@ Channel Mixer::play(const ClipPtr& clip, bool loop, int channel) {
   st.paused = false;
   st.serial = nextSerial_++;
   st.startTick = clock().ticks();
+  reapedThisTick_ = false;  // a clip of no length is over already
+  // A clip that ended inside SDL_mixer took its channel's panning with it; send the levels afresh.
+  sent_[index] = SentLevels{};
   apply_volume(index);
   if (Mix_PlayChannel(index, static_cast<Mix_Chunk*>(clip->native()), loop ? -1 : 0) < 0) {
     st.active = false;
@@ -382,6 +401,7 @@ void Mixer::resume_all() {
       st.startTick += now - st.pausedAt;  // the paused time does not count towards the clip's end
     }
   }
+  reapedThisTick_ = false;
   if (open_) Mix_Resume(-1);
 }
 

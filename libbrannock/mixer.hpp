@@ -127,6 +127,19 @@ class Mixer {
   void apply_volume(int index);
 
   std::array<ChannelState, channelCount> table_{};
+  // What SDL_mixer was last told for each channel. Every call to it takes the audio device's
+  // lock, and a sound that follows its object is set again every frame, mostly to the levels it
+  // already has; those are not sent again. -1: not known, so the next level is sent.
+  struct SentLevels {
+    int volume = -1;
+    int left = -1;
+    int right = -1;
+  };
+  std::array<SentLevels, channelCount> sent_{};
+  // One-shot clips end only as the tick moves on, or at once when a play of no length starts:
+  // a second look in the same tick with no play since has nothing to reap.
+  uint32_t reapedAt_ = 0;
+  bool reapedThisTick_ = false;
   uint32_t nextSerial_ = 1;
   bool open_ = false;
   void* music_ = nullptr;

@@ -43,6 +43,10 @@ Channel obj_play(const SoundBank& sounds, const std::string& soundName, Pos play
   return play_sound(sounds, soundName, {.loop = loop, .playerPos = playerPos, .objPos = objPos});
 }
 
+Channel obj_play(const ClipPtr& clip, Pos playerPos, Pos objPos, bool loop) {
+  return play_clip(clip, {.loop = loop, .playerPos = playerPos, .objPos = objPos});
+}
+
 Channel obj_update(Channel channel, Pos playerPos, Pos objPos) {
   Mixer& mixer = Mixer::get_instance();
   // The channel may have gone to another clip since; that clip is not ours to pan or stop.
@@ -72,13 +76,18 @@ Channel play_random_positional(const SoundBank& sounds, const std::string& sound
   return play_sound(sounds, soundName, {.playerPos = Pos(playerX), .objPos = Pos(objectX), .pattern = true});
 }
 
-Channel play_random_falling(const SoundBank& sounds, const std::string& soundName, double playerX, double objectX,
-                            double /*startY*/, double currentY, double maxY, Channel existingChannel) {
+namespace {
+
+// The gains of a falling sound, or nothing when it is out of hearing (a sound already playing is
+// stopped then). A sound already playing is re-panned and handed back in `existingChannel`.
+std::optional<Gains> falling_gains(double playerX, double objectX, double currentY, double maxY,
+                                   Channel& existingChannel) {
   Mixer& mixer = Mixer::get_instance();
   Gains g = get_stereo_panning(Pos(playerX), Pos(objectX));
   if (g.left == 0.0 && g.right == 0.0) {
     if (existingChannel) mixer.stop(existingChannel);
-    return {};
+    existingChannel = {};
+    return std::nullopt;
   }
   // 0 at the top of the fall, 1 on the ground; heights outside the fall are held to its ends.
   double height = 1.0;
@@ -87,19 +96,36 @@ Channel play_random_falling(const SoundBank& sounds, const std::string& soundNam
     height = m >= 0.0 ? std::min(m, 1.0) : 0.0;
   }
   double sfx = VolumeService::get_instance().sfxVolume;
-  double left = g.left * height * sfx;
-  double right = g.right * height * sfx;
-  if (existingChannel) {
-    mixer.set_volume_pair(existingChannel, left, right);
-    return existingChannel;
-  }
+  Gains levels{g.left * height * sfx, g.right * height * sfx};
+  if (existingChannel) mixer.set_volume_pair(existingChannel, levels.left, levels.right);
+  return levels;
+}
+
+Channel start_falling(const ClipPtr& clip, Gains levels) {
+  if (!clip) return {};
+  Mixer& mixer = Mixer::get_instance();
+  Channel ch = mixer.play(clip, false);
+  if (ch) mixer.set_volume_pair(ch, levels.left, levels.right);
+  return ch;
+}
+
+}  // namespace
+
+Channel play_random_falling(const SoundBank& sounds, const std::string& soundName, double playerX, double objectX,
+                            double /*startY*/, double currentY, double maxY, Channel existingChannel) {
+  std::optional<Gains> levels = falling_gains(playerX, objectX, currentY, maxY, existingChannel);
+  if (!levels || existingChannel) return existingChannel;
   auto key = find_matching_sound(soundName, sounds);
   if (!key) return {};
   const ClipPtr* clip = sounds.find(*key);
-  if (!clip || !*clip) return {};
-  Channel ch = mixer.play(*clip, false);
-  if (ch) mixer.set_volume_pair(ch, left, right);
-  return ch;
+  return clip ? start_falling(*clip, *levels) : Channel{};
+}
+
+Channel play_random_falling(const std::vector<ClipPtr>& clips, double playerX, double objectX, double /*startY*/,
+                            double currentY, double maxY, Channel existingChannel) {
+  std::optional<Gains> levels = falling_gains(playerX, objectX, currentY, maxY, existingChannel);
+  if (!levels || existingChannel || clips.empty()) return existingChannel;
+  return start_falling(choice(clips), *levels);
 }
 
 }  // namespace brannock

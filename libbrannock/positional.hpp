@@ -2,6 +2,8 @@
 #pragma once
 
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "libbrannock/sound.hpp"
 
@@ -33,6 +35,8 @@ VolumeAndPan calculate_volume_and_pan(Pos playerPos, Pos objPos, double maxDista
 // (which hands back the channel, or a null one once the sound has stopped), ended by obj_stop.
 // Null when out of hearing or no channel is free.
 Channel obj_play(const SoundBank& sounds, const std::string& soundName, Pos playerPos, Pos objPos, bool loop = true);
+// The same with the clip already looked up, for sounds started again and again from a frame.
+Channel obj_play(const ClipPtr& clip, Pos playerPos, Pos objPos, bool loop = true);
 // Runs every frame for every sounding object: no allocation and no bank lookup. A handle whose
 // play has ended, or whose channel now plays another clip, counts as stopped: it gives a null
 // channel and leaves the channel alone, so the caller starts its sound again.
@@ -49,5 +53,8 @@ Channel play_random_positional(const SoundBank& sounds, const std::string& sound
 // kept for callers that pass it and has no effect.
 Channel play_random_falling(const SoundBank& sounds, const std::string& soundName, double playerX, double objectX,
                             double startY, double currentY = 0, double maxY = 20, Channel existingChannel = {});
+// The same, picking among clips found once with find_matching_clips.
+Channel play_random_falling(const std::vector<ClipPtr>& clips, double playerX, double objectX, double startY,
+                            double currentY = 0, double maxY = 20, Channel existingChannel = {});
 
 }  // namespace brannock

@@ -187,56 +187,40 @@ void run_cut_scene(const ClipPtr* clip) {
 
 }  // namespace
 
-std::optional<std::string> find_matching_sound(const std::string& pattern, const SoundBank& sounds) {
+namespace {
+// The bank's entries whose key the pattern matches at its start, in the bank's order.
+std::vector<const SoundBank::Entry*> matching_entries(const std::string& pattern, const SoundBank& sounds) {
+  std::vector<const SoundBank::Entry*> matches;
   const std::regex* re = compiled_pattern(pattern);
-  if (!re) return std::nullopt;
-  std::vector<const std::string*> matches;
+  if (!re) return matches;
   for (const auto& entry : sounds.entries()) {
-    if (std::regex_search(entry.first, *re, std::regex_constants::match_continuous)) {
-      matches.push_back(&entry.first);
-    }
+    if (std::regex_search(entry.first, *re, std::regex_constants::match_continuous)) matches.push_back(&entry);
   }
+  return matches;
+}
+}  // namespace
+
+std::optional<std::string> find_matching_sound(const std::string& pattern, const SoundBank& sounds) {
+  const std::vector<const SoundBank::Entry*> matches = matching_entries(pattern, sounds);
   if (matches.empty()) return std::nullopt;
-  return *choice(matches);
+  return choice(matches)->first;
+}
+
+std::vector<ClipPtr> find_matching_clips(const std::string& pattern, const SoundBank& sounds) {
+  std::vector<ClipPtr> clips;
+  for (const SoundBank::Entry* entry : matching_entries(pattern, sounds)) clips.push_back(entry->second);
+  return clips;
 }
 
 void cut_scene(const SoundBank& sounds, const std::string& soundName) { run_cut_scene(sounds.find(soundName)); }
 
 void cut_scene(const ClipPtr& clip) { run_cut_scene(&clip); }
 
-Channel play_sound(const ClipPtr& clip, const PlayOptions& options) {
-  if (options.cutScene) {
-    cut_scene(clip);
-    return {};
-  }
-  Mixer& mixer = Mixer::get_instance();
-  if (options.interrupt) {
-    discard_pending_events();
-    mixer.stop_all();
-  }
-  Channel ch = mixer.play(clip, options.loop);
-  if (ch) mixer.set_volume(ch, options.volume * effects_volume());
-  return ch;
-}
+namespace {
 
-Channel play_sound(const SoundBank& sounds, const std::string& key, const PlayOptions& options) {
-  if (options.cutScene) {
-    cut_scene(sounds, key);
-    return {};
-  }
-  std::string name = key;
-  if (options.pattern && !sounds.empty()) {
-    auto match = find_matching_sound(key, sounds);
-    if (!match) return {};
-    name = *match;
-  }
-  Mixer& mixer = Mixer::get_instance();
-  if (options.interrupt) {
-    discard_pending_events();
-    mixer.stop_all();
-  }
-  const ClipPtr* clip = sounds.find(name);
-  if (!clip || !*clip) return {};
+// Everything a play does once the clip is known and any interruption is done.
+Channel start_clip(const ClipPtr& clip, const PlayOptions& options) {
+  if (!clip) return {};
   double e = effects_volume();
   bool positional = options.playerPos.has_value() && options.objPos.has_value();
   Gains gains{1.0, 1.0};
@@ -244,15 +228,62 @@ Channel play_sound(const SoundBank& sounds, const std::string& key, const PlayOp
     gains = get_stereo_panning(*options.playerPos, *options.objPos, options.centerDistance, hearingRange);
     if (gains.left == 0.0 && gains.right == 0.0) return {};
   }
-  Channel ch = mixer.play(*clip, options.loop);
+  Mixer& mixer = Mixer::get_instance();
+  Channel ch = mixer.play(clip, options.loop);
   if (!ch) return {};
   if (positional) {
     mixer.set_volume_pair(ch, options.volume * gains.left * e, options.volume * gains.right * e);
   } else {
     mixer.set_volume(ch, options.volume * e);
   }
-  if (options.pause) wait(static_cast<uint32_t>((*clip)->length_seconds() * 1000.0));
+  if (options.pause) wait(static_cast<uint32_t>(clip->length_seconds() * 1000.0));
   return ch;
+}
+
+void interrupt_everything() {
+  discard_pending_events();
+  Mixer::get_instance().stop_all();
+}
+
+}  // namespace
+
+Channel play_sound(const ClipPtr& clip, const PlayOptions& options) {
+  if (options.cutScene) {
+    cut_scene(clip);
+    return {};
+  }
+  if (options.interrupt) interrupt_everything();
+  PlayOptions plain = options;
+  plain.playerPos.reset();
+  plain.objPos.reset();
+  plain.pause = false;
+  return start_clip(clip, plain);
+}
+
+Channel play_clip(const ClipPtr& clip, const PlayOptions& options) {
+  if (options.cutScene) {
+    cut_scene(clip);
+    return {};
+  }
+  if (options.interrupt) interrupt_everything();
+  return start_clip(clip, options);
+}
+
+Channel play_sound(const SoundBank& sounds, const std::string& key, const PlayOptions& options) {
+  if (options.cutScene) {
+    cut_scene(sounds, key);
+    return {};
+  }
+  const ClipPtr* clip = nullptr;
+  if (options.pattern && !sounds.empty()) {
+    const std::vector<const SoundBank::Entry*> matches = matching_entries(key, sounds);
+    if (matches.empty()) return {};
+    clip = &choice(matches)->second;
+  } else {
+    clip = sounds.find(key);
+  }
+  if (options.interrupt) interrupt_everything();
+  return clip ? start_clip(*clip, options) : Channel{};
 }
 
 Channel play_random(const SoundBank& sounds, const std::string& soundName, bool pause, bool interrupt) {

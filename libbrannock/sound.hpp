@@ -70,10 +70,18 @@ struct PlayOptions {
 // The one entry point for effects. A key not in the bank, a pattern without match, a sound out
 // of hearing or no free channel all give a null channel.
 Channel play_sound(const SoundBank& sounds, const std::string& key, const PlayOptions& options = {});
+// A clip already looked up, played where it is heard alike on both sides: positions and `pause`
+// are not used.
 Channel play_sound(const ClipPtr& clip, const PlayOptions& options = {});
+// A clip already looked up, played exactly as play_sound plays a key (every option but `pattern`):
+// for sounds that a frame starts again and again without asking the bank each time.
+Channel play_clip(const ClipPtr& clip, const PlayOptions& options = {});
 
 // A random key that the regular expression `pattern` matches at its start, or nothing.
 std::optional<std::string> find_matching_sound(const std::string& pattern, const SoundBank& sounds);
+// Every clip whose key `pattern` matches at its start, in the bank's order: a caller that picks
+// among them again and again asks once (a random pick with `choice` is the one play_random makes).
+std::vector<ClipPtr> find_matching_clips(const std::string& pattern, const SoundBank& sounds);
 
 Channel play_random(const SoundBank& sounds, const std::string& soundName, bool pause = false,
                     bool interrupt = false);

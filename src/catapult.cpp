@@ -39,11 +39,14 @@ bool Pumpkin::update(const brannock::SoundBank& sounds, double playerX) {
   ++framesFlown;
   x = launchX + direction * speed * static_cast<double>(framesFlown);
 
-  if (!flightClipKnown) flightClipKnown = sounds.contains(soundName);
+  if (!flightClip) {
+    const brannock::ClipPtr* clip = sounds.find(soundName);
+    flightClip = clip ? *clip : nullptr;
+  }
   if (soundChannel && brannock::Mixer::get_instance().is_busy(soundChannel)) {
     soundChannel = brannock::obj_update(soundChannel, playerX, x);
-  } else if (*flightClipKnown && within_hearing(playerX, x)) {
-    soundChannel = brannock::obj_play(sounds, soundName, playerX, x);
+  } else if (*flightClip && within_hearing(playerX, x)) {
+    soundChannel = brannock::obj_play(*flightClip, playerX, x);
   } else {
     soundChannel = {};
   }

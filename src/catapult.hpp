@@ -43,7 +43,7 @@ struct Pumpkin {
   // by step, so a pumpkin is exactly where its speed says after any number of frames.
   double launchX;
   long long framesFlown = 0;
-  std::optional<bool> flightClipKnown;  // whether the bank has the flight clip, asked once
+  std::optional<brannock::ClipPtr> flightClip;  // asked of the bank once (null when it has none)
 };
 
 // A shot waiting for the end of its launch sound.

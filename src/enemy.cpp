@@ -20,8 +20,6 @@ brannock::ClipPtr clip_or_null(const brannock::SoundBank& bank, const std::strin
   return clip ? *clip : nullptr;
 }
 
-bool has_clip(const brannock::SoundBank& bank, const std::string& key) { return clip_or_null(bank, key) != nullptr; }
-
 }  // namespace
 
 Enemy::Enemy(XRange xRange, double y, std::string type, SharedBank bank, Level& owner, const EnemyOptions& o)
@@ -86,9 +84,8 @@ Enemy::Enemy(XRange xRange, double y, std::string type, SharedBank bank, Level& 
     auto type = attackPattern.find("type");
     huntsByPattern = type != attackPattern.end() && *type == "hunter";
   }
-  vulnerableSoundKey = enemyType + "_is_vulnerable";
-  hasShieldedLoop = has_clip(*sounds, enemyType);
-  hasVulnerableLoop = has_clip(*sounds, vulnerableSoundKey);
+  shieldedLoopClip = clip_or_null(*sounds, enemyType);
+  vulnerableLoopClip = clip_or_null(*sounds, enemyType + "_is_vulnerable");
   attackClip = clip_or_null(*sounds, enemyType + "_attack");
   spawnClip = clip_or_null(*sounds, enemyType + "_spawn_" + spawnType);
   playerDamageClip = clip_or_null(*sounds, "player_takes_damage");
@@ -129,9 +126,9 @@ void Enemy::run_vulnerability_cycle(uint32_t currentTime, double playerX) {
 // The shielded enemy sounds as itself, the open one by its own clip; a missing clip leaves it
 // silent without asking the bank again every frame.
 void Enemy::start_phase_sound(double playerX) {
-  const bool hasClip = isVulnerable ? hasVulnerableLoop : hasShieldedLoop;
-  if (!hasClip || !within_hearing(playerX, xPos)) return;
-  channel = brannock::obj_play(*sounds, isVulnerable ? vulnerableSoundKey : enemyType, playerX, xPos);
+  const brannock::ClipPtr& clip = isVulnerable ? vulnerableLoopClip : shieldedLoopClip;
+  if (!clip || !within_hearing(playerX, xPos)) return;
+  channel = brannock::obj_play(clip, playerX, xPos);
 }
 
 void Enemy::chase(double playerX) {

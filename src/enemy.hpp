@@ -58,6 +58,8 @@ class Enemy : public Object {
   void attack(uint32_t currentTime, Player& player);
   void take_damage(double amount);
   void die();
+  // "{enemyType}", the enemy's own loop, looked up when it was built (null when the bank has none).
+  const brannock::ClipPtr& loop_clip() const { return shieldedLoopClip; }
 
   std::string enemyType;
   Level* level;  // the owning level
@@ -98,9 +100,8 @@ class Enemy : public Object {
 
   bool alwaysChases = false;   // zombies chase from the start, whatever their pattern
   bool huntsByPattern = false;  // a "hunter" pattern: chases once the player has entered its range
-  std::string vulnerableSoundKey;  // "{enemyType}_is_vulnerable"
-  bool hasShieldedLoop = false;
-  bool hasVulnerableLoop = false;
+  brannock::ClipPtr shieldedLoopClip;    // "{enemyType}"
+  brannock::ClipPtr vulnerableLoopClip;  // "{enemyType}_is_vulnerable"
   brannock::ClipPtr attackClip;  // null when the bank has none
   brannock::ClipPtr spawnClip;
   brannock::ClipPtr playerDamageClip;

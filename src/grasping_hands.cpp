@@ -57,8 +57,8 @@ bool GraspingHands::update(uint32_t currentTime, Player& player) {
 void GraspingHands::sound_crumbling(double playerX) {
   if (crumbleChannel && brannock::Mixer::get_instance().is_busy(crumbleChannel)) {
     crumbleChannel = brannock::obj_update(crumbleChannel, playerX, crumblePosition);
-  } else if (crumbleClipKnown && within_hearing(playerX, crumblePosition)) {
-    crumbleChannel = brannock::obj_play(*sounds, soundPrefix, playerX, crumblePosition);
+  } else if (crumbleClip && within_hearing(playerX, crumblePosition)) {
+    crumbleChannel = brannock::obj_play(crumbleClip, playerX, crumblePosition);
   } else {
     crumbleChannel = {};
   }
@@ -73,7 +73,8 @@ void GraspingHands::trigger(uint32_t currentTime, double playerX) {
   crumblePosition = entryFromRight ? xRange.to : xRange.from;
   crumbleDirection = entryFromRight ? -1 : 1;
   isReset = false;
-  crumbleClipKnown = sounds->contains(soundPrefix);
+  const brannock::ClipPtr* clip = sounds->find(soundPrefix);
+  crumbleClip = clip ? *clip : nullptr;
   brannock::play_sound(*sounds, soundPrefix + "_start");
   brannock::speak(warningMessage);
 }

@@ -44,7 +44,7 @@ class GraspingHands : public Object {
 
  private:
   void sound_crumbling(double playerX);
-  bool crumbleClipKnown = false;  // asked of the bank at each trigger, not every frame
+  brannock::ClipPtr crumbleClip;  // asked of the bank at each trigger, not every frame
 };
 
 }  // namespace mirk

@@ -105,6 +105,7 @@ class Level {
   std::optional<bool> reach_level_end();
 
   SharedBank bank_;
+  std::vector<double> enemyPlaces_;  // handle_projectiles' working list, kept from frame to frame
 };
 
 // Adds points to the player's running score.

@@ -12,6 +12,10 @@ namespace mirk {
 
 namespace {
 bool in_god_mode(const Player& player) { return player._godMode.value_or(false); }
+
+// Compared with every object's name every frame: a string compares its length first.
+const std::string webSound = "spiderweb";
+const std::string levelEndSound = "end_of_level";
 }  // namespace
 
 bool Level::handle_collisions() {
@@ -29,7 +33,7 @@ bool Level::handle_collisions() {
       collect(obj);
       continue;
     }
-    if (obj.originalSoundName == "spiderweb") {
+    if (obj.originalSoundName == webSound) {
       // A web on the ground is jumped over; one at head height is ducked under.
       const bool caught = obj.yPos == 0 ? !player.isJumping : !player.isDucking;
       if (caught) {
@@ -55,7 +59,7 @@ bool Level::handle_collisions() {
 }
 
 void Level::warn_of_edge(const Object& obj, uint32_t now) {
-  if (!obj.isHazard || obj.originalSoundName == "spiderweb" || obj.kind == ObjectKind::GraspingHands) return;
+  if (!obj.isHazard || obj.originalSoundName == webSound || obj.kind == ObjectKind::GraspingHands) return;
   if (std::fabs(obj.xPos - player.xPos) > 2.0) return;
   if (player.isJumping || player.isInvincible || in_god_mode(player)) return;
   // One spacing for every hazard of the level, so two hazards side by side warn once.
@@ -152,7 +156,7 @@ void Level::play_fill_sound() {
 // Empty while the player is short of every end; otherwise whether the level is finished.
 std::optional<bool> Level::reach_level_end() {
   for (const auto& obj : objects) {
-    if (obj->originalSoundName != "end_of_level" || player.xPos < obj->xPos) continue;
+    if (obj->originalSoundName != levelEndSound || player.xPos < obj->xPos) continue;
     const bool enemiesLeft =
         std::any_of(enemies.begin(), enemies.end(), [](const auto& enemy) { return enemy->isActive; });
     if (isLocked && enemiesLeft) {

@@ -40,6 +40,9 @@ int whole_stat_or(const json& stats, const char* key, int fallback) {
   return static_cast<int>(std::clamp(stat_or(stats, key, fallback), -1e9, 1e9));
 }
 
+// Compared with every object's name every frame: a string compares its length first.
+const std::string graveSound = "grave";
+
 }  // namespace
 
 // ---- update_audio -------------------------------------------------------------------------
@@ -61,7 +64,7 @@ void Level::update_object_sounds() {
   for (auto& ptr : objects) {
     Object& obj = *ptr;
     if (!obj.isActive) continue;
-    if (obj.originalSoundName == "grave" && obj.zombieSpawnChance > 0 && !obj.hasSpawned &&
+    if (obj.originalSoundName == graveSound && obj.zombieSpawnChance > 0 && !obj.hasSpawned &&
         std::fabs(px - obj.xPos) < 6.0) {
       rise_zombie_from(obj);
     }
@@ -69,7 +72,7 @@ void Level::update_object_sounds() {
     // No channel, or one whose play has ended or gone to another clip: start the loop again while
     // the object can be heard, rather than leaving it silent until the player walks away and back.
     if (!obj.channel && !obj.soundName.empty() && within_hearing(px, obj.xPos)) {
-      obj.channel = brannock::obj_play(sounds, obj.soundName, px, obj.xPos);
+      obj.channel = brannock::obj_play(obj.sound_clip(sounds), px, obj.xPos);
     }
   }
 }
@@ -98,7 +101,7 @@ void Level::update_enemies(uint32_t now) {
     enemy.update(now, player);
     if (!enemy.isActive || enemy.hasVulnerabilitySystem) continue;  // those keep their own sound
     if ((!enemy.channel || !mixer.is_busy(enemy.channel)) && within_hearing(px, enemy.xPos)) {
-      enemy.channel = brannock::obj_play(*enemy.sounds, enemy.enemyType, px, enemy.xPos);
+      enemy.channel = brannock::obj_play(enemy.loop_clip(), px, enemy.xPos);
     }
     if (enemy.channel) enemy.channel = brannock::obj_update(enemy.channel, px, enemy.xPos);
   }
@@ -165,13 +168,20 @@ void Level::handle_combat(uint32_t currentTime) {
 }
 
 void Level::handle_projectiles(uint32_t /*currentTime*/) {
+  if (projectiles.empty()) return;
+  // Every shot is tested against every enemy, and the enemies lie scattered through memory: their
+  // places are gathered side by side once. Nothing moves them during the pass; a hit enemy that
+  // dies is seen by its own flag.
+  enemyPlaces_.clear();
+  for (const auto& enemy : enemies) enemyPlaces_.push_back(enemy->isActive ? enemy->xPos : std::nan(""));
   size_t kept = 0;
   for (size_t i = 0; i < projectiles.size(); ++i) {
     Projectile& shot = projectiles[i];
     bool stays = shot.update();
-    for (size_t e = 0; stays && e < enemies.size(); ++e) {
+    for (size_t e = 0; stays && e < enemyPlaces_.size(); ++e) {
+      if (!(std::fabs(enemyPlaces_[e] - shot.x) < 1.0)) continue;
       Enemy& enemy = *enemies[e];
-      if (!enemy.isActive || std::fabs(enemy.xPos - shot.x) >= 1.0) continue;
+      if (!enemy.isActive) continue;
       shot.hit_enemy(enemy);
       stays = false;
       if (brannock::calculate_volume_and_pan(player.xPos, shot.x).volume > 0) {

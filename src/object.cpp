@@ -39,6 +39,14 @@ void Object::collect_at_position(long long x) {
   }
 }
 
+const brannock::ClipPtr& Object::sound_clip(const brannock::SoundBank& sounds) {
+  if (!soundClip_) {
+    const brannock::ClipPtr* clip = sounds.find(soundName);
+    soundClip_ = clip ? *clip : nullptr;
+  }
+  return *soundClip_;
+}
+
 void Object::stop_sound() {
   if (channel) brannock::Mixer::get_instance().stop(channel);
   channel = {};

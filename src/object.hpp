@@ -50,6 +50,10 @@ class Object {
   void collect_at_position(long long x);
   // Stops the object's own channel (a stale handle changes nothing) and forgets it.
   void stop_sound();
+  // The clip of `soundName` in `sounds` (null when the bank has none), looked up on the first ask
+  // only: the frame starts the loop again from it whenever the loop has stopped, and must not ask
+  // the bank each time. Ask only once the sound name is final (after the pack's overrides).
+  const brannock::ClipPtr& sound_clip(const brannock::SoundBank& sounds);
 
   ObjectKind kind = ObjectKind::Plain;
   XRange xRange;
@@ -72,6 +76,9 @@ class Object {
   std::optional<std::string> spawnEnemyOverride;
   std::optional<nlohmann::json> enemyStatsOverride;
   std::optional<bool> slowdownOverride;
+
+ private:
+  std::optional<brannock::ClipPtr> soundClip_;
 
  protected:
   Object(ObjectKind objectKind, XRange x, double yPos, std::string soundName, bool isStatic, bool isCollectible,

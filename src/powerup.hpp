@@ -44,6 +44,7 @@ class PowerUp : public Object {
   void apply_shin_bone(Player& player, Level& lvl);
   void apply_extra_life(Player& player, Level& lvl);
   void apply_web(Player& player);
+  std::optional<brannock::ClipPtr> bounceClip_;  // "item_bounce", asked of the bank once
 };
 
 // A custom weapon record's "name" ("" when it has none that is text).

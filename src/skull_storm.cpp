@@ -48,7 +48,7 @@ void SkullStorm::update(uint32_t currentTime, Player& player) {
   if (inStorm && !playerInRange) {
     brannock::play_sound(*sounds, "skull_storm");
     playerInRange = true;
-    if (!fallingClipKnown) fallingClipKnown = brannock::find_matching_sound(fallingSoundPattern, *sounds).has_value();
+    if (!fallingClips) fallingClips = brannock::find_matching_clips(fallingSoundPattern, *sounds);
   } else if (!inStorm && playerInRange) {
     playerInRange = false;
     brannock::play_sound(*sounds, "skull_storm_ends");
@@ -77,9 +77,9 @@ void SkullStorm::carry_falling_sounds(uint32_t currentTime, Player& player) {
     // Not landed yet, so the fall lasts longer than 0 ms.
     const double fallen = static_cast<double>(currentTime - skull.start_time) / skull.fall_duration;
     const double height = yPos * (1.0 - fallen);
-    if (skull.channel || *fallingClipKnown) {
-      skull.channel = brannock::play_random_falling(*sounds, fallingSoundPattern, player.xPos, skull.x, yPos, height,
-                                                    scaleTop, skull.channel);
+    if (skull.channel || !fallingClips->empty()) {
+      skull.channel =
+          brannock::play_random_falling(*fallingClips, player.xPos, skull.x, yPos, height, scaleTop, skull.channel);
     }
     if (kept != i) activeSkulls[kept] = activeSkulls[i];
     ++kept;

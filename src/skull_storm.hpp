@@ -55,7 +55,8 @@ class SkullStorm : public Object {
   void silence_skulls();
   void carry_falling_sounds(uint32_t currentTime, Player& player);
   uint32_t fall_duration() const;
-  std::optional<bool> fallingClipKnown;  // whether the bank has a "falling_skull" clip, asked once
+  // The "falling_skull" clips, asked of the bank once: each skull picks among them as it starts.
+  std::optional<std::vector<brannock::ClipPtr>> fallingClips;
 };
 
 }  // namespace mirk

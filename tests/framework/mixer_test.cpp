@@ -45,6 +45,17 @@ TEST_F(MixerTest, ChannelRules) {
   EXPECT_DOUBLE_EQ(mixer.state(5).right, 1.0);
 }
 
+// The mixer looks for ended clips once a tick; a play in between may end one within that tick.
+TEST_F(MixerTest, ClipOfNoLengthEndsWithinTheTickItStarted) {
+  Mixer& mixer = Mixer::get_instance();
+  Channel longer = mixer.play(test_clip(1.0), false);
+  EXPECT_TRUE(mixer.is_busy(longer));  // the mixer has looked in this tick
+  Channel blip = mixer.play(Clip::from_samples({1, 2, 3, 4}), false);  // under a millisecond
+  ASSERT_TRUE(blip);
+  EXPECT_FALSE(mixer.is_busy(blip));
+  EXPECT_TRUE(mixer.is_busy(longer));
+}
+
 TEST_F(MixerTest, AllChannelsBusyGivesNull) {
   Mixer& mixer = Mixer::get_instance();
   auto clip = test_clip(1.0);

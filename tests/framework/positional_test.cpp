@@ -153,6 +153,42 @@ TEST_F(PositionalTest, RandomPositionalPicksAMatchingClip) {
   EXPECT_FALSE(play_random_positional(bank, "falling_skull", 0, 30));
 }
 
+// The frame plays from clips it looked up once; those plays sound exactly as the plays by key.
+TEST_F(PositionalTest, PlaysFromLookedUpClipsMatchThePlaysByKey) {
+  const ClipPtr hum = *bank.find("hum");
+  for (double x : {0.0, -3.0, 6.0, 11.9, 12.0}) {
+    SCOPED_TRACE(x);
+    Channel byKey = obj_play(bank, "hum", 0, x);
+    const ChannelState keyed = byKey ? state(byKey) : ChannelState{};
+    obj_stop(byKey);
+    Channel byClip = obj_play(hum, 0, x);
+    ASSERT_EQ(static_cast<bool>(byClip), static_cast<bool>(byKey));
+    if (!byClip) continue;
+    EXPECT_EQ(state(byClip).clip, hum);
+    EXPECT_EQ(state(byClip).loop, keyed.loop);
+    EXPECT_EQ(state(byClip).left, keyed.left);
+    EXPECT_EQ(state(byClip).right, keyed.right);
+    obj_stop(byClip);
+  }
+  EXPECT_FALSE(obj_play(ClipPtr{}, 0, 1));
+
+  // Falling skulls pick among clips found once, in the bank's order, with the draw a pick by key makes.
+  const std::vector<ClipPtr> skulls = find_matching_clips("falling_skull", bank);
+  EXPECT_EQ(skulls, (std::vector<ClipPtr>{*bank.find("falling_skull1"), *bank.find("falling_skull2")}));
+  EXPECT_TRUE(find_matching_clips("falling_skull(", bank).empty());  // not a valid pattern
+  for (uint64_t seed = 1; seed <= 6; ++seed) {
+    Random::get_instance().seed(seed);
+    Channel byKey = play_random_falling(bank, "falling_skull", 0, 3, 20, 10);
+    const ClipPtr picked = state(byKey).clip;
+    obj_stop(byKey);
+    Random::get_instance().seed(seed);
+    Channel byClips = play_random_falling(skulls, 0, 3, 20, 10);
+    EXPECT_EQ(state(byClips).clip, picked);
+    obj_stop(byClips);
+  }
+  EXPECT_FALSE(play_random_falling(std::vector<ClipPtr>{}, 0, 1, 20));
+}
+
 TEST_F(PositionalTest, FallingSoundSwellsAsItComesDown) {
   VolumeService::get_instance().sfxVolume = 0.5;
   Gains g = get_stereo_panning(0, 3);

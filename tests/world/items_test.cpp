@@ -259,6 +259,18 @@ TEST_F(LevelTest, ProjectilesHitTheEarlierEnemy) {
   EXPECT_EQ(level->projectiles[0].type, "weapon_sling");
 }
 
+TEST_F(LevelTest, ASecondShotPassesTheEnemyTheFirstKilled) {
+  build(record({{{"enemy_type", "elf"}, {"x", 55.4}, {"y", 0}, {"health", 1}},
+                {{"enemy_type", "elf"}, {"x", 55.6}, {"y", 0}, {"health", 9}}}));
+  player->xPos = 50;
+  level->projectiles.emplace_back("jack_o_lantern", 55.0, 1);
+  level->projectiles.emplace_back("jack_o_lantern", 55.0, 1);
+  level->handle_projectiles(clock().ticks());
+  EXPECT_TRUE(level->projectiles.empty());
+  EXPECT_FALSE(level->enemies[0]->isActive);
+  EXPECT_EQ(level->enemies[1]->health, 4);
+}
+
 TEST_F(LevelTest, MeleeHitsEachEnemyOncePerAttackAndDeathLeavesACry) {
   build(record({{{"enemy_type", "witch"}, {"x", 11.5}, {"y", 0}, {"health", 3}},
                 {{"enemy_type", "elf"}, {"x", 13}, {"y", 0}}}));
