@@ -269,10 +269,4 @@ Mirkhallow::LevelLoad Mirkhallow::load_level_file(int levelNumber) {
 
 void Mirkhallow::start_survival_mode() { brannock::speak("Survival mode is not available yet."); }
 
-bool Mirkhallow::has_saves() { return false; }
-
-void Mirkhallow::load_game() {}
-
-bool Mirkhallow::auto_save() { return false; }
-
 }  // namespace mirk

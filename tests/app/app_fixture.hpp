@@ -39,6 +39,9 @@ class AppTest : public HeadlessTest {
   }
 
   void TearDown() override {
+    // The saves share the configuration folder with config.ini, which the framework keeps
+    // using: only the save files go.
+    if (app) remove_save_files(app->saveManager.saveDir);
     app.reset();
     brannock::Mixer::get_instance().stop_music();
     mirk::set_levels_base_path({});
@@ -89,6 +92,13 @@ class AppTest : public HeadlessTest {
       config.localConfig.set(brannock::scoreboardSection, "name_" + std::to_string(i), "Top");
     }
     config.write_local_config();
+  }
+
+  static void remove_save_files(const std::filesystem::path& folder) {
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+      if (it->path().filename().string().rfind("save_", 0) == 0) std::filesystem::remove_all(it->path(), ec);
+    }
   }
 
   // Runs the application until the script runs out.
