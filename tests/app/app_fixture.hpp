@@ -43,6 +43,11 @@ class AppTest : public HeadlessTest {
     // using: only the save files go.
     if (app) remove_save_files(app->saveManager.saveDir);
     app.reset();
+    // A high-score table filled here must not decide what a later test in this run sees.
+    brannock::ConfigService& config = brannock::ConfigService::get_instance();
+    config.localConfig.remove_section(brannock::scoreboardSection);
+    config.write_local_config();
+    brannock::localConfig().remove_section(brannock::scoreboardSection);
     brannock::Mixer::get_instance().stop_music();
     mirk::set_levels_base_path({});
     std::filesystem::remove_all(base);

@@ -62,7 +62,7 @@ TEST_F(SaveGamesTest, TheLoadEntryAndTheListOfSaves) {
   EXPECT_FALSE(said("load_game"));
   script().press(Return);
   EXPECT_EQ(app->load_game_menu(), std::nullopt);
-  EXPECT_TRUE(said("No save files found."));
+  EXPECT_NE(said_containing("No save files found."), "");
 
   start_story("pack");
   const fs::path older = save_now();
@@ -209,7 +209,7 @@ TEST_F(SaveGamesTest, AGameSavedBetweenLevelsGoesOnInAFreshRunWhereItWasSaved) {
   // What the loaded game must give back: the player as it stood when level 2 began.
   EXPECT_EQ(p._saveBoneDust, 50);
   const int savedLives = p.get_lives(), savedCoins = p.get_coins(), savedScore = p.scoreboard.get_score();
-  const json savedTotals = p.stats.total;
+  const nlohmann::ordered_json savedTotals = p.stats.total;
 
   // A new run: ticks start again, and the pack's author has renamed the broom meanwhile.
   app.reset();
@@ -243,7 +243,7 @@ TEST_F(SaveGamesTest, AGameSavedBetweenLevelsGoesOnInAFreshRunWhereItWasSaved) {
   EXPECT_GT(savedScore, 0);
 
   // The total time carries on from the first run's play time.
-  const int seconds = seconds_taken(said_containing("Game Over!"));
+  const int seconds = seconds_taken(said_containing("Game Over!\nTime taken"));
   EXPECT_GE(seconds, playedMs / 1000 + 5);
   EXPECT_LE(seconds, playedMs / 1000 + 6);
 }
