@@ -24,7 +24,7 @@ constexpr brannock::Key backquoteKey = '`';
 constexpr brannock::Key apostropheKey = '\'';
 
 std::string stat_text(const nlohmann::ordered_json& value) {
-  return value.is_string() ? value.get<std::string>() : value.dump();
+  return value.is_string() ? value.get<std::string>() : brannock::json_text(value);
 }
 
 // Alt with Page Up/Down, Home/End, Insert/Delete steps the master, music and effects volumes.
