@@ -265,8 +265,4 @@ Mirkhallow::LevelLoad Mirkhallow::load_level_file(int levelNumber) {
   return LevelLoad::Loaded;
 }
 
-// ---- seams ------------------------------------------------------------------------------
-
-void Mirkhallow::start_survival_mode() { brannock::speak("Survival mode is not available yet."); }
-
 }  // namespace mirk
