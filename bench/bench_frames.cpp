@@ -133,7 +133,7 @@ BENCHMARK(BM_Figure1a_StoryFrame)->Iterations(1)->Unit(benchmark::kMillisecond);
 static void BM_Figure1b_SurvivalFrame(benchmark::State& state) {
   for (auto _ : state) {
     bench::Session session;
-    session.load_level_record(bench::survival_wave_30(), 0);
+    session.load_level_record(bench::survival_wave_30(), 10);  // where survival puts the player
     session.player()._godMode = true;  // the wave must not end in a death
     warm_up(session, nothing_to_top_up);
     record_allocations("allocations (b) survival wave 30", allocations_over_counted_frames(session));
