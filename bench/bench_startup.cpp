@@ -42,7 +42,8 @@ std::vector<ClipFile> clip_files() {
   return files;
 }
 
-// The plain decode of one file into memory, 16-bit little-endian as the file holds it.
+// The plain decode of one file into memory, 16-bit little-endian as the file holds it, into a
+// buffer sized once from the stream's length.
 std::vector<char> decode_plainly(const fs::path& path, int& channels, long& rate) {
   std::vector<char> pcm;
   OggVorbis_File vf;
@@ -53,13 +54,16 @@ std::vector<char> decode_plainly(const fs::path& path, int& channels, long& rate
   const ogg_int64_t total = ov_pcm_total(&vf, -1);
   if (total > 0) pcm.resize(static_cast<size_t>(total) * static_cast<size_t>(channels) * 2);
   size_t filled = 0;
+  char spill[4096];
   int section = 0;
   for (;;) {
-    if (pcm.size() - filled < 4096) pcm.resize(pcm.size() + 65536);
-    long n = ov_read(&vf, pcm.data() + filled, static_cast<int>(std::min<size_t>(pcm.size() - filled, 65536)), 0, 2, 1,
-                     &section);
+    const bool inPlace = filled < pcm.size();
+    char* at = inPlace ? pcm.data() + filled : spill;
+    const int room = inPlace ? static_cast<int>(std::min<size_t>(pcm.size() - filled, 1 << 20)) : sizeof spill;
+    long n = ov_read(&vf, at, room, 0, 2, 1, &section);
     if (n == OV_HOLE) continue;
     if (n <= 0) break;
+    if (!inPlace) pcm.insert(pcm.end(), spill, spill + n);
     filled += static_cast<size_t>(n);
   }
   ov_clear(&vf);
