@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs the whole test suite twice: a normal build, then
 # one under AddressSanitizer and UndefinedBehaviorSanitizer (a sanitizer report fails the run).
+# Last, every fuzz target runs for a minute.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 jobs="$(nproc)"
@@ -20,3 +21,7 @@ export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 cmake -S "$root" -B "$root/build-asan" -DCMAKE_BUILD_TYPE=Debug -DMIRK_SANITIZE=ON -DMIRK_BUILD_BENCH=OFF >/dev/null
 cmake --build "$root/build-asan" -j "$jobs"
 (cd "$root/build-asan" && ctest -j "$jobs" --output-on-failure --timeout 900)
+
+echo "== Fuzz smoke =="
+# A minute per file the game reads, in a clang build of its own; a crash fails the run.
+MIRK_FUZZ_JOBS="$jobs" "$root/scripts/fuzz.sh" all 60

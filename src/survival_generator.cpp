@@ -247,7 +247,11 @@ void SurvivalGenerator::parse_templates() {
   availableItems.clear();
   coffinTemplates_.clear();
 
-  for (const auto& [number, level] : levelData) {
+  for (const auto& entry : levelData) {
+    // Named rather than bound: the lambdas below capture them, which older compilers refuse
+    // for structured bindings.
+    const int number = entry.first;
+    const json& level = entry.second;
     auto addName = [&](const char* key, std::vector<std::string>& names) {
       auto it = level.find(key);
       if (it == level.end()) return;
