@@ -37,6 +37,8 @@ rm -rf "$seeds"
 mkdir -p "$corpus" "$seeds" "$crashes"
 python3 "$root/fuzz/make_seeds.py" "$target" "$seeds" "$build/$target.dict"
 
+# The targets write files (and sync them) on every input: in memory that costs nothing.
+if [ -d /dev/shm ] && [ -w /dev/shm ]; then export TMPDIR=/dev/shm; fi
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy MIRK_FUZZ_SEED_DIR="$seeds"
 export ASAN_OPTIONS="abort_on_error=0:halt_on_error=1:detect_leaks=1"
 export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0"
