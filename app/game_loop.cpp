@@ -27,7 +27,7 @@ std::string duration_text(uint32_t milliseconds) {
 }
 
 std::string stat_text(const nlohmann::ordered_json& value) {
-  return value.is_string() ? value.get<std::string>() : value.dump();
+  return value.is_string() ? value.get<std::string>() : brannock::json_text(value);
 }
 
 // Alt with Page Up/Down, Home/End, Insert/Delete steps the master, music and effects volumes.

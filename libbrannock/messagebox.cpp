@@ -4,6 +4,7 @@
 #include "libbrannock/mixer.hpp"
 #include "libbrannock/services.hpp"
 #include "libbrannock/speech.hpp"
+#include "libbrannock/utils.hpp"
 
 namespace brannock {
 
@@ -132,7 +133,7 @@ void messagebox(const nlohmann::json& value, const SoundBank* sounds) {
     show_simple_message(value.get<std::string>());
   } else {
     // A string inside may hold broken UTF-8; the box shows it mended rather than failing.
-    show_simple_message(value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+    show_simple_message(json_text(value));
   }
 }
 

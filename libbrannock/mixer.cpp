@@ -94,6 +94,24 @@ std::vector<uint8_t> decode_wav(const std::string& path) {
     throw;
   }
 }
+
+// MP3 (a pack's end scene may be one) goes through the mixer's own loader, which hands back PCM
+// already in the output format the mixer was opened with.
+std::vector<uint8_t> decode_with_mixer(const std::string& path) {
+  int freq = 0;
+  Uint16 format = 0;
+  int channels = 0;
+  if (!Mix_QuerySpec(&freq, &format, &channels)) throw std::runtime_error("the audio device is not open");
+  if (freq != outRate || format != AUDIO_S16SYS || channels != outChannels) {
+    throw std::runtime_error("the audio device is not in the mixer's format");
+  }
+  Mix_Chunk* chunk = Mix_LoadWAV(path.c_str());
+  if (!chunk) throw std::runtime_error(Mix_GetError());
+  std::vector<uint8_t> pcm(chunk->abuf, chunk->abuf + chunk->alen);
+  Mix_FreeChunk(chunk);
+  if (pcm.empty()) throw std::runtime_error("no audio in file");
+  return pcm;
+}
 }  // namespace
 
 // ---- clips ------------------------------------------------------------------------------
@@ -130,7 +148,9 @@ std::shared_ptr<Clip> Clip::from_samples(const std::vector<int16_t>& stereoFrame
 }
 
 std::shared_ptr<Clip> Clip::load_file(const std::string& path) {
-  std::vector<uint8_t> pcm = ends_with_ci(path, ".ogg") ? decode_ogg(path) : decode_wav(path);
+  std::vector<uint8_t> pcm = ends_with_ci(path, ".ogg")   ? decode_ogg(path)
+                             : ends_with_ci(path, ".mp3") ? decode_with_mixer(path)
+                                                          : decode_wav(path);
   return from_pcm(std::move(pcm));
 }
 

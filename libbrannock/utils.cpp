@@ -73,6 +73,12 @@ std::optional<std::string> read_file(const std::string& path, size_t maxBytes) {
   return read_file(path, ignored, maxBytes);
 }
 
+std::string json_text(const nlohmann::json& value, size_t maxChars) {
+  std::string text = value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  if (text.size() > maxChars) text = text.substr(0, maxChars >= 3 ? maxChars - 3 : 0) + "...";
+  return text;
+}
+
 std::optional<std::vector<std::string>> read_lines(const std::string& path) {
   auto text = read_file(path);
   if (!text) return std::nullopt;

@@ -20,7 +20,9 @@ export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 cmake -S "$root" -B "$root/build-asan" -DCMAKE_BUILD_TYPE=Debug -DMIRK_SANITIZE=ON -DMIRK_BUILD_BENCH=OFF >/dev/null
 cmake --build "$root/build-asan" -j "$jobs"
-(cd "$root/build-asan" && ctest -j "$jobs" --output-on-failure --timeout 900)
+# The real-window scenarios ran against the normal build; under the sanitizers they would only
+# measure how slow the instrumented game is against their waits.
+(cd "$root/build-asan" && ctest -j "$jobs" --output-on-failure --timeout 900 -LE e2e)
 
 echo "== Fuzz smoke =="
 # A minute per file the game reads, in a clang build of its own; a crash fails the run.

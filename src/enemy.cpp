@@ -47,11 +47,19 @@ Enemy::Enemy(XRange xRange, double y, std::string type, SharedBank bank, Level& 
       patrolStart(xRange.from),
       patrolEnd(xRange.to) {
   xPos = xRange.from;  // an enemy walks from the left end of its range
-  if (!(health > 0)) {
-    std::cout << "Enemy " << enemyType << " at " << xRange.from << ": health " << o.health << " is not above 0; using "
-              << defaultHealth << std::endl;
-    health = defaultHealth;
-  }
+  // A value that is not above 0 would leave the enemy dead from the start, flip its shield
+  // every frame or call up a monster every frame: the record's mistake takes the default.
+  const EnemyOptions defaults;
+  auto keep_positive = [&](double& value, double fallback, const char* what) {
+    if (value > 0) return;
+    std::cout << "Enemy " << enemyType << " at " << xRange.from << ": " << what << " " << value
+              << " is not above 0; using " << fallback << std::endl;
+    value = fallback;
+  };
+  keep_positive(health, defaultHealth, "health");
+  keep_positive(spawnCooldown, defaults.spawnCooldown, "spawn cooldown");
+  keep_positive(vulnerabilityDuration, defaults.vulnerabilityDuration, "vulnerability duration");
+  keep_positive(invulnerabilityDuration, defaults.invulnerabilityDuration, "invulnerability duration");
   if (attackPattern.is_object()) {
     auto threshold = attackPattern.find("turn_threshold");
     if (threshold != attackPattern.end() && threshold->is_number()) turnThreshold = threshold->get<double>();

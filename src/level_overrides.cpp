@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include "libbrannock/utils.hpp"
 #include "src/catapult.hpp"
 #include "src/grasping_hands.hpp"
 #include "src/level.hpp"
@@ -19,11 +20,7 @@ using nlohmann::json;
 
 namespace {
 
-std::string describe(const json& value) {
-  std::string text = value.dump();
-  if (text.size() > 40) text = text.substr(0, 37) + "...";
-  return text;
-}
+std::string describe(const json& value) { return brannock::json_text(value, 40); }
 
 // Reads the keys of one object's "sound_overrides" that act on its kind. A bad value is reported
 // once, however many steps look at its key.

@@ -6,17 +6,15 @@
 #include <limits>
 #include <utility>
 
+#include "libbrannock/utils.hpp"
+
 namespace mirk {
 
 using nlohmann::json;
 
 namespace {
 
-std::string describe(const json& value) {
-  std::string text = value.dump();
-  if (text.size() > 40) text = text.substr(0, 37) + "...";
-  return text;
-}
+std::string describe(const json& value) { return brannock::json_text(value, 40); }
 
 // Reads one JSON record with defaults; every complaint names where the record sits in the level.
 class Reader {

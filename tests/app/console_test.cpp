@@ -132,3 +132,27 @@ TEST_F(ConsoleTest, WarpLoadsTheChosenLevelFreshAndCancelLeavesAll) {
   app->currentGame.reset();
   EXPECT_EQ(reply("aynxubi"), "No game loaded");
 }
+
+TEST_F(ConsoleTest, EnemyReportAndWarpFailures) {
+  EXPECT_EQ(reply("xewghzfbk"), "No enemies found");
+
+  write_level("pack", 3, level(3, 100, {{"objects", {{{"enemy_type", "zombie"}, {"x", 50}, {"y", 0}},
+                                                    {{"enemy_type", "witch"}, {"x", 20}, {"y", 0}}}}}));
+  script().press(key::Down).press(key::Down).press(key::Down).press(key::Return);  // Level 3
+  EXPECT_EQ(reply("aynxubi"), "Warped to level 3");
+  p().xPos = 2;
+  EXPECT_EQ(reply("xewghzfbk"), "Closest enemy: witch close to the right");
+  EXPECT_TRUE(said("2 enemies remaining on this level"));
+  for (auto& enemy : app->currentLevel->enemies) enemy->isActive = false;
+  EXPECT_EQ(reply("xewghzfbk"), "No active enemies on this level");
+
+  // A level that became unreadable since the menu listed it.
+  write_text(pack_dir("pack") / "2.json", "{ broken");
+  script().press(key::Down).press(key::Down).press(key::Return).press(key::Return);  // Level 2, then its box
+  EXPECT_EQ(reply("aynxubi"), "Failed to load level 2");
+  EXPECT_EQ(app->currentLevel->levelId, 3);
+
+  app->currentGame = "empty";
+  pack_dir("empty");
+  EXPECT_EQ(reply("aynxubi"), "No levels found");
+}

@@ -17,7 +17,8 @@ TEST(GameSelection, ListsPackFoldersOnly) {
   fs::path base = fresh_dir("mirk-packs");
   for (const char* name : {"the_old_crypt", "the old crypt", "notes.md", "b_pack"}) fs::create_directories(base / "levels" / name);
   std::ofstream(base / "levels" / "readme.txt") << "not a pack";
-  fs::create_directory_symlink(base / "levels", base / "levels" / "loop");  // a symlink loop stays harmless
+  fs::create_directory_symlink(base / "levels", base / "levels" / "loop");  // a cycle stays harmless
+  fs::create_directory_symlink(base / "levels" / "self", base / "levels" / "self");  // a link to itself is no pack
   set_levels_base_path(base);
 
   auto packs = get_available_games();

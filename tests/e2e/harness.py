@@ -140,6 +140,9 @@ class GameSession:
         raise AssertionError("no window titled %s" % title)
 
     def key(self, *names, pause=0.15):
+        # Screens drop the keys that queued while they opened; a moment's grace keeps a key
+        # meant for a screen that has just spoken from landing in that gap on a busy machine.
+        time.sleep(0.3)
         for name in names:
             self.xdotool("key", "--clearmodifiers", name)
             time.sleep(pause)

@@ -4,10 +4,12 @@ Usage: test_e2e.py RUN_DIR SCENARIO"""
 import os
 import sys
 import tempfile
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from harness import GameSession, rms  # noqa: E402
 
+GAME_MODES = ["Story", "Survival Mode"]
 MAIN_MENU = ["play", "learn_sounds", "instructions", "credits", "donate", "exit_game"]
 
 
@@ -61,45 +63,170 @@ def scenario_replay(run_dir):
             r.close()
 
 
+SAMPLE_RATE = 44100
+
+
+def louder_on_the_right(s, seconds=0.4):
+    """Whether the last stretch of mixed output is clearly louder on the right than the left."""
+    left, right = s.audio()
+    window = int(SAMPLE_RATE * seconds)
+    if len(left) < window:
+        return False
+    l, r = rms(left, -window), rms(right, -window)
+    return r > 100 and r > 1.2 * l
+
+
+def choose_mode(s, mode):
+    """From the start through the main menu and the first shipped pack to the chosen mode.
+    Returns the transcript index of the mode's name."""
+    s.wait_window()
+    s.wait_spoken("play")
+    s.key("Return")
+    since = s.wait_spoken("Select an adventure")
+    s.key("Down")
+    s.wait_spoken("escape from mirkhallow", since=since)
+    s.key("Return")
+    since = s.wait_spoken("Select game mode:")
+    s.key(*["Down"] * (GAME_MODES.index(mode) + 1))  # the menu starts on its prompt
+    since = s.wait_spoken(mode, since=since)
+    s.key("Return")
+    return since
+
+
+def choose_story(s):
+    """From the main menu to the first level of the first shipped pack in story mode, past its
+    dialogue's first line and its description box. Returns the transcript index reached."""
+    since = choose_mode(s, "Story")
+    since = s.wait_spoken(lambda t: t.startswith("Cold earth presses on your face."), since=since)
+    s.wait_spoken(lambda t: t.endswith("or escape to skip all."), since=since)
+    s.key("Escape")
+    since = s.wait_spoken(lambda t: t.startswith("Level 1, The Waking."), since=since)
+    s.key("Return")
+    return since
+
+
+def leave_through_game_over(s):
+    """Escape during play: the game-over report (after the viewer's hint the first time), then
+    back to the main menu and out. Returns the exit status."""
+    since = len(s.speech.texts())
+    s.key("Escape")
+    index = s.wait_spoken(lambda t: t.startswith(("Press space to read the whole text", "Game Over!", "New high score!")),
+                          since=since)
+    if s.speech.texts()[index].startswith("New high score!"):
+        s.type("Ada")
+        s.key("Return")
+        index = s.wait_spoken(lambda t: t.startswith("Congratulations Ada!"), since=index)
+        s.key("Return")  # the congratulation box
+        index = s.wait_spoken(lambda t: t.startswith(("Press space to read the whole text", "Game Over!")), since=index)
+    if not s.speech.texts()[index].startswith("Game Over!"):
+        s.key("space")
+        s.wait_spoken(lambda t: t.startswith("Game Over!"), since=index)
+    s.key("Return")
+    s.wait_spoken("play", since=index)
+    s.key("Escape")
+    return s.wait_exit()
+
+
 def scenario_story(run_dir):
-    """The first shipped pack in story mode: its introduction, a few seconds of walking with the
-    status keys, the console, then Escape to the game-over report and out through the menu."""
+    """Story mode on the first shipped pack: its introduction, walking right until the first
+    bone dust is heard on the right, the status keys, the console, then Escape to the report."""
     s = GameSession(run_dir)
     try:
-        s.wait_window()
-        s.wait_spoken("play")
-        s.key("Return")
-        since = s.wait_spoken("Select an adventure")
-        s.key("Down")
-        s.wait_spoken("escape from mirkhallow", since=since)
-        s.key("Return")
-        since = s.wait_spoken("Select game mode:")
-        s.key("Down")
-        s.wait_spoken("Story", since=since)
-        s.key("Return")
-        # The level's introduction: its dialogue may be skipped, then the description box.
-        since = s.wait_spoken(lambda t: t.endswith("or escape to skip all."), since=since)
-        s.key("Escape")
-        s.wait_spoken(lambda t: t.startswith("Level 1, The Waking."), since=since)
-        s.key("Return")
-        s.hold("Right", 2)
-        since = len(s.speech.texts())
-        s.key("h")
-        s.wait_spoken(lambda t: t.endswith("health of 10"), since=since)
+        choose_story(s)
+        for _ in range(20):
+            if louder_on_the_right(s):
+                break
+            s.hold("Right", 0.3)
+            time.sleep(0.4)  # the mixed output of the last stretch reaches the file
+        expect(louder_on_the_right(s), "the bone dust ahead was never louder on the right")
+
+        reports = {
+            "h": lambda t: t == "10 health of 10",
+            "c": lambda t: t == "0 bone dust for extra lives, 0 bone dust for saves",
+            "i": lambda t: t.startswith("Level 1, The Waking. 10 health of 10.") and t.endswith("1 lives remaining."),
+        }
+        for key_name, heard in reports.items():
+            since = len(s.speech.texts())
+            s.hold(key_name, 0.25)  # the reports follow held keys, looked at once a frame
+            try:
+                s.wait_spoken(heard, since=since)
+            except AssertionError as e:
+                raise AssertionError("status key %s: %s" % (key_name, e))
+
         s.key("grave")
         since = s.wait_spoken(lambda t: t.startswith("Enter console command:"))
         s.type("vhllxxjvxdhpr")
         s.key("Return")
         s.wait_spoken("Extra life granted. You now have 2 lives", since=since)
-        s.key("Escape")
-        s.wait_spoken(lambda t: t.startswith("Press space to read the whole text"))
+        status = leave_through_game_over(s)
+        expect(status == 0, "exit status %s\n%s" % (status, s.stdout()))
+    finally:
+        s.close()
+
+
+def scenario_level_end(run_dir):
+    """The first level run to its end: its report, the next level's introduction, Escape to the
+    game-over report. The session is recorded, and its replay says the same things in order."""
+    recording = os.path.join(tempfile.mkdtemp(prefix="mirk-rec-"), "level.rec")
+    s = GameSession(run_dir, {"MIRKHALLOW_RECORD": recording})
+    try:
+        choose_story(s)
+        s.xdotool("keydown", "shift")
+        s.xdotool("keydown", "Right")
+        try:
+            since = s.wait_spoken("Level 1, The Waking, complete!", timeout=60)
+        finally:
+            s.xdotool("keyup", "Right")
+            s.xdotool("keyup", "shift")
+        index = s.wait_spoken(lambda t: t.startswith("Press space to read the whole text"), since=since)
         s.key("space")
-        s.wait_spoken(lambda t: t.startswith("Game Over!"))
+        s.wait_spoken(lambda t: t.startswith("Time taken: "), since=index)
         s.key("Return")
-        since = s.wait_spoken("play")
+        since = s.wait_spoken(lambda t: t.startswith('The Gravekeeper: "You still carry'), since=index)
+        s.key("Escape")  # the rest of the dialogue
+        s.wait_spoken(lambda t: t.startswith("Level 2, Gravedigger's Rest."), since=since)
+        s.key("Return")
+        time.sleep(1)
+        status = leave_through_game_over(s)
+        expect(status == 0, "exit status %s\n%s" % (status, s.stdout()))
+        left, right = s.audio()
+        expect(rms(left) > 100 and rms(right) > 100, "the level was silent")
+        recorded = s.speech.texts()
+    finally:
+        s.close()
+
+    r = GameSession(run_dir, {"MIRKHALLOW_REPLAY": recording})
+    try:
+        status = r.wait_exit(timeout=120)
+        expect(status == 0, "replay exit status %s\n%s" % (status, r.stdout()))
+        expect(r.speech.texts() == recorded, "the replay differs:\n%r\n%r" % (r.speech.texts(), recorded))
+    finally:
+        r.close()
+
+
+def scenario_survival(run_dir):
+    """Survival mode on the first shipped pack: the first wave's box, a moment of play, Escape to
+    the summary, back out."""
+    s = GameSession(run_dir)
+    try:
+        since = choose_mode(s, "Survival Mode")
+        since = s.wait_spoken(lambda t: t.startswith("Survival Mode - Wave 1! Survive as long as you can!"), since=since)
+        s.key("Return")
+        s.hold("Right", 1)
+        since = len(s.speech.texts())
+        s.key("Escape")
+        index = s.wait_spoken(lambda t: t.startswith(("Press space to read the whole text", "Survival Mode Complete!")),
+                              since=since)
+        if not s.speech.texts()[index].startswith("Survival Mode Complete!"):
+            s.key("space")
+            index = s.wait_spoken(lambda t: t.startswith("Survival Mode Complete!\nFinal Wave Reached: 1"), since=index)
+        s.key("Return")
+        s.wait_spoken("play", since=index)
         s.key("Escape")
         status = s.wait_exit()
         expect(status == 0, "exit status %s\n%s" % (status, s.stdout()))
+        left, right = s.audio()
+        expect(rms(left) > 100 and rms(right) > 100, "survival was silent")
     finally:
         s.close()
 

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "libbrannock/mixer.hpp"
 #include "libbrannock/sound.hpp"
 #include "support/headless_test.hpp"
+#include "support/test_files.hpp"
 
 using namespace brannock;
 
@@ -73,4 +77,22 @@ TEST_F(MixerTest, PauseHoldsTheClipsTime) {
   EXPECT_TRUE(mixer.is_busy(ch));
   clock().advance(600);
   EXPECT_FALSE(mixer.is_busy(ch));
+}
+
+TEST_F(MixerTest, Mp3FilesDecodeAndDamagedOnesAreRefused) {
+  const std::filesystem::path dir = testfiles::fresh_dir("mirk-mp3");
+  // Forty silent frames of 1152 samples at 44.1 kHz, 128 kbit/s.
+  std::string frame(417, '\0');
+  frame[0] = '\xFF';
+  frame[1] = '\xFB';
+  frame[2] = '\x90';
+  std::string stream;
+  for (int i = 0; i < 40; ++i) stream += frame;
+  std::ofstream(dir / "end.mp3", std::ios::binary) << stream;
+  std::ofstream(dir / "noise.mp3", std::ios::binary) << "this is no sound at all";
+
+  const brannock::ClipPtr clip = brannock::Clip::load_file((dir / "end.mp3").string());
+  EXPECT_EQ(clip->frames(), 40u * 1152u);
+  EXPECT_THROW(brannock::Clip::load_file((dir / "noise.mp3").string()), std::runtime_error);
+  std::filesystem::remove_all(dir);
 }

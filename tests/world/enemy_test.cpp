@@ -234,6 +234,20 @@ TEST_F(HazardTest, VulnerabilityCycleShieldsThenOpens) {
   EXPECT_TRUE(elf.channel);
 }
 
+TEST_F(HazardTest, TimesThatAreNotAboveZeroTakeTheDefaults) {
+  player->xPos = 55;
+  build(record({enemy_at("witch", 50,
+                         {{"can_spawn", true}, {"spawn_chance", 100}, {"spawn_cooldown", 0}, {"has_vulnerability", true},
+                          {"vulnerability_duration", -5}, {"invulnerability_duration", 0}})}));
+  const Enemy& witch = *level->enemies[0];
+  EXPECT_EQ(witch.spawnCooldown, 2000);
+  EXPECT_EQ(witch.vulnerabilityDuration, 2000);
+  EXPECT_EQ(witch.invulnerabilityDuration, 5000);
+  for (int i = 0; i < 120; ++i) frame();  // two seconds near the player: one call-up, no stutter
+  EXPECT_EQ(level->enemies.size(), 2u);
+  EXPECT_FALSE(witch.isVulnerable);
+}
+
 TEST_F(HazardTest, EnemyHealthThatIsNotAboveZeroTakesTheDefault) {
   build(record({enemy_at("elf", 0, {{"x_range", {50, 55}}, {"health", 0}}), enemy_at("elf", 60, {{"health", -4}})}));
   for (const auto& enemy : level->enemies) EXPECT_EQ(enemy->health, 5);
