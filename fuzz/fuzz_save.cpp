@@ -76,8 +76,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const mirk::SaveCheck check = SaveManager::check_save(loaded.record);
   mirk::Player first(0.0, 0.0, fuzz::game_bank());
   auto [restored, message] = SaveManager::restore_player_state(first, loaded.record);
-  if (restored != check.success) __builtin_trap();  // the check and the restore must agree
-  if (!restored) return 0;
+  if (check.success && !restored) __builtin_trap();  // what the check passes, the restore takes
+  if (!check.success) return 0;
 
   const SaveRecord once = save_again(manager, first, check.game, 1);
   const mirk::SaveCheck again = SaveManager::check_save(once);

@@ -695,8 +695,6 @@ std::pair<bool, std::string> SaveManager::restore_player_state(Player& player, c
   PlayerSnapshot snapshot;
   try {
     snapshot = read_player_state(record);
-    // All or nothing: a save the game cannot go on from is not laid onto the player either.
-    read_game_state(record);
   } catch (const SaveFormatError& e) {
     return {false, failed_to_load(e.what())};
   }

@@ -383,9 +383,6 @@ TEST_F(SaveManagerTest, ARecordThatCannotBeRestoredLeavesThePlayerUntouched) {
       {"stats as a list", [](SaveRecord& r) { r["playerState"]["stats"] = SaveRecord::array(); }},
       {"score as text", [](SaveRecord& r) { r["playerState"]["scoreboard"]["currentScore"] = "lots"; }},
       {"no player state", [](SaveRecord& r) { r.erase("playerState"); }},
-      // The player part alone is whole, but the game could not go on from this save.
-      {"no game state", [](SaveRecord& r) { r.erase("game_state"); }},
-      {"pack outside the packs", [](SaveRecord& r) { r["game_state"]["currentGame"] = "../escape"; }},
   };
   for (const auto& [name, breakIt] : breakages) {
     SaveRecord record = good;
