@@ -1,5 +1,6 @@
 // Story mode: the frame loop, death and restart, the level report, the end of a pack and the
-// game-over report.
+// game-over report; also the once-per-press keys, the frame's fixed steps and the tail of the
+// final report, which the survival loop shares.
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
@@ -8,6 +9,7 @@
 #include "app/frame_clock.hpp"
 #include "app/mirkhallow.hpp"
 #include "libbrannock/framework.hpp"
+#include "libbrannock/menu.hpp"
 #include "libbrannock/messagebox.hpp"
 #include "libbrannock/textview.hpp"
 #include "src/game_selection.hpp"
@@ -20,11 +22,6 @@ namespace {
 
 constexpr brannock::Key backquoteKey = '`';
 constexpr brannock::Key apostropheKey = '\'';
-
-std::string duration_text(uint32_t milliseconds) {
-  return "Time taken: " + std::to_string(milliseconds / 60000) + " minutes and " +
-         std::to_string(milliseconds % 60000 / 1000) + " seconds";
-}
 
 std::string stat_text(const nlohmann::ordered_json& value) {
   return value.is_string() ? value.get<std::string>() : brannock::json_text(value);
@@ -46,6 +43,11 @@ bool adjust_volume(brannock::Key k) {
 
 }  // namespace
 
+std::string Mirkhallow::minutes_and_seconds(uint32_t milliseconds) {
+  return std::to_string(milliseconds / 60000) + " minutes and " + std::to_string(milliseconds % 60000 / 1000) +
+         " seconds";
+}
+
 uint32_t Mirkhallow::game_time() const {
   const int64_t now = brannock::get_ticks();
   return static_cast<uint32_t>(std::clamp<int64_t>(now - gameStartTime.value_or(now), 0, UINT32_MAX));
@@ -58,13 +60,11 @@ void Mirkhallow::game_loop(int startingLevelNum) {
 
   for (;;) {
     const uint32_t currentTime = brannock::get_ticks();
-    if (handle_key_presses() == FrameEvents::GameOver) return;
-
-    player->update(currentTime);
-    handle_input();
-    currentLevel->update_audio();
-    currentLevel->handle_combat(currentTime);
-    currentLevel->handle_projectiles(currentTime);
+    if (handle_key_presses(CloseRequest::Ignore) == FrameEvents::Escaped) {
+      display_game_over(game_time());
+      return;
+    }
+    advance_frame(currentTime);
 
     // A death is handled before the level end is looked at.
     if (player->get_health() <= 0) {
@@ -107,19 +107,27 @@ void Mirkhallow::game_loop(int startingLevelNum) {
   }
 }
 
-Mirkhallow::FrameEvents Mirkhallow::handle_key_presses() {
+void Mirkhallow::advance_frame(uint32_t currentTime) {
+  player->update(currentTime);
+  handle_input();
+  currentLevel->update_audio();
+  currentLevel->handle_combat(currentTime);
+  currentLevel->handle_projectiles(currentTime);
+}
+
+Mirkhallow::FrameEvents Mirkhallow::handle_key_presses(CloseRequest onClose) {
   namespace key = brannock::key;
   brannock::Event e;
   while (brannock::poll_event(e)) {
-    if (e.type != brannock::EventType::KeyDown) continue;  // the window's close request included
+    if (e.type == brannock::EventType::Quit && onClose == CloseRequest::ExitProgram) brannock::exit_game();
+    if (e.type != brannock::EventType::KeyDown) continue;
     const brannock::Key k = e.key;
     if (k == backquoteKey || k == apostropheKey) {
       if (!currentLevel || !currentLevel->is_survival()) open_console();
     } else if (k == key::Escape) {
       brannock::Mixer::get_instance().stop_all();
       brannock::Mixer::get_instance().stop_music();
-      display_game_over(game_time());
-      return FrameEvents::GameOver;
+      return FrameEvents::Escaped;
     } else if (k == key::CapsLock || k == key::Tab) {
       runLock = !runLock;
       brannock::speak(std::string("Run lock ") + (runLock ? "enabled." : "disabled."));
@@ -142,7 +150,7 @@ void Mirkhallow::display_level_stats(uint32_t timeTaken) {
   StatTracker& stats = player->stats;
   stats.update_stat("Total time", timeTaken, true);
 
-  std::vector<std::string> lines{duration_text(timeTaken)};
+  std::vector<std::string> lines{"Time taken: " + minutes_and_seconds(timeTaken)};
   for (const auto& [name, value] : stats.level.items()) {
     if (name != "Total time") lines.push_back(name + ": " + stat_text(value));
   }
@@ -181,13 +189,21 @@ void Mirkhallow::finish_pack() {
 }
 
 void Mirkhallow::display_game_over(uint32_t timeTaken) {
-  std::vector<std::string> lines{"Game Over!", duration_text(timeTaken)};
+  std::vector<std::string> lines{"Game Over!", "Time taken: " + minutes_and_seconds(timeTaken)};
+  append_total_stats(lines);
+  lines.push_back("Final Score: " + std::to_string(player->scoreboard.get_score()));
+  close_game_report(lines);
+}
+
+void Mirkhallow::append_total_stats(std::vector<std::string>& lines) const {
   for (const auto& [name, value] : player->stats.total.items()) {
     if (name != "Total time" && name != "levelsCompleted") lines.push_back("Total " + name + ": " + stat_text(value));
   }
-  brannock::Scoreboard& board = player->scoreboard;
-  lines.push_back("Final Score: " + std::to_string(board.get_score()));
+}
 
+void Mirkhallow::close_game_report(const std::vector<std::string>& lines) {
+  // The table ranks the score board's points, whatever the report calls the final score.
+  brannock::Scoreboard& board = player->scoreboard;
   if (board.check_high_score()) {
     brannock::discard_pending_events();
     board.add_high_score();

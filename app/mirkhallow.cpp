@@ -267,8 +267,6 @@ Mirkhallow::LevelLoad Mirkhallow::load_level_file(int levelNumber) {
 
 // ---- seams ------------------------------------------------------------------------------
 
-void Mirkhallow::start_survival_mode() { brannock::speak("Survival mode is not available yet."); }
-
 bool Mirkhallow::has_saves() { return false; }
 
 void Mirkhallow::load_game() {}

@@ -1,7 +1,7 @@
 // The application: it starts the framework, owns everything that outlives a frame (the general
 // sound bank, the pack's sound map, the player, the level), runs the main menu and carries out
-// each choice. The story loop lives in game_loop.cpp, the held keys in controls.cpp, the
-// developer console in console.cpp.
+// each choice. The story loop lives in game_loop.cpp, survival in survival_mode.cpp, the held keys
+// in controls.cpp, the developer console in console.cpp.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +15,7 @@
 #include "src/pack_sound_system.hpp"
 #include "src/player.hpp"
 #include "src/save_manager.hpp"
+#include "src/survival_generator.hpp"
 
 namespace mirk {
 
@@ -61,9 +62,19 @@ class Mirkhallow {
   void process_console_command(const std::string& command);
   void show_level_select_menu();
 
-  // ---- seams that later work fills in ----
-  // Survival mode.
+  // ---- survival mode (survival_mode.cpp) ----
+  // Plays a run on the chosen pack, from wave 1 to the loss of the last life or Escape.
   void start_survival_mode();
+  // Everything start_survival_mode does before the loop: a fresh generator and player, the
+  // opening box and wave 1. False (already reported) when the pack gives no wave to play.
+  bool begin_survival_run();
+  void survival_loop();
+  // Replaces the current level by the next wave. False (already reported) when the wave could
+  // not be built; the run cannot go on.
+  bool advance_survival_wave();
+  void display_survival_stats(uint32_t timeTaken);
+
+  // ---- seams that later work fills in ----
   // Saved games: whether the main menu offers "load_game", the load path it runs, the save
   // between levels, and the console's free save.
   bool has_saves();
@@ -76,6 +87,7 @@ class Mirkhallow {
   // The level refers to the player and the sound map: it is always dropped before either.
   std::unique_ptr<Player> player;
   std::unique_ptr<Level> currentLevel;
+  std::unique_ptr<SurvivalGenerator> survivalGenerator;
   // Signed: a game resumed from a save counts its play time from before this run began.
   std::optional<int64_t> gameStartTime;
   uint32_t lastThrowTime = 0;
@@ -104,11 +116,25 @@ class Mirkhallow {
   void start_story();
   void show_high_scores_fallback();
 
-  // game_loop.cpp
-  enum class FrameEvents { Continue, GameOver };
-  FrameEvents handle_key_presses();
+  // game_loop.cpp: the story loop, and the frame pieces and reports the survival loop shares
+  enum class FrameEvents { Continue, Escaped };
+  // The story drops the window's close request; survival leaves the program on it.
+  enum class CloseRequest { Ignore, ExitProgram };
+  // The keys that act once per press. On Escape every sound and the music are already stopped.
+  FrameEvents handle_key_presses(CloseRequest onClose);
+  // The player, the held keys and the level advance one frame, up to the projectiles.
+  void advance_frame(uint32_t currentTime);
   void finish_pack();
   uint32_t game_time() const;
+  static std::string minutes_and_seconds(uint32_t milliseconds);
+  // "Total {key}: {value}" for each total statistic a report shows.
+  void append_total_stats(std::vector<std::string>& lines) const;
+  // The end of every game's report: the high-score entry when earned, the cut scene, the lines.
+  void close_game_report(const std::vector<std::string>& lines);
+
+  // survival_mode.cpp
+  bool build_survival_wave(int segmentLength);
+  void end_survival_run();
 
   // controls.cpp
   void speak_status_report(char reportKey);

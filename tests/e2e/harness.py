@@ -4,6 +4,7 @@ message, and the mixed sound written to a file by SDL's disk audio driver."""
 
 import array
 import os
+import select
 import shutil
 import socket
 import subprocess
@@ -109,18 +110,21 @@ class GameSession:
         self.window = None
 
     def _start_x(self):
-        for number in range(90, 140):
-            if os.path.exists("/tmp/.X11-unix/X%d" % number) or os.path.exists("/tmp/.X%d-lock" % number):
-                continue
-            self.xvfb = subprocess.Popen(["Xvfb", ":%d" % number, "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
-                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            for _ in range(100):
-                if os.path.exists("/tmp/.X11-unix/X%d" % number):
-                    return ":%d" % number
-                if self.xvfb.poll() is not None:
-                    break
-                time.sleep(0.05)
-        raise RuntimeError("cannot start Xvfb")
+        # Xvfb takes the first free display itself (clearing locks that dead servers left) and
+        # writes its number to the pipe once it accepts clients.
+        read_fd, write_fd = os.pipe()
+        self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1024x768x24",
+                                      "-nolisten", "tcp"],
+                                     pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_fd)
+        with os.fdopen(read_fd) as pipe:
+            ready, _, _ = select.select([pipe], [], [], 10)
+            number = pipe.readline().strip() if ready else ""
+        if not number.isdigit():
+            self.xvfb.kill()
+            self.xvfb.wait()
+            raise RuntimeError("cannot start Xvfb")
+        return ":" + number
 
     def xdotool(self, *args):
         return subprocess.run(["xdotool", *args], env={**os.environ, "DISPLAY": self.display},
@@ -200,8 +204,14 @@ class GameSession:
         if self.proc.poll() is None:
             self.proc.kill()
             self.proc.wait()
-        self.xvfb.kill()
-        self.xvfb.wait()
+        # Asked to stop, the server removes its lock and socket; killed, it would leave them behind
+        # and use up the display numbers.
+        self.xvfb.terminate()
+        try:
+            self.xvfb.wait(timeout=5)
+        except subprocess.TimeoutExpired:
+            self.xvfb.kill()
+            self.xvfb.wait()
         self.speech.close()
         shutil.rmtree(self.tmp, ignore_errors=True)
 

@@ -105,22 +105,22 @@ def choose_story(s):
     return since
 
 
-def leave_through_game_over(s):
-    """Escape during play: the game-over report (after the viewer's hint the first time), then
-    back to the main menu and out. Returns the exit status."""
+def leave_through_game_over(s, report="Game Over!"):
+    """Escape during play: the name for a high score when one was earned, the final report (after
+    the viewer's hint the first time), then back to the main menu and out. Returns the exit status."""
     since = len(s.speech.texts())
     s.key("Escape")
-    index = s.wait_spoken(lambda t: t.startswith(("Press space to read the whole text", "Game Over!", "New high score!")),
+    index = s.wait_spoken(lambda t: t.startswith(("Press space to read the whole text", report, "New high score!")),
                           since=since)
     if s.speech.texts()[index].startswith("New high score!"):
         s.type("Ada")
         s.key("Return")
         index = s.wait_spoken(lambda t: t.startswith("Congratulations Ada!"), since=index)
         s.key("Return")  # the congratulation box
-        index = s.wait_spoken(lambda t: t.startswith(("Press space to read the whole text", "Game Over!")), since=index)
-    if not s.speech.texts()[index].startswith("Game Over!"):
+        index = s.wait_spoken(lambda t: t.startswith(("Press space to read the whole text", report)), since=index)
+    if not s.speech.texts()[index].startswith(report):
         s.key("space")
-        s.wait_spoken(lambda t: t.startswith("Game Over!"), since=index)
+        s.wait_spoken(lambda t: t.startswith(report), since=index)
     s.key("Return")
     s.wait_spoken("play", since=index)
     s.key("Escape")
@@ -206,24 +206,15 @@ def scenario_level_end(run_dir):
 
 def scenario_survival(run_dir):
     """Survival mode on the first shipped pack: the first wave's box, a moment of play, Escape to
-    the summary, back out."""
+    the summary (after the name, when the weapon the pack hands out at the start earned a high
+    score), back out."""
     s = GameSession(run_dir)
     try:
         since = choose_mode(s, "Survival Mode")
         since = s.wait_spoken(lambda t: t.startswith("Survival Mode - Wave 1! Survive as long as you can!"), since=since)
         s.key("Return")
         s.hold("Right", 1)
-        since = len(s.speech.texts())
-        s.key("Escape")
-        index = s.wait_spoken(lambda t: t.startswith(("Press space to read the whole text", "Survival Mode Complete!")),
-                              since=since)
-        if not s.speech.texts()[index].startswith("Survival Mode Complete!"):
-            s.key("space")
-            index = s.wait_spoken(lambda t: t.startswith("Survival Mode Complete!\nFinal Wave Reached: 1"), since=index)
-        s.key("Return")
-        s.wait_spoken("play", since=index)
-        s.key("Escape")
-        status = s.wait_exit()
+        status = leave_through_game_over(s, "Survival Mode Complete!\nFinal Wave Reached: 1")
         expect(status == 0, "exit status %s\n%s" % (status, s.stdout()))
         left, right = s.audio()
         expect(rms(left) > 100 and rms(right) > 100, "survival was silent")
