@@ -265,12 +265,4 @@ Mirkhallow::LevelLoad Mirkhallow::load_level_file(int levelNumber) {
   return LevelLoad::Loaded;
 }
 
-// ---- seams ------------------------------------------------------------------------------
-
-bool Mirkhallow::has_saves() { return false; }
-
-void Mirkhallow::load_game() {}
-
-bool Mirkhallow::auto_save() { return false; }
-
 }  // namespace mirk

@@ -74,11 +74,15 @@ class Mirkhallow {
   bool advance_survival_wave();
   void display_survival_stats(uint32_t timeTaken);
 
-  // ---- seams that later work fills in ----
-  // Saved games: whether the main menu offers "load_game", the load path it runs, the save
-  // between levels, and the console's free save.
+  // ---- saved games (save_games.cpp) ----
+  // Whether the main menu offers "load_game".
   bool has_saves();
+  // The main menu's "load_game": the list of saves, then the chosen game goes on where it was
+  // saved. Every failure is shown and leads back to the main menu.
   void load_game();
+  // The save the player picked, or nothing when there is none or the player backed out.
+  std::optional<SaveEntry> load_game_menu();
+  // The save between story levels, paid with save bone dust. True when a file was written.
   bool auto_save();
 
   // ---- state ----

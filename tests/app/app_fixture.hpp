@@ -39,7 +39,15 @@ class AppTest : public HeadlessTest {
   }
 
   void TearDown() override {
+    // The saves share the configuration folder with config.ini, which the framework keeps
+    // using: only the save files go.
+    if (app) remove_save_files(app->saveManager.saveDir);
     app.reset();
+    // A high-score table filled here must not decide what a later test in this run sees.
+    brannock::ConfigService& config = brannock::ConfigService::get_instance();
+    config.localConfig.remove_section(brannock::scoreboardSection);
+    config.write_local_config();
+    brannock::localConfig().remove_section(brannock::scoreboardSection);
     brannock::Mixer::get_instance().stop_music();
     mirk::set_levels_base_path({});
     std::filesystem::remove_all(base);
@@ -89,6 +97,13 @@ class AppTest : public HeadlessTest {
       config.localConfig.set(brannock::scoreboardSection, "name_" + std::to_string(i), "Top");
     }
     config.write_local_config();
+  }
+
+  static void remove_save_files(const std::filesystem::path& folder) {
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+      if (it->path().filename().string().rfind("save_", 0) == 0) std::filesystem::remove_all(it->path(), ec);
+    }
   }
 
   // Runs the application until the script runs out.

@@ -1,0 +1,84 @@
+// Saved games on the application's side: the main menu's load path and the save between levels.
+// The files themselves are the save manager's business; the console's free save is in console.cpp.
+#include <iostream>
+
+#include "app/mirkhallow.hpp"
+#include "libbrannock/framework.hpp"
+#include "libbrannock/menu.hpp"
+#include "libbrannock/messagebox.hpp"
+
+namespace mirk {
+
+bool Mirkhallow::has_saves() { return saveManager.has_saves(); }
+
+std::optional<SaveEntry> Mirkhallow::load_game_menu() {
+  std::vector<SaveEntry> saves = saveManager.get_save_files();
+  if (saves.empty()) {
+    brannock::messagebox("No save files found.", &get_sounds());
+    return std::nullopt;
+  }
+  std::vector<std::string> entries;
+  entries.reserve(saves.size() + 1);
+  for (const SaveEntry& save : saves) entries.push_back(save.displayName);
+  entries.push_back("Cancel");
+  std::optional<std::string> choice = brannock::instruction_menu(get_sounds(), "Select a save file to load:", entries);
+  if (!choice || *choice == "Cancel") return std::nullopt;
+  // Two saves of one pack and level within a minute share a name: the newer one, listed first,
+  // is the one taken.
+  for (SaveEntry& save : saves) {
+    if (save.displayName == *choice) return std::move(save);
+  }
+  return std::nullopt;
+}
+
+void Mirkhallow::load_game() {
+  std::optional<SaveEntry> chosen = load_game_menu();
+  if (!chosen) return;
+  const LoadResult loaded = saveManager.load_save(chosen->filepath);
+  if (!loaded.success) return brannock::messagebox(loaded.message, &get_sounds());
+  // Everything the game and the player will take is checked before anything changes, so a save
+  // that cannot be played leaves the player and the game as they were.
+  const SaveCheck check = SaveManager::check_save(loaded.record);
+  if (!check.success) return brannock::messagebox(check.message, &get_sounds());
+
+  // The play time spent before the save carries on from the moment the load began, as a new
+  // game's time begins before its first level is built.
+  const int64_t resumedStart = SaveManager::resumed_start_time(check.game, brannock::get_ticks());
+  currentGame = check.game.gameName;
+  initialize_pack_sounds();
+  if (!load_level(check.game.levelNumber)) return brannock::messagebox("Failed to load saved level.", &get_sounds());
+  gameStartTime = resumedStart;
+
+  auto [restored, message] = SaveManager::restore_player_state(*player, loaded.record);
+  if (!restored) return brannock::messagebox(message, &get_sounds());  // already ruled out by the check
+  // The weapons were rebuilt from the save under their own names: the level's names and sounds
+  // go back on them as when the level was built.
+  if (!currentLevel->weaponOverrides.empty()) currentLevel->_apply_weapon_overrides(currentLevel->weaponOverrides);
+  game_loop(check.game.levelNumber);
+}
+
+bool Mirkhallow::auto_save() {
+  if (!currentLevel || currentLevel->is_survival()) return false;
+  if (!player || !player->can_save()) return false;
+  try {
+    auto [saved, message] = saveManager.create_save(*player, currentLevel->levelId, gameStartTime, currentGame);
+    if (!saved) {
+      std::cout << "Save failed: " << message << std::endl;
+      return false;
+    }
+    const brannock::SoundBank& bank = get_sounds();
+    if (bank.contains("save")) {
+      brannock::play_sound(bank, "save");
+    } else {
+      std::cout << "Save sound not found in sounds dictionary" << std::endl;
+    }
+    return true;
+  } catch (const brannock::ScriptExhausted&) {
+    throw;
+  } catch (const std::exception& e) {
+    std::cout << "Error during save: " << e.what() << std::endl;
+    return false;
+  }
+}
+
+}  // namespace mirk
