@@ -187,7 +187,7 @@ std::shared_ptr<Clip> Clip::from_pcm(std::vector<uint8_t> pcm) {
 
 std::shared_ptr<Clip> Clip::from_samples(const std::vector<int16_t>& stereoFrames) {
   std::vector<uint8_t> pcm(stereoFrames.size() * sizeof(int16_t));
-  std::memcpy(pcm.data(), stereoFrames.data(), pcm.size());
+  if (!pcm.empty()) std::memcpy(pcm.data(), stereoFrames.data(), pcm.size());  // an empty tone has no buffer
   return from_pcm(std::move(pcm));
 }
 

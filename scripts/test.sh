@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs the whole test suite twice: a normal build, then
 # one under AddressSanitizer and UndefinedBehaviorSanitizer (a sanitizer report fails the run).
+# Last, every fuzz target runs for a minute.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 jobs="$(nproc)"
@@ -22,3 +23,7 @@ cmake --build "$root/build-asan" -j "$jobs"
 # The real-window scenarios ran against the normal build; under the sanitizers they would only
 # measure how slow the instrumented game is against their waits.
 (cd "$root/build-asan" && ctest -j "$jobs" --output-on-failure --timeout 900 -LE e2e)
+
+echo "== Fuzz smoke =="
+# A minute per file the game reads, in a clang build of its own; a crash fails the run.
+MIRK_FUZZ_JOBS="$jobs" "$root/scripts/fuzz.sh" all 60

@@ -212,21 +212,23 @@ ObjectRecord read_object(const json& entry, const std::string& where) {
 }
 
 // A custom weapon that cannot be made would fail in the middle of play; refuse it with the level.
+void check_custom_weapon(const json& entry, const std::string& where) {
+  if (!entry.is_object()) throw LevelError(where + "must be a record, not " + describe(entry));
+  Reader in(entry, where);
+  in.required_text("name");
+  in.to_number("damage", in.require("damage"));
+  in.to_number("range", in.require("range"));
+  in.required_text("attack_sound");
+  in.required_text("hit_sound");
+  if (const json* requires_ = in.optional_record("requires")) {
+    Reader needs(*requires_, where + "\"requires\": ");
+    for (const auto& [item, count] : requires_->items()) needs.to_number(item, count);
+  }
+}
+
 void check_custom_weapons(const json& weapons, const std::string& label) {
   for (size_t i = 0; i < weapons.size(); ++i) {
-    std::string where = label + ": custom_weapons[" + std::to_string(i) + "]: ";
-    const json& entry = weapons[i];
-    if (!entry.is_object()) throw LevelError(where + "must be a record, not " + describe(entry));
-    Reader in(entry, where);
-    in.required_text("name");
-    in.to_number("damage", in.require("damage"));
-    in.to_number("range", in.require("range"));
-    in.required_text("attack_sound");
-    in.required_text("hit_sound");
-    if (const json* requires_ = in.optional_record("requires")) {
-      Reader needs(*requires_, where + "\"requires\": ");
-      for (const auto& [item, count] : requires_->items()) needs.to_number(item, count);
-    }
+    check_custom_weapon(weapons[i], label + ": custom_weapons[" + std::to_string(i) + "]: ");
   }
 }
 
@@ -291,6 +293,24 @@ LevelRecord parse_level_record(const json& levelData) {
     level.objects.push_back(read_object(objects[i], label + ": objects[" + std::to_string(i) + "]: "));
   }
   return level;
+}
+
+std::optional<std::string> object_record_problem(const json& record) {
+  try {
+    read_object(record, "");
+  } catch (const LevelError& e) {
+    return e.what();
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> custom_weapon_problem(const json& record) {
+  try {
+    check_custom_weapon(record, "");
+  } catch (const LevelError& e) {
+    return e.what();
+  }
+  return std::nullopt;
 }
 
 }  // namespace mirk

@@ -81,4 +81,10 @@ inline constexpr double maxLevelCoordinate = 1'000'000.0;
 // Reads and checks a whole level record. Throws LevelError.
 LevelRecord parse_level_record(const nlohmann::json& levelData);
 
+// Why one entry of "objects", or of "custom_weapons", would make its level refuse to build, in
+// the words of LevelError without the level's name; nothing when it is sound. For records that
+// go into levels made elsewhere (survival waves), so that one bad record cannot spoil a level.
+std::optional<std::string> object_record_problem(const nlohmann::json& record);
+std::optional<std::string> custom_weapon_problem(const nlohmann::json& record);
+
 }  // namespace mirk

@@ -78,8 +78,9 @@ class SaveManager {
   // without changing anything.
   static SaveCheck check_save(const SaveRecord& record);
 
-  // Lays the saved state onto the player, all or nothing: a record that fails `check_save`
-  // leaves the player untouched and gives (false, "Failed to load save: {error}").
+  // Lays the saved player state onto the player, all or nothing: a record whose player state
+  // fails `check_save` leaves the player untouched and gives (false, "Failed to load save:
+  // {error}"). Where the game goes on is not its concern; callers check that with `check_save`.
   static std::pair<bool, std::string> restore_player_state(Player& player, const SaveRecord& record);
 
   // The tick a loaded game's start moves to, so that now minus it is the play time already

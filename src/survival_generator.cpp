@@ -11,6 +11,7 @@
 #include "libbrannock/services.hpp"
 #include "libbrannock/utils.hpp"
 #include "src/game_selection.hpp"
+#include "src/level_record.hpp"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -84,6 +85,39 @@ long long floor_div(long long a, long long b) {
   return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
 }
 
+// Moves a copied template to x: a range keeps its width, as far as a level reaches. "x" is set
+// as well, because a spider web is placed by "x" alone even when its record carries a range.
+void move_to(json& record, int x) {
+  if (auto range = record.find("x_range"); range != record.end()) {
+    double width = (*range)[1].get<double>() - (*range)[0].get<double>();
+    *range = json::array({x, number_json(std::clamp(x + width, -maxLevelCoordinate, maxLevelCoordinate))});
+  }
+  record["x"] = x;
+}
+
+// A template as placing leaves it, with stand-ins for the keys the place_* functions below
+// always write: what is left is the template's own and must pass the level's checks.
+json as_placed(const json& record) {
+  json placed = record;
+  move_to(placed, 0);
+  if (placed.contains("enemy_type")) {
+    placed["health"] = 1;
+    placed["damage"] = 1;
+  }
+  const std::string_view type = text_of(record, "type");
+  if (type == "skull_storm") {
+    placed["damage"] = 1;
+    placed["maximum_skulls"] = 1;
+  } else if (type == "grave") {
+    placed["zombie_spawn_chance"] = 0;
+    placed["item_spawn_chance"] = 0;
+    placed["item"] = "random";
+  } else if (type == "coffin") {
+    placed["item"] = "random";
+  }
+  return placed;
+}
+
 // Why a record cannot become a template that the level will build, or nothing when it can.
 std::optional<std::string> template_problem(const json& record) {
   if (!record.is_object()) return "it is not a JSON object";
@@ -102,17 +136,9 @@ std::optional<std::string> template_problem(const json& record) {
   } else if (!contains(specialTypes, text_of(record, "type")) && text_of(record, "sound").empty()) {
     return "it is a sound object without a \"sound\" name";
   }
-  return std::nullopt;
-}
-
-// Moves a copied template to x: a range keeps its width. "x" is set as well, because a spider
-// web is placed by "x" alone even when its record carries a range.
-void move_to(json& record, int x) {
-  if (auto range = record.find("x_range"); range != record.end()) {
-    double width = (*range)[1].get<double>() - (*range)[0].get<double>();
-    *range = json::array({x, number_json(x + width)});
-  }
-  record["x"] = x;
+  // Whatever else the level would refuse must not reach a wave, where it would spoil the whole
+  // wave. The keys placing always writes afresh are not the template's to get wrong.
+  return object_record_problem(as_placed(record));
 }
 
 std::optional<int> level_number(std::string_view fileName) {
@@ -247,7 +273,11 @@ void SurvivalGenerator::parse_templates() {
   availableItems.clear();
   coffinTemplates_.clear();
 
-  for (const auto& [number, level] : levelData) {
+  for (const auto& entry : levelData) {
+    // Named rather than bound: the lambdas below capture them, which older compilers refuse
+    // for structured bindings.
+    const int number = entry.first;
+    const json& level = entry.second;
     auto addName = [&](const char* key, std::vector<std::string>& names) {
       auto it = level.find(key);
       if (it == level.end()) return;
@@ -272,10 +302,13 @@ void SurvivalGenerator::parse_templates() {
         skip("\"custom_weapons\"", number, "it is not a list");
       } else {
         for (size_t i = 0; i < weapons->size(); ++i) {
-          if ((*weapons)[i].is_object()) {
-            customWeapons.push_back((*weapons)[i]);
-          } else {
+          if (!(*weapons)[i].is_object()) {
             skip("custom weapon " + std::to_string(i + 1), number, "it is not a JSON object");
+          } else if (auto problem = custom_weapon_problem((*weapons)[i])) {
+            // Every wave carries the pack's weapons: one the level refuses would spoil them all.
+            skip("custom weapon " + std::to_string(i + 1), number, *problem);
+          } else {
+            customWeapons.push_back((*weapons)[i]);
           }
         }
       }

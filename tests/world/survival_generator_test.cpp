@@ -25,6 +25,11 @@ json zombie(json extra = json::object()) {
   return record;
 }
 
+// A custom weapon record the level accepts.
+json weapon(const std::string& name) {
+  return {{"name", name}, {"damage", 3}, {"range", 2}, {"attack_sound", "swing"}, {"hit_sound", "thud"}};
+}
+
 // One template of every kind the generator sorts into.
 json every_kind() {
   return json::array({
@@ -89,12 +94,12 @@ TEST_F(SurvivalGeneratorTest, ParsesThePackIntoTemplatesAndPackWideLists) {
               {{"ambience", "crypt.ogg"},
                {"footstep_sound", "footstep_mud"},
                {"weapon_sound_overrides", {{"shovel", {{"name", "spade"}}}, {"broom", {{"name", "mop"}}}}},
-               {"custom_weapons", {{{"name", "scythe"}}}}});
+               {"custom_weapons", json::array({weapon("scythe")})}});
   write_level(2, json::array(),
               {{"ambience", "wind.ogg"},
                {"footstep_sound", "footstep_mud"},
                {"weapon_sound_overrides", {{"shovel", {{"name", "trowel"}}}}},
-               {"custom_weapons", {{{"name", "scythe"}}, {{"name", "axe"}}}}});
+               {"custom_weapons", json::array({weapon("scythe"), weapon("axe")})}});
   write_level(3, json::array(), {{"ambience", "crypt.ogg"}});
 
   SurvivalGenerator generator = load();
@@ -391,15 +396,16 @@ TEST_F(SurvivalGeneratorTest, BadPackFilesAreSkippedWithOneLineEach) {
            "Skipping object 8 in level 1 of pack 'crypt': it is a sound object without a \"sound\" name",
            "Skipping \"objects\" in level 4 of pack 'crypt': it is not a list",
            "Skipping custom weapon 1 in level 4 of pack 'crypt': it is not a JSON object",
+           "Skipping custom weapon 2 in level 4 of pack 'crypt': \"damage\" is missing",
        }) {
     EXPECT_NE(log.find(std::string(line) + "\n"), std::string::npos) << line;
   }
-  EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 20) << log;
+  EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 21) << log;
 
   EXPECT_EQ(generator.levelData.size(), 2u);  // 1.json and 4.json
   ASSERT_EQ(generator.enemyTemplates.size(), 2u);
   EXPECT_EQ(generator.enemyTemplates[0]["enemy_type"], "zombie");
-  EXPECT_EQ(generator.customWeapons, json::array({{{"name", "axe"}}}));
+  EXPECT_EQ(generator.customWeapons, json::array());
   EXPECT_TRUE(generator.availableItems.empty());
 
   // Whatever the numbers in the pack, every wave holds numbers the level can use.

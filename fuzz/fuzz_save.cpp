@@ -1,0 +1,97 @@
+// A save file as it might be found in the configuration folder after years, or after a crash:
+// listed beside a sound save, loaded, checked and laid onto a player. A save that loads must
+// survive being saved again: the player restored from the new save is the same player.
+//
+// Run with MIRK_FUZZ_SEED_DIR set, it first writes a genuine save there to seed the corpus.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <iostream>
+
+#include "src/save_manager.hpp"
+#include "support.hpp"
+
+namespace {
+
+using mirk::SaveManager;
+using mirk::SaveRecord;
+
+constexpr const char* fuzzedName = "save_2024-10-31_23-05-09.pickle";
+
+std::chrono::system_clock::time_point stamp(int secondsAfterFirst) {
+  return std::chrono::system_clock::time_point{} + std::chrono::hours(24 * 365 * 40) +
+         std::chrono::seconds(secondsAfterFirst);
+}
+
+// The last save written in `manager`'s folder, read back whole.
+SaveRecord newest_save(SaveManager& manager) {
+  auto saves = manager.get_save_files();
+  if (saves.empty()) __builtin_trap();
+  mirk::LoadResult loaded = manager.load_save(saves.front().filepath);
+  if (!loaded.success) __builtin_trap();
+  return loaded.record;
+}
+
+// Saves `player` at the next stamp and returns the record as it reads back.
+SaveRecord save_again(SaveManager& manager, mirk::Player& player, const mirk::SavedGame& game, int second) {
+  manager.now = [second] { return stamp(second); };
+  auto [ok, message] = manager.create_save(player, game.levelNumber, 0, game.gameName, true);
+  if (!ok) {
+    std::cerr << "a restored player could not be saved: " << message << std::endl;
+    __builtin_trap();
+  }
+  return newest_save(manager);
+}
+
+void write_seed(const char* folder) {
+  fuzz::start_input("");
+  SaveManager manager(std::string{folder});
+  mirk::Player player(12.0, 0.0, fuzz::game_bank());
+  player.add_item("shin_bone");
+  player.add_item("jack_o_lantern");
+  player.add_guts();
+  player.add_save_bone_dust(250);
+  player.extra_life();
+  player.stats.update_stat("Zombies killed", 3);
+  manager.create_save(player, 3, 0, std::string("escape_from_mirkhallow"), true);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  if (const char* seeds = std::getenv("MIRK_FUZZ_SEED_DIR")) write_seed(seeds);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  fuzz::start_input("");
+  const std::filesystem::path folder = fuzz::fresh_dir("mirk-fuzz-save");
+  fuzz::write_text(folder / fuzzedName, fuzz::as_text(data, size));
+
+  SaveManager manager(folder.string());
+  manager.get_save_files();  // may delete a damaged file: loading it then fails cleanly
+  mirk::LoadResult loaded = manager.load_save((folder / fuzzedName).string());
+  if (!loaded.success) return 0;
+
+  const mirk::SaveCheck check = SaveManager::check_save(loaded.record);
+  mirk::Player first(0.0, 0.0, fuzz::game_bank());
+  auto [restored, message] = SaveManager::restore_player_state(first, loaded.record);
+  if (check.success && !restored) __builtin_trap();  // what the check passes, the restore takes
+  if (!check.success) return 0;
+
+  const SaveRecord once = save_again(manager, first, check.game, 1);
+  const mirk::SaveCheck again = SaveManager::check_save(once);
+  if (!again.success) {
+    std::cerr << "a restored player's save does not load: " << again.message << std::endl;
+    __builtin_trap();
+  }
+  mirk::Player second(0.0, 0.0, fuzz::game_bank());
+  if (!SaveManager::restore_player_state(second, once).first) __builtin_trap();
+  const SaveRecord twice = save_again(manager, second, again.game, 2);
+  if (once["playerState"] != twice["playerState"]) {
+    std::cerr << "a save changes on its way through a player:\n"
+              << once["playerState"].dump() << "\n" << twice["playerState"].dump() << std::endl;
+    __builtin_trap();
+  }
+  return 0;
+}
