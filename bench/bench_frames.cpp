@@ -120,36 +120,36 @@ void keep_stress_level_crowded(bench::Session& session) {
 }  // namespace
 
 static void BM_Figure1a_StoryFrame(benchmark::State& state) {
-  for (auto _ : state) {
+  bench::measure_once(state, [&] {
     bench::Session session;
     session.load_story_level(1);
     warm_up(session, nothing_to_top_up);
     record_allocations("allocations (a) story level 1", allocations_over_counted_frames(session));
     record_frame_cost("frame cost (a) story level 1", time_frames(session, nothing_to_top_up), 0.01);
-  }
+  });
 }
 BENCHMARK(BM_Figure1a_StoryFrame)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 static void BM_Figure1b_SurvivalFrame(benchmark::State& state) {
-  for (auto _ : state) {
+  bench::measure_once(state, [&] {
     bench::Session session;
     session.load_level_record(bench::survival_wave_30(), 10);  // where survival puts the player
     session.player()._godMode = true;  // the wave must not end in a death
     warm_up(session, nothing_to_top_up);
     record_allocations("allocations (b) survival wave 30", allocations_over_counted_frames(session));
     record_frame_cost("frame cost (b) survival wave 30", time_frames(session, nothing_to_top_up), 0.01);
-  }
+  });
 }
 BENCHMARK(BM_Figure1b_SurvivalFrame)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 static void BM_Figure1c_StressFrame(benchmark::State& state) {
-  for (auto _ : state) {
+  bench::measure_once(state, [&] {
     bench::Session session;
     session.load_level_record(stress_level(), 480);
     session.player()._godMode = true;
     keep_stress_level_crowded(session);
     warm_up(session, keep_stress_level_crowded);
     record_frame_cost("frame cost (c) stress level", time_frames(session, keep_stress_level_crowded), 0.10);
-  }
+  });
 }
 BENCHMARK(BM_Figure1c_StressFrame)->Iterations(1)->Unit(benchmark::kMillisecond);

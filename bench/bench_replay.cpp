@@ -57,7 +57,7 @@ uint32_t record_walk(const fs::path& file) {
 }  // namespace
 
 static void BM_Figure5_Replay(benchmark::State& state) {
-  for (auto _ : state) {
+  bench::measure_once(state, [&] {
     bench::default_sounds();
     const fs::path file = fs::temp_directory_path() / ("mirk-bench-replay-" + std::to_string(::getpid()) + ".txt");
     const uint32_t sessionMs = record_walk(file);
@@ -81,6 +81,6 @@ static void BM_Figure5_Replay(benchmark::State& state) {
                           .inverse = true,
                           .target = 200,
                           .atMost = false});
-  }
+  });
 }
 BENCHMARK(BM_Figure5_Replay)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -111,7 +112,7 @@ long resident_kib() {
 }  // namespace
 
 static void BM_Figure3_Startup(benchmark::State& state) {
-  for (auto _ : state) {
+  bench::measure_once(state, [&] {
     brannock::Headless::start();
     const std::vector<ClipFile> files = clip_files();
     // The least disturbed of a few rounds, each way, taken turn about: on a shared machine the
@@ -140,7 +141,7 @@ static void BM_Figure3_Startup(benchmark::State& state) {
                           .target = twoCores ? 0.6 : 1.0,
                           .note = "same keys, order and samples",
                           .noteHolds = bank_matches_files(bank, files)});
-  }
+  });
 }
 BENCHMARK(BM_Figure3_Startup)->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -174,7 +175,7 @@ void bench::menu_memory_child() {
 }
 
 static void BM_Figure4_MenuMemory(benchmark::State& state) {
-  for (auto _ : state) {
+  bench::measure_once(state, [&] {
     const std::string self = fs::read_symlink("/proc/self/exe").string();
     FILE* child = popen(("'" + self + "' --menu-memory 2>/dev/null").c_str(), "r");
     long rssKib = -1;
@@ -184,10 +185,7 @@ static void BM_Figure4_MenuMemory(benchmark::State& state) {
       std::sscanf(line, "menu-memory %ld %llu", &rssKib, &pcmBytes);
     }
     if (child) pclose(child);
-    if (rssKib < 0) {
-      state.SkipWithError("the game did not reach its main menu");
-      break;
-    }
+    if (rssKib < 0) throw std::runtime_error("the game did not reach its main menu");
     const double mib = 1024.0 * 1024.0;
     const double allowance = 1.15 * static_cast<double>(pcmBytes) / mib + 40.0;
     bench::record_figure({.name = "memory at main menu vs 1.15 PCM+40",
@@ -196,6 +194,6 @@ static void BM_Figure4_MenuMemory(benchmark::State& state) {
                           .unit = "MiB",
                           .target = 1.0,
                           .note = "decoded PCM " + std::to_string(static_cast<long>(pcmBytes / mib)) + " MiB"});
-  }
+  });
 }
 BENCHMARK(BM_Figure4_MenuMemory)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -97,7 +97,7 @@ BENCHMARK(BM_GenerateSurvivalWave)->Args({1, 300})->Args({10, 500})->Args({100, 
 
 // One wave of 500 units from the default story pack, against the frame it must fit in.
 void BM_Figure6_SurvivalWave(benchmark::State& state) {
-  for (auto _ : state) {
+  bench::measure_once(state, [&] {
     mirk::SurvivalGenerator source(bench::defaultPack, bench::run_dir() / "levels" / bench::defaultPack);
     brannock::seed(30);
     std::vector<double> micros;
@@ -112,7 +112,7 @@ void BM_Figure6_SurvivalWave(benchmark::State& state) {
                           .reference = bench::frameMicroseconds,
                           .unit = "us",
                           .target = 0.05});
-  }
+  });
 }
 BENCHMARK(BM_Figure6_SurvivalWave)->Iterations(1)->Unit(benchmark::kMillisecond);
 

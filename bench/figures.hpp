@@ -3,7 +3,10 @@
 // prints them together, one line each, once every benchmark has run.
 #pragma once
 
+#include <benchmark/benchmark.h>
+
 #include <cstdint>
+#include <exception>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -41,6 +44,19 @@ uint64_t allocation_count();
 // The game started in this process up to its main menu; prints its resident memory and the
 // decoded sound it holds, then ends the process.
 [[noreturn]] void menu_memory_child();
+
+// Runs a figure's measurement once; a failure (a level that did not load, say) marks the benchmark
+// as skipped with its reason instead of ending the program.
+template <typename Measure>
+void measure_once(benchmark::State& state, Measure measure) {
+  for (auto _ : state) {
+    try {
+      measure();
+    } catch (const std::exception& e) {
+      state.SkipWithError(e.what());
+    }
+  }
+}
 
 // Median of a few samples (the machine may be shared: one slow sample must not decide).
 double median(std::vector<double> samples);

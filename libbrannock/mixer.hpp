@@ -7,7 +7,9 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -20,11 +22,8 @@ class Clip {
   Clip(const Clip&) = delete;
   Clip& operator=(const Clip&) = delete;
 
-  // Decodes an OGG Vorbis or WAV file. Throws std::runtime_error with the decoder's message.
+  // Decodes an OGG Vorbis, WAV or MP3 file. Throws std::runtime_error with the decoder's message.
   static std::shared_ptr<Clip> load_file(const std::string& path);
-  // The same, with working memory for the conversion that a loader of many files keeps from one
-  // file to the next (one per thread).
-  static std::shared_ptr<Clip> load_file(const std::string& path, std::vector<uint8_t>& work);
   // Builds a clip from interleaved stereo 16-bit samples at 44100 Hz.
   static std::shared_ptr<Clip> from_samples(const std::vector<int16_t>& stereoFrames);
   // Builds a clip from already-converted PCM bytes in the mixer format (takes ownership).
@@ -32,19 +31,69 @@ class Clip {
 
   uint32_t length_ms() const { return lengthMs_; }
   double length_seconds() const;
-  size_t pcm_bytes() const { return pcm_.size(); }
-  size_t frames() const { return pcm_.size() / 4; }
-  const std::vector<uint8_t>& pcm() const { return pcm_; }
+  size_t pcm_bytes() const { return size_; }
+  size_t frames() const { return size_ / 4; }
+  std::span<const uint8_t> pcm() const { return {data_, size_}; }
   void* native() const { return chunk_; }  // the SDL_mixer chunk, for the platform code only
 
  private:
+  friend class ClipDecoder;
   Clip() = default;
   void attach();
-  std::vector<uint8_t> pcm_;
+  std::shared_ptr<const void> storage_;  // owns the samples: a buffer of the clip's own, or a store's block
+  const uint8_t* data_ = nullptr;
+  size_t size_ = 0;
   void* chunk_ = nullptr;
   uint32_t lengthMs_ = 0;
 };
 using ClipPtr = std::shared_ptr<Clip>;
+
+// Memory for the samples of many clips decoded together (a sound folder at start-up): large
+// blocks that the system may back with huge pages, shared by the clips cut from them and freed
+// with the last of those. Touching fresh memory one small page at a time is what decoding a
+// sound set would otherwise spend much of its time on. Safe to use from several threads.
+class PcmStore {
+ public:
+  static constexpr size_t defaultBlockBytes = size_t{32} << 20;
+
+  explicit PcmStore(size_t blockBytes = defaultBlockBytes) : blockBytes_(blockBytes) {}
+
+  struct Piece {
+    uint8_t* data = nullptr;
+    std::shared_ptr<const void> owner;  // keeps the block alive
+  };
+  // Room for `bytes`, from the current block or a new one (a request larger than a block gets a
+  // block of its own). Throws std::bad_alloc when the system has no memory to give.
+  Piece allocate(size_t bytes);
+
+ private:
+  const size_t blockBytes_;
+  std::mutex mutex_;
+  std::shared_ptr<uint8_t> block_;
+  size_t used_ = 0;
+};
+
+// Decodes clip files one after another, keeping its working memory from one file to the next, and
+// cuts each clip's samples from `store` (without one, each clip gets a buffer of its own). One
+// decoder per thread; several may share a store.
+class ClipDecoder {
+ public:
+  explicit ClipDecoder(std::shared_ptr<PcmStore> store = nullptr) : store_(std::move(store)) {}
+
+  // Throws std::runtime_error with the decoder's message, as Clip::load_file does.
+  std::shared_ptr<Clip> load(const std::string& path);
+
+ private:
+  // The file decoded into the working memory; the bytes of the clip there.
+  size_t decode_ogg(const std::string& path);
+  size_t decode_wav(const std::string& path);
+  // Working memory of at least `bytes`, keeping its first `keep` bytes when it has to grow.
+  uint8_t* work(size_t bytes, size_t keep = 0);
+
+  std::shared_ptr<PcmStore> store_;
+  std::shared_ptr<uint8_t> work_;
+  size_t workBytes_ = 0;
+};
 
 // What a play call hands back: the channel and the serial of that play. A default handle is
 // "null". A handle whose play has ended, or whose channel now plays something else, is stale

@@ -23,6 +23,11 @@ const ClipPtr* SoundBank::find(const std::string& key) const {
   return it == index_.end() ? nullptr : &entries_[it->second].second;
 }
 
+ClipPtr SoundBank::get(const std::string& key) const {
+  const ClipPtr* clip = find(key);
+  return clip ? *clip : nullptr;
+}
+
 void SoundBank::set(const std::string& key, ClipPtr clip) {
   auto it = index_.find(key);
   if (it != index_.end()) {
@@ -112,12 +117,13 @@ SoundBank load_sound_bank(const std::string& folder, BankLoadReport* report) {
   std::vector<ClipPtr> clips(files.size());
   std::vector<std::string> errors(files.size());
   std::atomic<size_t> next{0};
+  auto store = std::make_shared<PcmStore>();
   auto worker = [&] {
-    std::vector<uint8_t> work;  // grows to the largest file this thread decodes, freed at the end
+    ClipDecoder decoder(store);
     for (size_t n = next++; n < files.size(); n = next++) {
       const size_t i = bySize[n];
       try {
-        clips[i] = Clip::load_file(files[i].second.string(), work);
+        clips[i] = decoder.load(files[i].second.string());
       } catch (const std::exception& e) {
         errors[i] = files[i].second.string() + ": " + e.what();
       }
@@ -248,16 +254,11 @@ void interrupt_everything() {
 }  // namespace
 
 Channel play_sound(const ClipPtr& clip, const PlayOptions& options) {
-  if (options.cutScene) {
-    cut_scene(clip);
-    return {};
-  }
-  if (options.interrupt) interrupt_everything();
-  PlayOptions plain = options;
+  PlayOptions plain = options;  // heard alike on both sides, and nothing waits for it
   plain.playerPos.reset();
   plain.objPos.reset();
   plain.pause = false;
-  return start_clip(clip, plain);
+  return play_clip(clip, plain);
 }
 
 Channel play_clip(const ClipPtr& clip, const PlayOptions& options) {

@@ -27,6 +27,8 @@ class SoundBank {
   using Entry = std::pair<std::string, ClipPtr>;
 
   const ClipPtr* find(const std::string& key) const;
+  // The clip of `key`, or null when the bank has none.
+  ClipPtr get(const std::string& key) const;
   bool contains(const std::string& key) const { return find(key) != nullptr; }
   // Adds a key at the end, or replaces the clip of a key already there (keeping its place).
   void set(const std::string& key, ClipPtr clip);

@@ -39,10 +39,7 @@ bool Pumpkin::update(const brannock::SoundBank& sounds, double playerX) {
   ++framesFlown;
   x = launchX + direction * speed * static_cast<double>(framesFlown);
 
-  if (!flightClip) {
-    const brannock::ClipPtr* clip = sounds.find(soundName);
-    flightClip = clip ? *clip : nullptr;
-  }
+  if (!flightClip) flightClip = sounds.get(soundName);
   if (soundChannel && brannock::Mixer::get_instance().is_busy(soundChannel)) {
     soundChannel = brannock::obj_update(soundChannel, playerX, x);
   } else if (*flightClip && within_hearing(playerX, x)) {

@@ -13,15 +13,6 @@
 
 namespace mirk {
 
-namespace {
-
-brannock::ClipPtr clip_or_null(const brannock::SoundBank& bank, const std::string& key) {
-  const brannock::ClipPtr* clip = bank.find(key);
-  return clip ? *clip : nullptr;
-}
-
-}  // namespace
-
 Enemy::Enemy(XRange xRange, double y, std::string type, SharedBank bank, Level& owner, const EnemyOptions& o)
     : Object(ObjectKind::Enemy, xRange, y, type, false, false, true, 0),
       enemyType(std::move(type)),
@@ -84,11 +75,11 @@ Enemy::Enemy(XRange xRange, double y, std::string type, SharedBank bank, Level& 
     auto type = attackPattern.find("type");
     huntsByPattern = type != attackPattern.end() && *type == "hunter";
   }
-  shieldedLoopClip = clip_or_null(*sounds, enemyType);
-  vulnerableLoopClip = clip_or_null(*sounds, enemyType + "_is_vulnerable");
-  attackClip = clip_or_null(*sounds, enemyType + "_attack");
-  spawnClip = clip_or_null(*sounds, enemyType + "_spawn_" + spawnType);
-  playerDamageClip = clip_or_null(*sounds, "player_takes_damage");
+  shieldedLoopClip = sounds->get(enemyType);
+  vulnerableLoopClip = sounds->get(enemyType + "_is_vulnerable");
+  attackClip = sounds->get(enemyType + "_attack");
+  spawnClip = sounds->get(enemyType + "_spawn_" + spawnType);
+  playerDamageClip = sounds->get("player_takes_damage");
   spawnMessage = spawnType + " spawned";
 }
 

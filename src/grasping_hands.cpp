@@ -73,8 +73,7 @@ void GraspingHands::trigger(uint32_t currentTime, double playerX) {
   crumblePosition = entryFromRight ? xRange.to : xRange.from;
   crumbleDirection = entryFromRight ? -1 : 1;
   isReset = false;
-  const brannock::ClipPtr* clip = sounds->find(soundPrefix);
-  crumbleClip = clip ? *clip : nullptr;
+  crumbleClip = sounds->get(soundPrefix);
   brannock::play_sound(*sounds, soundPrefix + "_start");
   brannock::speak(warningMessage);
 }

@@ -40,10 +40,7 @@ void Object::collect_at_position(long long x) {
 }
 
 const brannock::ClipPtr& Object::sound_clip(const brannock::SoundBank& sounds) {
-  if (!soundClip_) {
-    const brannock::ClipPtr* clip = sounds.find(soundName);
-    soundClip_ = clip ? *clip : nullptr;
-  }
+  if (!soundClip_) soundClip_ = sounds.get(soundName);
   return *soundClip_;
 }
 

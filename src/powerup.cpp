@@ -49,10 +49,7 @@ bool PowerUp::update(uint32_t /*currentTime*/, double playerPos) {
   if (channel && brannock::Mixer::get_instance().is_busy(channel)) {
     channel = brannock::obj_update(channel, playerPos, _currentX);
   } else if (within_hearing(playerPos, _currentX)) {
-    if (!bounceClip_) {
-      const brannock::ClipPtr* clip = sounds->find("item_bounce");
-      bounceClip_ = clip ? *clip : nullptr;
-    }
+    if (!bounceClip_) bounceClip_ = sounds->get("item_bounce");
     channel = brannock::obj_play(*bounceClip_, playerPos, _currentX);
   } else {
     channel = {};

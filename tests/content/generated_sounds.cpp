@@ -71,7 +71,7 @@ const brannock::SoundBank& generated_bank() { return loaded().bank; }
 const std::vector<std::string>& load_errors() { return loaded().errors; }
 
 std::vector<float> mono_samples(const brannock::Clip& clip) {
-  const std::vector<uint8_t>& pcm = clip.pcm();
+  const std::span<const uint8_t> pcm = clip.pcm();
   std::vector<float> out(clip.frames());
   for (size_t i = 0; i < out.size(); ++i) {
     int16_t l, r;
@@ -83,7 +83,7 @@ std::vector<float> mono_samples(const brannock::Clip& clip) {
 }
 
 Levels measure_levels(const brannock::Clip& clip) {
-  const std::vector<uint8_t>& pcm = clip.pcm();
+  const std::span<const uint8_t> pcm = clip.pcm();
   size_t samples = pcm.size() / 2;
   size_t atFullScale = 0;
   int peak = 0;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -74,26 +75,26 @@ TEST_F(SoundTest, BankKeepsPathOrderWhateverTheFileSizes) {
   fs::remove_all(dir);
 }
 
-// A loader keeps one working buffer for many files: a long file first, so that a shorter one
-// decoded after it would show any of the long one's leftovers.
-TEST_F(SoundTest, DecodingWithReusedWorkingMemoryGivesTheSameClips) {
+// Start-up decodes many files with one decoder per thread and cuts every clip from one store.
+// A long file comes first, so that a shorter one after it would show any leftovers; the store's
+// blocks are tiny here, so clips fill several of them and the longest get blocks of their own;
+// and the clips must stay whole once the decoder and the store are gone.
+TEST_F(SoundTest, ClipsDecodedTogetherMatchClipsDecodedAlone) {
   fs::path dir = fresh_dir("mirk-decode");
   write_wav(dir / "long.wav", 44100);  // mono at 22050 Hz: converted on loading
   write_wav(dir / "short.wav", 300);
   const fs::path generated = fs::path(MIRK_RUN_DIR) / "sounds";
-  const std::pair<fs::path, fs::path> cases[] = {
-      {dir / "long.wav", dir / "short.wav"},
-      {generated / "game-intro.ogg", generated / "jump.ogg"},
-  };
-  for (const auto& [longer, shorter] : cases) {
-    SCOPED_TRACE(shorter.string());
-    const ClipPtr alone = Clip::load_file(shorter.string());
-    std::vector<uint8_t> work;
-    const ClipPtr first = Clip::load_file(longer.string(), work);
-    const ClipPtr after = Clip::load_file(shorter.string(), work);
-    EXPECT_EQ(after->pcm(), alone->pcm());
-    // The conversion's wider intermediate form stays behind: a clip holds only what it plays.
-    for (const ClipPtr& clip : {first, after}) EXPECT_EQ(clip->pcm().capacity(), clip->pcm_bytes());
+  const std::vector<fs::path> files{dir / "long.wav", dir / "short.wav", generated / "ambience" / "Crypt Winds.ogg",
+                                    generated / "game-intro.ogg", generated / "jump.ogg", generated / "edge.ogg"};
+  std::vector<ClipPtr> together;
+  {
+    ClipDecoder decoder(std::make_shared<PcmStore>(256 * 1024));
+    for (const fs::path& file : files) together.push_back(decoder.load(file.string()));
+  }
+  for (size_t i = 0; i < files.size(); ++i) {
+    const ClipPtr alone = Clip::load_file(files[i].string());
+    EXPECT_GT(alone->pcm_bytes(), 0u) << files[i];
+    EXPECT_TRUE(std::ranges::equal(together[i]->pcm(), alone->pcm())) << files[i];
   }
   fs::remove_all(dir);
 }
