@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -76,6 +77,15 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// Processor time of the whole process, every thread counted.
+double processor_seconds() { return static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
+
+std::string two_places(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f", value);
+  return text;
+}
+
 // Same keys in the same order, and every clip the very samples the files hold (where the file is
 // already in the mixer's format, which the default set is).
 bool bank_matches_files(const brannock::SoundBank& bank, const std::vector<ClipFile>& files) {
@@ -118,12 +128,20 @@ static void BM_Figure3_Startup(benchmark::State& state) {
     // The least disturbed of a few rounds, each way, taken turn about: on a shared machine the
     // others' load falls on both sides alike.
     double bankSeconds = 1e9, floorSeconds = 1e9;
+    // Also the processor time each side spent, and what the bank's load was given of the cores:
+    // on a busy machine those tell the work from the wait.
+    double bankProcessor = 0, bankWall = 0, floorProcessor = 0;
     brannock::SoundBank bank;
     for (int round = 0; round < startupRounds; ++round) {
       auto start = std::chrono::steady_clock::now();
+      double processor = processor_seconds();
       bank = brannock::load_sound_bank("sounds");
-      bankSeconds = std::min(bankSeconds, seconds_since(start));
+      const double wall = seconds_since(start);
+      bankSeconds = std::min(bankSeconds, wall);
+      bankWall += wall;
+      bankProcessor += processor_seconds() - processor;
       start = std::chrono::steady_clock::now();
+      processor = processor_seconds();
       size_t bytes = 0;
       for (const ClipFile& f : files) {
         int channels = 0;
@@ -132,6 +150,7 @@ static void BM_Figure3_Startup(benchmark::State& state) {
       }
       benchmark::DoNotOptimize(bytes);
       floorSeconds = std::min(floorSeconds, seconds_since(start));
+      floorProcessor += processor_seconds() - processor;
     }
     const bool twoCores = std::thread::hardware_concurrency() >= 2;
     bench::record_figure({.name = "start-up: sound bank vs 1-core decode",
@@ -139,7 +158,8 @@ static void BM_Figure3_Startup(benchmark::State& state) {
                           .reference = floorSeconds * 1000,
                           .unit = "ms",
                           .target = twoCores ? 0.6 : 1.0,
-                          .note = "same keys, order and samples",
+                          .note = "cores given " + two_places(bankProcessor / bankWall) + ", work " +
+                                  two_places(bankProcessor / floorProcessor) + " x the floor's; same keys, order and samples",
                           .noteHolds = bank_matches_files(bank, files)});
   });
 }
