@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <stdexcept>
 
 #include "libbrannock/services.hpp"
@@ -43,6 +44,11 @@ std::vector<uint8_t> convert_pcm(const uint8_t* data, size_t bytes, SDL_AudioFor
   buffer.resize(static_cast<size_t>(cvt.len_cvt));
   buffer.resize(buffer.size() - buffer.size() % bytesPerFrame);
   return buffer;
+}
+
+bool is_plain_file(const std::string& path) {
+  std::error_code ec;
+  return std::filesystem::is_regular_file(path, ec);
 }
 
 std::vector<uint8_t> decode_ogg(const std::string& path) {
@@ -148,6 +154,9 @@ std::shared_ptr<Clip> Clip::from_samples(const std::vector<int16_t>& stereoFrame
 }
 
 std::shared_ptr<Clip> Clip::load_file(const std::string& path) {
+  // The decoders open files with plain blocking reads: a pipe or a device in a pack where a clip
+  // should be would stall the game for ever.
+  if (!is_plain_file(path)) throw std::runtime_error("not a regular file");
   std::vector<uint8_t> pcm = ends_with_ci(path, ".ogg")   ? decode_ogg(path)
                              : ends_with_ci(path, ".mp3") ? decode_with_mixer(path)
                                                           : decode_wav(path);
@@ -366,7 +375,7 @@ const std::array<ChannelState, Mixer::channelCount>& Mixer::table() {
 
 bool Mixer::play_music(const std::string& path, double volume) {
   stop_music();
-  if (!open_) return false;
+  if (!open_ || !is_plain_file(path)) return false;  // as for clips: nothing that could block
   Mix_Music* music = Mix_LoadMUS(path.c_str());
   if (!music) return false;
   music_ = music;
