@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "app/mirkhallow.hpp"
+#include "libbrannock/speech.hpp"
 #include "support/headless_test.hpp"
 #include "support/test_files.hpp"
 
@@ -106,4 +107,12 @@ TEST(UserConfigDir, WithoutHomeTheAccountsHomeFolderIsUsed) {
   const passwd* account = ::getpwuid(::getuid());
   ASSERT_NE(account, nullptr);
   EXPECT_EQ(found, (fs::path(account->pw_dir) / ".config").string());
+}
+
+TEST(SpeechServer, OneThatCannotBeReachedGivesNoProviderSoTheNextVoiceIsTried) {
+  const char* address = std::getenv("SPEECHD_ADDRESS");
+  const std::optional<std::string> saved = address ? std::optional<std::string>(address) : std::nullopt;
+  setenv("SPEECHD_ADDRESS", "unix_socket:/nonexistent/mirkhallow/speechd.sock", 1);
+  EXPECT_EQ(brannock::make_dispatcher_provider(), nullptr);
+  set_or_unset("SPEECHD_ADDRESS", saved);
 }

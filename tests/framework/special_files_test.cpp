@@ -2,7 +2,9 @@
 // any of them): every reader refuses it at once instead of waiting for data that never comes.
 #include <sys/stat.h>
 
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 
 #include "libbrannock/config.hpp"
 #include "libbrannock/mixer.hpp"
@@ -31,5 +33,19 @@ TEST_F(SpecialFilesTest, EveryReaderRefusesWhatIsNotAFile) {
     EXPECT_THROW(brannock::Clip::load_file(path), std::runtime_error);
     EXPECT_FALSE(brannock::Mixer::get_instance().play_music(path, 1.0));
   }
+  fs::remove_all(dir);
+}
+
+TEST_F(SpecialFilesTest, FilesPastTheSizeLimitAreRefusedWhole) {
+  const fs::path dir = testfiles::fresh_dir("mirk-huge-files");
+  const fs::path huge = dir / "huge.json";
+  std::ofstream{huge};
+  fs::resize_file(huge, (64u << 20) + 1);  // sparse: nothing like 64 MB is written
+  std::string error;
+  EXPECT_FALSE(brannock::read_file(huge.string(), error));
+  EXPECT_EQ(error, std::strerror(EFBIG));
+  brannock::IniDocument config;
+  EXPECT_FALSE(config.read_file(huge.string()));
+  EXPECT_TRUE(config.empty());
   fs::remove_all(dir);
 }
