@@ -21,7 +21,8 @@
 #endif
 #endif
 #ifdef MIRK_ASAN
-#include <sanitizer/allocator_interface.h>
+// The sanitizer's own count of live bytes (its header is not installed with every compiler).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 namespace {
