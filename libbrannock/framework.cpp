@@ -34,7 +34,14 @@ void show_logo_with_audio(const SoundBank& sounds, const std::string& audioKey) 
 
 SoundBank initialize_gui(const std::string& gameTitle) {
   start_session_recording_from_env(gameTitle);
-  PathService& paths = PathService::get_instance().initialize(gameTitle);
+  PathService& paths = PathService::get_instance();
+  try {
+    paths.initialize(gameTitle);
+  } catch (const std::exception& e) {
+    // Without its folder the game still plays: saving and the high-score table say why they
+    // cannot keep anything when they are used.
+    std::cout << "Error creating game directory: " << e.what() << std::endl;
+  }
   ConfigService::get_instance().set_game_info(gameTitle, &paths);
   seed();
   set_process_title(game_folder_name(gameTitle));

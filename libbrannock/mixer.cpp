@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <stdexcept>
 
 #include "libbrannock/services.hpp"
@@ -59,6 +60,11 @@ std::shared_ptr<uint8_t> map_block(size_t bytes) {
   auto* start = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(base) + hugePage - 1) & ~(hugePage - 1));
   madvise(start, length, MADV_HUGEPAGE);
   return std::shared_ptr<uint8_t>(start, [base, mapped](uint8_t*) { munmap(base, mapped); });
+}
+
+bool is_plain_file(const std::string& path) {
+  std::error_code ec;
+  return std::filesystem::is_regular_file(path, ec);
 }
 
 // Releases the decoder on every way out.
@@ -220,6 +226,9 @@ size_t ClipDecoder::decode_wav(const std::string& path) {
 }
 
 std::shared_ptr<Clip> ClipDecoder::load(const std::string& path) {
+  // The decoders open files with plain blocking reads: a pipe or a device in a pack where a clip
+  // should be would stall the game for ever.
+  if (!is_plain_file(path)) throw std::runtime_error("not a regular file");
   if (ends_with_ci(path, ".mp3")) return Clip::from_pcm(decode_with_mixer(path));
   const size_t bytes = ends_with_ci(path, ".ogg") ? decode_ogg(path) : decode_wav(path);
   if (!store_) return Clip::from_pcm(std::vector<uint8_t>(work_.get(), work_.get() + bytes));
@@ -465,7 +474,7 @@ const std::array<ChannelState, Mixer::channelCount>& Mixer::table() {
 
 bool Mixer::play_music(const std::string& path, double volume) {
   stop_music();
-  if (!open_) return false;
+  if (!open_ || !is_plain_file(path)) return false;  // as for clips: nothing that could block
   Mix_Music* music = Mix_LoadMUS(path.c_str());
   if (!music) return false;
   music_ = music;

@@ -1,5 +1,8 @@
 #include "libbrannock/services.hpp"
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -77,7 +80,13 @@ std::string user_config_dir() {
   const char* xdg = std::getenv("XDG_CONFIG_HOME");
   if (xdg && *xdg) return xdg;
   const char* home = std::getenv("HOME");
-  return (fs::path(home && *home ? home : ".") / ".config").string();
+  if (home && *home) return (fs::path(home) / ".config").string();
+  // Started without HOME (from a service or a bare environment): the account's own home folder
+  // is still the user's, and keeps saves out of whatever folder the game was started in.
+  if (const passwd* account = ::getpwuid(::getuid()); account && account->pw_dir && *account->pw_dir) {
+    return (fs::path(account->pw_dir) / ".config").string();
+  }
+  return (fs::path(".") / ".config").string();
 }
 
 std::string game_folder_name(const std::string& gameTitle) {

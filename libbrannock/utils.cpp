@@ -31,8 +31,15 @@ void write_file_atomically(const std::string& path, const std::string& data) {
   fs::path target(path);
   fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
   std::random_device device;
-  fs::path temp = folder / ("." + target.filename().string() + ".tmp" + std::to_string(device() % 1000000));
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  fs::path temp;
+  int fd = -1;
+  // A writer killed half-way leaves its temporary file behind; a name already taken is only
+  // that, and another name is drawn.
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    temp = folder / ("." + target.filename().string() + ".tmp" + std::to_string(device() % 1000000));
+    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0 && errno != EEXIST) break;
+  }
   if (fd < 0) throw std::runtime_error(std::string(std::strerror(errno)) + ": '" + temp.string() + "'");
   auto fail = [&](const char* what) {
     int err = errno;

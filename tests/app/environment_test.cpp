@@ -1,0 +1,118 @@
+// Start-up in the environments a player's desktop may hand the game: the configuration folder
+// follows XDG_CONFIG_HOME, then HOME, then the account's home; when it cannot be made at all the
+// game still starts, and saving and the high-score table say why they cannot keep anything.
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+
+#include "app/mirkhallow.hpp"
+#include "libbrannock/speech.hpp"
+#include "support/headless_test.hpp"
+#include "support/test_files.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void set_or_unset(const char* name, const std::optional<std::string>& value) {
+  if (value) setenv(name, value->c_str(), 1);
+  else unsetenv(name);
+}
+
+}  // namespace
+
+class EnvironmentTest : public HeadlessTest {
+ protected:
+  void SetUp() override {
+    HeadlessTest::SetUp();
+    if (const char* home = std::getenv("HOME")) savedHome = home;
+    scratch = testfiles::fresh_dir("mirk-environment");
+  }
+  void TearDown() override {
+    setenv("XDG_CONFIG_HOME", fw->config_home().c_str(), 1);
+    set_or_unset("HOME", savedHome);
+    brannock::ConfigService::get_instance().localConfig.clear();
+    brannock::PathService& paths = brannock::PathService::get_instance().initialize("Mirkhallow");
+    brannock::ConfigService::get_instance().set_game_info("Mirkhallow", &paths);
+    fs::remove_all(scratch);
+  }
+
+  std::optional<std::string> savedHome;
+  fs::path scratch;
+};
+
+TEST_F(EnvironmentTest, TheGameStartsWhereverItsConfigurationFolderIs) {
+  std::ofstream(scratch / "a-file") << "not a folder";
+  const std::string home = (scratch / "home").string();
+  struct Case {
+    const char* name;
+    std::optional<std::string> xdg;
+    std::optional<std::string> home;
+    std::optional<fs::path> folder;  // where saves and config.ini go; nothing when it cannot be made
+  } cases[] = {
+      {"XDG_CONFIG_HOME set", (scratch / "xdg").string(), home, scratch / "xdg/brannock/mirkhallow"},
+      {"XDG_CONFIG_HOME unset", std::nullopt, home, scratch / "home/.config/brannock/mirkhallow"},
+      {"XDG_CONFIG_HOME empty", "", home, scratch / "home/.config/brannock/mirkhallow"},
+      {"XDG_CONFIG_HOME a file", (scratch / "a-file").string(), home, std::nullopt},
+      {"XDG_CONFIG_HOME below a file", (scratch / "a-file/config").string(), home, std::nullopt},
+      {"XDG_CONFIG_HOME unwritable", "/proc/mirkhallow-config", home, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    set_or_unset("XDG_CONFIG_HOME", c.xdg);
+    set_or_unset("HOME", c.home);
+    testing::internal::CaptureStdout();
+    std::unique_ptr<mirk::Mirkhallow> app;
+    EXPECT_NO_THROW(app = std::make_unique<mirk::Mirkhallow>());
+    const std::string startup = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(app);
+
+    mirk::Player player(0, 0, app->sounds);
+    testing::internal::CaptureStdout();
+    auto [saved, message] = app->saveManager.create_save(player, 2, 0, std::string("escape_from_mirkhallow"), true);
+    brannock::ConfigService::get_instance().localConfig.set("scoreboard", "score_1", "5");
+    brannock::ConfigService::get_instance().write_local_config();
+    const std::string later = testing::internal::GetCapturedStdout();
+
+    if (c.folder) {
+      EXPECT_EQ(startup, "");
+      EXPECT_TRUE(saved) << message;
+      EXPECT_EQ(app->saveManager.saveDir, c.folder->string());
+      EXPECT_EQ(app->saveManager.get_save_files().size(), 1u);
+      EXPECT_TRUE(fs::is_regular_file(*c.folder / "config.ini"));
+      EXPECT_EQ(later, "");
+    } else {
+      EXPECT_EQ(startup.rfind("Error creating game directory: ", 0), 0u) << startup;
+      EXPECT_FALSE(saved);
+      EXPECT_EQ(message.rfind("Failed to save game: ", 0), 0u) << message;
+      EXPECT_NE(later.find("Warning: Failed to write local config: "), std::string::npos) << later;
+    }
+  }
+}
+
+TEST(UserConfigDir, WithoutHomeTheAccountsHomeFolderIsUsed) {
+  const char* xdg = std::getenv("XDG_CONFIG_HOME");
+  const char* home = std::getenv("HOME");
+  const std::optional<std::string> savedXdg = xdg ? std::optional<std::string>(xdg) : std::nullopt;
+  const std::optional<std::string> savedHome = home ? std::optional<std::string>(home) : std::nullopt;
+  unsetenv("XDG_CONFIG_HOME");
+  unsetenv("HOME");
+  const std::string found = brannock::user_config_dir();
+  set_or_unset("XDG_CONFIG_HOME", savedXdg);
+  set_or_unset("HOME", savedHome);
+  const passwd* account = ::getpwuid(::getuid());
+  ASSERT_NE(account, nullptr);
+  EXPECT_EQ(found, (fs::path(account->pw_dir) / ".config").string());
+}
+
+TEST(SpeechServer, OneThatCannotBeReachedGivesNoProviderSoTheNextVoiceIsTried) {
+  const char* address = std::getenv("SPEECHD_ADDRESS");
+  const std::optional<std::string> saved = address ? std::optional<std::string>(address) : std::nullopt;
+  setenv("SPEECHD_ADDRESS", "unix_socket:/nonexistent/mirkhallow/speechd.sock", 1);
+  EXPECT_EQ(brannock::make_dispatcher_provider(), nullptr);
+  set_or_unset("SPEECHD_ADDRESS", saved);
+}
