@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <random>
@@ -46,6 +47,22 @@ brannock::IniDocument score_table(int base) {
   }
 }
 
+// How long one save and one config.ini write take here, at the slowest of a few tries: the kills
+// are spread over several of them whatever the build (a sanitized one is many times slower) and
+// the disk.
+int microseconds_of_one_write_round(const fs::path& scratch, mirk::Player& player, const std::string& table) {
+  mirk::SaveManager manager(scratch.string());
+  std::chrono::steady_clock::duration slowest{};
+  for (int i = 0; i < 3; ++i) {
+    const auto start = std::chrono::steady_clock::now();
+    manager.create_save(player, 1, 0, std::string("escape_from_mirkhallow"), true);
+    brannock::write_file_atomically((scratch / "config.ini").string(), table);
+    slowest = std::max(slowest, std::chrono::steady_clock::now() - start);
+  }
+  fs::remove_all(scratch);
+  return static_cast<int>(std::chrono::duration_cast<std::chrono::microseconds>(slowest).count());
+}
+
 }  // namespace
 
 class CrashSafetyTest : public HeadlessTest {};
@@ -62,7 +79,8 @@ TEST_F(CrashSafetyTest, AWriterKilledAtAnyMomentLeavesWholeFiles) {
   player.add_item("shin_bone");
 
   std::mt19937 random(20241031);
-  std::uniform_int_distribution<int> killAfterMicroseconds(0, 4000);
+  const int roundMicroseconds = microseconds_of_one_write_round(dir / "scratch", player, newTable);
+  std::uniform_int_distribution<int> killAfterMicroseconds(0, std::max(4000, 4 * roundMicroseconds));
   int savesSeen = 0;
   int leftovers = 0;
   for (int round = 0; round < 200; ++round) {
