@@ -32,13 +32,26 @@ int whole_points(double points) {
 std::string score_key(int place) { return "score_" + std::to_string(place); }
 std::string name_key(int place) { return "name_" + std::to_string(place); }
 
+// The config file keeps one line per value and trims its ends, so a name on the board has its
+// line breaks and other control characters turned into spaces and its ends trimmed: what the
+// table shows now is what it shows after the next start.
+std::string one_line_name(std::string name) {
+  for (char& c : name) {
+    unsigned char u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7f) c = ' ';
+  }
+  return trim(name);
+}
+
 // A place reads only when both keys are there and the score is a whole number an int can hold
 // and no game can go below; anything else is a damaged place.
 std::optional<HighScore> read_place(const IniDocument& doc, int place) {
   auto score = doc.get_int(scoreboardSection, score_key(place));
   auto name = doc.get(scoreboardSection, name_key(place));
   if (!score || !name || *score < 0 || *score > INT_MAX) return std::nullopt;
-  return HighScore{*name, static_cast<int>(*score)};
+  // A name continued over several lines, or one that takes in a key with blanks at its ends,
+  // reads as the one line it is written back as.
+  return HighScore{one_line_name(*name), static_cast<int>(*score)};
 }
 
 void put_table(IniDocument& doc, const std::vector<HighScore>& table) {
@@ -49,17 +62,10 @@ void put_table(IniDocument& doc, const std::vector<HighScore>& table) {
   }
 }
 
-// The name the board files a score under. The config file keeps one line per value and trims
-// its ends, so line breaks and other control characters become spaces and the ends are trimmed
-// here: what the table shows now is what it shows after the next start.
+// The name the board files a score under.
 std::string board_name(const std::optional<std::string>& entered) {
   if (!entered) return defaultPlayerName;
-  std::string name = *entered;
-  for (char& c : name) {
-    unsigned char u = static_cast<unsigned char>(c);
-    if (u < 0x20 || u == 0x7f) c = ' ';
-  }
-  name = trim(name);
+  std::string name = one_line_name(*entered);
   return name.empty() ? std::string(defaultPlayerName) : name;
 }
 

@@ -126,6 +126,25 @@ TEST_F(ScoreboardTest, NamesRoundTripThroughTheFile) {
   EXPECT_NE(text.find("100%% = sure: yes"), std::string::npos) << text;
 }
 
+// A name a hand-edited file continues over two lines, or builds from a key that is blank, reads
+// as the one line the board writes back: entering a score and starting again changes no name.
+TEST_F(ScoreboardTest, NamesWrittenByHandReadAsTheLineTheyAreWrittenBackAs) {
+  store(
+      "[scoreboard]\n"
+      "score_1 = 300\nname_1 = \n"
+      "score_2 = 200\nname_2 = %(name_1)s again\n  and on\n"
+      "score_3 = 100\nname_3 = tab\there\n");
+  Scoreboard board(250);
+  const std::vector<HighScore> read{{"", 300}, {"again and on", 200}, {"tab here", 100}};
+  EXPECT_EQ(std::vector<HighScore>(board.highScores.begin(), board.highScores.begin() + 3), read);
+  script().press(key::Return);
+  ASSERT_TRUE(board.add_high_score("Ann"));
+  ConfigService::get_instance().localConfig.clear();
+  ConfigService::get_instance().read_local_config();
+  Scoreboard again;
+  EXPECT_EQ(again.highScores, board.highScores);
+}
+
 TEST_F(ScoreboardTest, TheNameIsAskedForAndACancelledEntryStoresPlayer) {
   store(table_text({300, 200, 100}));
   Scoreboard board(250);
