@@ -206,7 +206,7 @@ std::vector<std::string> Mirkhallow::validate_levels() {
     }
     try {
       [[maybe_unused]] const json parsed = json::parse(*text);  // only the syntax is checked
-    } catch (const json::parse_error& e) {
+    } catch (const json::exception& e) {  // bad syntax, or a number no double holds
       errors.push_back("Level " + std::to_string(n) + ": Invalid JSON format - " + e.what());
     }
   }
@@ -235,7 +235,7 @@ Mirkhallow::LevelLoad Mirkhallow::load_level_file(int levelNumber) {
   try {
     levelData = json::parse(*text);
     parse_level_record(levelData);
-  } catch (const json::parse_error& e) {
+  } catch (const json::exception& e) {  // bad syntax, or a number no double holds
     return refuse(e.what());
   } catch (const LevelError& e) {
     return refuse(e.what());

@@ -55,14 +55,16 @@ TEST_F(AppTest, BadLevelFilesAreListedBeforeAnythingIsPlayed) {
   const fs::path dir = pack_dir("broken");
   write_text(dir / "1.json", "{\"level_id\": 1,");
   fs::create_directories(dir / "2.json");  // a folder where a file should be
-  write_level("broken", 4, level(4, 2));   // beyond a gap: never looked at
-  write_text(dir / "4.json", "not json at all");
+  write_text(dir / "3.json", "{\"level_id\": 3, \"x\": 1e400}");  // a number no double holds
+  write_level("broken", 5, level(5, 2));   // beyond a gap: never looked at
+  write_text(dir / "5.json", "not json at all");
   app->currentGame = "broken";
 
   const std::vector<std::string> errors = app->validate_levels();
-  ASSERT_EQ(errors.size(), 2u);
+  ASSERT_EQ(errors.size(), 3u);
   EXPECT_EQ(errors[0].rfind("Level 1: Invalid JSON format - ", 0), 0u) << errors[0];
   EXPECT_EQ(errors[1], "Level 2: Error reading file - Is a directory");
+  EXPECT_EQ(errors[2].rfind("Level 3: Invalid JSON format - ", 0), 0u) << errors[2];
 
   // Through the menus: the list is shown and the game goes back to the main menu.
   script().press(Return).press(Down).press(Return).press(Space).press(Return);
@@ -82,10 +84,11 @@ TEST_F(AppTest, ALevelThatCannotBeBuiltIsReportedAndChangesNothing) {
   write_level("pack", 3, noStart);
   write_text(pack_dir("pack") / "4.json", "[1, 2");
   fs::create_symlink("5.json", pack_dir("pack") / "5.json");  // a link to itself: missing
+  write_text(pack_dir("pack") / "7.json", "{\"level_id\": 21e308}");  // a number no double holds
   start_story("pack");
   app->player->xPos = 7;
 
-  for (int n : {2, 3, 4}) {
+  for (int n : {2, 3, 4, 7}) {
     script().press(Return);
     EXPECT_FALSE(app->load_level(n)) << n;
     const std::string box = said_containing("Cannot play levels/pack/" + std::to_string(n) + ".json: ");
