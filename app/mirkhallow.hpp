@@ -109,6 +109,10 @@ class Mirkhallow {
   int currentLevelNum = 1;
   bool canSave = true;
 
+  // The player, the held keys and the level advance one frame, up to the projectiles: the loops'
+  // frame, and that of the tools that drive frames themselves (benchmarks, fuzzing).
+  void advance_frame(uint32_t currentTime);
+
  private:
   enum class LevelLoad { Loaded, Missing, Broken };
   // load_level with the reason it failed: a missing file ends a pack, a broken one ends a game.
@@ -126,8 +130,6 @@ class Mirkhallow {
   enum class CloseRequest { Ignore, ExitProgram };
   // The keys that act once per press. On Escape every sound and the music are already stopped.
   FrameEvents handle_key_presses(CloseRequest onClose);
-  // The player, the held keys and the level advance one frame, up to the projectiles.
-  void advance_frame(uint32_t currentTime);
   void finish_pack();
   uint32_t game_time() const;
   static std::string minutes_and_seconds(uint32_t milliseconds);

@@ -73,13 +73,8 @@ void Session::hold_walking_direction() {
 void Session::frame() {
   mirk::Mirkhallow& a = *app_;
   const uint32_t now = brannock::get_ticks();
-  a.player->update(now);
-  a.handle_input();
-  mirk::Level& lvl = *a.currentLevel;
-  lvl.update_audio();
-  lvl.handle_combat(now);
-  lvl.handle_projectiles(now);
-  if (a.player->get_health() > 0 && lvl.handle_collisions()) {
+  a.advance_frame(now);
+  if (a.player->get_health() > 0 && a.currentLevel->handle_collisions()) {
     throw std::runtime_error("the benchmark player reached the end of the level");
   }
   // 16, 17, 17 ms: three frames in 50 ms, as the frame cap paces them.

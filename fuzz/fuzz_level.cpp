@@ -17,12 +17,8 @@ constexpr const char* packName = "fuzzed";
 bool play_frame(mirk::Mirkhallow& app, fuzz::FuzzInput& input) {
   const uint32_t now = brannock::get_ticks();
   input.step_held_keys();
+  app.advance_frame(now);
   mirk::Player& player = *app.player;
-  player.update(now);
-  app.handle_input();
-  app.currentLevel->update_audio();
-  app.currentLevel->handle_combat(now);
-  app.currentLevel->handle_projectiles(now);
   if (player.get_health() <= 0) {
     brannock::Mixer::get_instance().stop_all();
     if (player.get_lives() <= 0) return false;

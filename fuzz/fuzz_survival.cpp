@@ -29,12 +29,8 @@ void write_pack(const std::filesystem::path& pack, std::string_view input) {
 bool play_frame(mirk::Mirkhallow& app, fuzz::FuzzInput& input) {
   const uint32_t now = brannock::get_ticks();
   input.step_held_keys();
+  app.advance_frame(now);
   mirk::Player& player = *app.player;
-  player.update(now);
-  app.handle_input();
-  app.currentLevel->update_audio();
-  app.currentLevel->handle_combat(now);
-  app.currentLevel->handle_projectiles(now);
   if (player.get_health() <= 0) return false;
   if (app.currentLevel->handle_collisions()) return false;
   brannock::clock().advance_to(now + 16);

@@ -295,22 +295,25 @@ LevelRecord parse_level_record(const json& levelData) {
   return level;
 }
 
-std::optional<std::string> object_record_problem(const json& record) {
+namespace {
+// The fault a check finds, in its own words, or nothing.
+template <class Check>
+std::optional<std::string> problem_of(Check check) {
   try {
-    read_object(record, "");
+    check();
   } catch (const LevelError& e) {
     return e.what();
   }
   return std::nullopt;
 }
+}  // namespace
+
+std::optional<std::string> object_record_problem(const json& record) {
+  return problem_of([&] { read_object(record, ""); });
+}
 
 std::optional<std::string> custom_weapon_problem(const json& record) {
-  try {
-    check_custom_weapon(record, "");
-  } catch (const LevelError& e) {
-    return e.what();
-  }
-  return std::nullopt;
+  return problem_of([&] { check_custom_weapon(record, ""); });
 }
 
 }  // namespace mirk

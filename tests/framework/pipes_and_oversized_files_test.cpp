@@ -14,9 +14,9 @@
 
 namespace fs = std::filesystem;
 
-class SpecialFilesTest : public HeadlessTest {};
+class PipesAndOversizedFilesTest : public HeadlessTest {};
 
-TEST_F(SpecialFilesTest, EveryReaderRefusesWhatIsNotAFile) {
+TEST_F(PipesAndOversizedFilesTest, EveryReaderRefusesWhatIsNotAFile) {
   const fs::path dir = testfiles::fresh_dir("mirk-special-files");
   ASSERT_EQ(::mkfifo((dir / "pipe.ogg").c_str(), 0644), 0);
   fs::create_symlink("/dev/zero", dir / "device.wav");
@@ -36,7 +36,7 @@ TEST_F(SpecialFilesTest, EveryReaderRefusesWhatIsNotAFile) {
   fs::remove_all(dir);
 }
 
-TEST_F(SpecialFilesTest, FilesPastTheSizeLimitAreRefusedWhole) {
+TEST_F(PipesAndOversizedFilesTest, FilesPastTheSizeLimitAreRefusedWhole) {
   const fs::path dir = testfiles::fresh_dir("mirk-huge-files");
   const fs::path huge = dir / "huge.json";
   std::ofstream{huge};
