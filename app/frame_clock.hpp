@@ -1,6 +1,9 @@
 // The frame cap of the game loops. Every movement advances a fixed step per frame, so the game's
-// speed rests on holding 60 frames a second: each frame sleeps to its own deadline, counted from
-// the start, so a late wake-up shortens the next sleep instead of slowing the game down.
+// speed rests on holding 60 frames a second, and on never running faster: each frame waits for a
+// deadline 1/60 second after the later of the previous deadline and the moment the previous
+// wait ended. A frame that ran long (a stall, a busy machine) is simply a long frame; the frames
+// after it are paced from where it ended, never run back to back to catch up, which the player
+// would hear as a burst of speed.
 #pragma once
 
 #include <cstdint>
@@ -12,34 +15,31 @@ namespace mirk {
 class FrameClock {
  public:
   static constexpr uint32_t framesPerSecond = 60;
-  static constexpr uint32_t maxCatchUpMs = 100;
 
   FrameClock() { restart(); }
 
-  // Counts deadlines afresh from now: after a blocking screen or a level change, the frames
-  // missed meanwhile are not raced through.
-  void restart() {
-    origin_ = brannock::get_ticks();
-    frame_ = 0;
-  }
+  // Paces the next frame from now: after a blocking screen or a level change.
+  void restart() { deadline_ = in_steps(brannock::get_ticks()); }
 
   // Sleeps until the next frame is due (not a busy wait: the machine is shared).
   void wait_for_next_frame() {
-    ++frame_;
-    const uint32_t deadline = origin_ + static_cast<uint32_t>(frame_ * 1000 / framesPerSecond);
+    deadline_ += stepsPerFrame;
+    // Deadlines fall between whole milliseconds; a frame starts at the first tick not before
+    // its deadline, so the frames take 16 or 17 ms and exactly 1/60 second on average.
+    const uint32_t due = static_cast<uint32_t>((deadline_ + stepsPerMs - 1) / stepsPerMs);
     const uint32_t now = brannock::get_ticks();
-    const int32_t ahead = static_cast<int32_t>(deadline - now);
-    if (ahead > 0) {
-      brannock::wait(static_cast<uint32_t>(ahead));
-    } else if (-ahead > static_cast<int32_t>(maxCatchUpMs)) {
-      restart();  // a long stall (a busy machine, a blocking call): not a pace to race through
-    }
-    // A short hitch is made up by the next frames' shorter sleeps.
+    if (static_cast<int32_t>(due - now) > 0) brannock::wait(due - now);
+    const uint32_t woke = brannock::get_ticks();
+    if (static_cast<int32_t>(woke - due) > 0) deadline_ = in_steps(woke);  // late: pace from here
   }
 
  private:
-  uint32_t origin_ = 0;
-  uint64_t frame_ = 0;
+  // Time in sixtieths of a millisecond, so that a frame is a whole number of steps.
+  static constexpr uint64_t stepsPerMs = framesPerSecond;
+  static constexpr uint64_t stepsPerFrame = 1000;
+  static uint64_t in_steps(uint32_t ticks) { return uint64_t{ticks} * stepsPerMs; }
+
+  uint64_t deadline_ = 0;
 };
 
 }  // namespace mirk

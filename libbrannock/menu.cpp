@@ -28,11 +28,6 @@ constexpr int musicFadeMs = 500;
 // The cursor's entry is spoken whenever it differs from the one spoken last.
 constexpr size_t nothingSpoken = SIZE_MAX;
 
-std::string& donation_url_slot() {
-  static std::string url = defaultDonationUrl;
-  return url;
-}
-
 UrlOpener& url_opener_slot() {
   static UrlOpener opener = open_url;
   return opener;
@@ -48,13 +43,16 @@ void settle_after_event() {
   wait(1);
 }
 
-// Menu clips go through the effects volume like every other sound, so that the volume keys of
-// the menu itself are heard on them. A missing clip leaves the menu silent.
-void play_menu_move(const SoundBank& sounds) { play_sound(sounds, "menu-move"); }
+// The menus play their clips straight on a free channel, at full volume and without the effects
+// level: a player who turned the game's effects down to nothing still hears the cursor move.
+// A missing clip leaves the menu silent.
+Channel play_at_full_volume(const ClipPtr& clip) { return Mixer::get_instance().play(clip, false); }
+
+void play_menu_move(const SoundBank& sounds) { play_at_full_volume(sounds.get("menu-move")); }
 
 void play_menu_select_and_wait(const SoundBank& sounds) {
-  const ClipPtr* clip = sounds.find("menu-select");
-  if (play_sound(sounds, "menu-select") && clip && *clip) wait((*clip)->length_ms());
+  const ClipPtr clip = sounds.get("menu-select");
+  if (play_at_full_volume(clip)) wait(clip->length_ms());
 }
 
 bool file_exists(const char* path) {
@@ -166,8 +164,15 @@ std::string display_name(const std::string& key) {
 
 }  // namespace
 
-const std::string& donation_url() { return donation_url_slot(); }
-void set_donation_url(const std::string& url) { donation_url_slot() = url; }
+std::optional<std::string> donation_url() {
+  const ConfigService& config = ConfigService::get_instance();
+  for (const IniDocument* document : {&config.localConfig, &config.globalConfig}) {
+    std::optional<std::string> url = document->get(donationUrlSection, donationUrlKey);
+    if (url && !trim(*url).empty()) return trim(*url);
+  }
+  return std::nullopt;
+}
+
 void set_url_opener(UrlOpener opener) { url_opener_slot() = opener ? std::move(opener) : UrlOpener(open_url); }
 
 std::string game_menu(const SoundBank& sounds, const PlayCallback& playCallback,
@@ -322,16 +327,17 @@ std::string learn_sounds(const SoundBank& sounds) {
         speakCursor = target != k;
         k = target;
       } else if (e.key == key::PageDown || e.key == key::Right || e.key == key::PageUp || e.key == key::Left) {
-        mixer.stop_all();
         bool forward = e.key == key::PageDown || e.key == key::Right;
+        // At the first or last category there is nowhere to go: the clip being heard plays on.
         if (forward ? c + 1 < categories.size() : c > 0) {
+          mixer.stop_all();
           c = forward ? c + 1 : c - 1;
           k = 0;
           speakCursor = announceCategory = true;
         }
       } else if (is_enter(e.key)) {
         mixer.stop_all();
-        if (!play_sound(sounds, categories[c].keys[k])) {
+        if (!play_at_full_volume(sounds.get(categories[c].keys[k]))) {
           std::cout << "Error playing sound: the mixer could not play " << categories[c].keys[k] << std::endl;
           speak("Could not play sound.");
         }
@@ -358,15 +364,19 @@ void credits() {
 }
 
 void donate() {
-  const std::string& url = donation_url();
+  const std::optional<std::string> url = donation_url();
+  if (!url) {
+    messagebox(std::string("No donation page is set for this game."));
+    return;
+  }
   std::string error;
-  if (url_opener_slot()(url, error)) {
+  if (url_opener_slot()(*url, error)) {
     messagebox(std::string("The donation page has been opened in your browser."));
     return;
   }
   // Saying it opened when it did not would leave the player waiting for a page that never comes.
   std::cout << "Could not open the donation page: " << error << std::endl;
-  messagebox("Could not open your web browser. The donation page is " + url);
+  messagebox("Could not open your web browser. The donation page is " + *url);
 }
 
 namespace {

@@ -22,11 +22,12 @@ struct GameExit {
 inline constexpr const char* menuMusicFile = "sounds/music_menu.ogg";
 inline constexpr const char* instructionsFile = "files/instructions.txt";
 inline constexpr const char* creditsFile = "files/credits.txt";
-inline constexpr const char* defaultDonationUrl = "https://mirkhallow.example/donate";
-
-// Where "donate" sends the player; games set their own address at start-up.
-const std::string& donation_url();
-void set_donation_url(const std::string& url);
+// Where "donate" sends the player: "donation_url" in the [settings] section of the game's
+// config.ini, else of the maker-wide one, both read at start-up with the other settings. A game
+// without one offers no page rather than a made-up address.
+inline constexpr const char* donationUrlSection = "settings";
+inline constexpr const char* donationUrlKey = "donation_url";
+std::optional<std::string> donation_url();
 
 // How "donate" opens the page: the desktop's web browser unless replaced (headless runs put in
 // their own, so that no test ever starts a browser). Null restores the desktop's browser.

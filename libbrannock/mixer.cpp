@@ -337,8 +337,12 @@ Channel Mixer::play(const ClipPtr& clip, bool loop, int channel) {
     if (table_[index].active) end_channel(index);
   }
   ChannelState& st = table_[index];
-  if (channel < 0) st.v = 1.0;  // a free channel starts at full volume
-  st.left = st.right = 1.0;
+  // A free channel starts at full volume, heard alike on both sides; a given channel keeps the
+  // levels it was set to, so a caller can set them first and then play (a cut scene does).
+  if (channel < 0) {
+    st.v = 1.0;
+    st.left = st.right = 1.0;
+  }
   st.clip = clip;
   st.loop = loop;
   st.active = true;

@@ -130,7 +130,9 @@ class Mixer {
   void close();
   bool is_open() const { return open_; }
 
-  // Plays on the lowest idle channel (volume set to full), or on `channel` (volume kept).
+  // Plays on the lowest idle channel (v = 1, gains (1, 1)), or on `channel`, which keeps its v
+  // and its gains (a clip still playing there is stopped first, and a stop puts the gains back
+  // to (1, 1)).
   Channel play(const ClipPtr& clip, bool loop, int channel = -1);
   std::optional<int> available_channel();
 

@@ -290,11 +290,10 @@ std::optional<int> x_powerbar() {
   int direction = 1;
   uint32_t nextFrame = get_ticks();
   for (;;) {
+    // The tone is how the player aims, like a menu click: its sides follow the position alone,
+    // whatever the effects level, so turning the effects down never hides where the bar stands.
     Channel ch = mixer.play(tone, false);
-    if (ch) {
-      double e = VolumeService::get_instance().get_sfx_volume();
-      mixer.set_volume_pair(ch, (50 - p) / 100.0 * e, (p + 50) / 100.0 * e);
-    }
+    mixer.set_volume_pair(ch, (50 - p) / 100.0, (p + 50) / 100.0);
     voices.add(ch);
     draw_x_bar(p);
     BarChoice choice = read_bar_keys();
@@ -321,8 +320,7 @@ std::optional<int> y_powerbar() {
   for (;;) {
     ClipPtr& tone = tones[static_cast<size_t>(std::clamp(q, 0, 100))];
     if (!tone) tone = generate_tone(220 + 5 * q);
-    Channel ch = mixer.play(tone, false);
-    if (ch) mixer.set_volume(ch, VolumeService::get_instance().get_sfx_volume());
+    Channel ch = mixer.play(tone, false);  // the pitch is the power: played as it is, centred
     voices.add(ch);
     draw_y_bar(q);
     BarChoice choice = read_bar_keys();

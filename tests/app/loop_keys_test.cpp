@@ -29,19 +29,28 @@ TEST_F(AppTest, TheLoopsOwnKeys) {
   EXPECT_TRUE(app->currentLevel);
 }
 
-TEST_F(AppTest, TheFrameCapKeepsItsDeadlinesAndForgivesALongStall) {
-  const uint32_t start = clock().ticks();
+// No frame is shorter than 1/60 second, and a frame that ran long is not made up for by frames
+// run back to back after it.
+TEST_F(AppTest, FramesAreNeverShorterThanASixtiethAndAStallIsNotCaughtUp) {
   mirk::FrameClock frames;
-  for (int i = 0; i < 60; ++i) frames.wait_for_next_frame();
-  EXPECT_EQ(clock().ticks(), start + 1000);  // 60 frames, no drift from rounding 16.67 ms
+  std::vector<uint32_t> starts{clock().ticks()};
+  auto run_frames = [&](int count, uint32_t workMs) {
+    for (int i = 0; i < count; ++i) {
+      clock().advance(workMs);
+      frames.wait_for_next_frame();
+      starts.push_back(clock().ticks());
+    }
+  };
+  run_frames(60, 5);
+  EXPECT_EQ(starts.back(), starts.front() + 1000) << "60 frames a second, no drift from rounding 16.67 ms";
 
-  clock().advance(5);  // a short hitch is made up by the next frame
-  frames.wait_for_next_frame();
-  EXPECT_EQ(clock().ticks(), start + 1016);
-
-  clock().advance(150);  // a long stall starts the count afresh instead of racing
-  frames.wait_for_next_frame();
-  const uint32_t afterStall = clock().ticks();
-  frames.wait_for_next_frame();
-  EXPECT_GE(clock().ticks(), afterStall + 16);
+  for (uint32_t stall : {30u, 50u, 150u}) {
+    run_frames(1, stall);  // one long frame
+    const uint32_t afterStall = starts.back();
+    run_frames(60, 2);
+    EXPECT_EQ(starts.back(), afterStall + 1000) << stall << " ms: paced from the stall's end";
+  }
+  for (size_t i = 1; i < starts.size(); ++i) {
+    EXPECT_GE(starts[i] - starts[i - 1], 16u) << "frame " << i;  // 16 or 17 ticks: 1/60 s on the ms clock
+  }
 }

@@ -118,6 +118,7 @@ TEST_F(AppTest, ADeathWithLivesLeftRestartsTheLevelAndItsTimer) {
   start_story("pack");
   const int64_t gameStart = *app->gameStartTime;
   app->player->_lives = 2;
+  app->canSave = false;  // as after the console's free save in this level
 
   script()
       .pause(10000).key_down(Right)  // ten seconds in, walk into the grave
@@ -136,6 +137,36 @@ TEST_F(AppTest, ADeathWithLivesLeftRestartsTheLevelAndItsTimer) {
   EXPECT_GE(seconds, 0);
   EXPECT_LT(seconds, 10) << "the level timer starts again after the death";
   EXPECT_EQ(app->currentLevel->levelId, 2);
+  EXPECT_TRUE(app->canSave) << "a completed level allows the free save again";
+}
+
+// The player, standing at the level's end, is caught by grasping hands in the same frame: the
+// death is handled and the end is not taken. The level is built again from its file: the player
+// stands at "player_start" and the monster killed before is back.
+TEST_F(AppTest, ADeathAtTheEndRebuildsTheLevelInsteadOfFinishingIt) {
+  const nlohmann::json hands = {{"type", "grasping_hands"}, {"x_range", {35, 40}}, {"y", 0}, {"delay", 0},
+                                {"crumble_speed", 5}};
+  const nlohmann::json witch = {{"enemy_type", "witch"}, {"x", 25}, {"y", 0}};
+  write_level("pack", 1, level(1, 40, {{"player_start", {{"x", 3}, {"y", 0}}}, {"objects", {hands, witch}}}));
+  write_level("pack", 2, level(2, 50, {{"description", "Next."}}));
+  start_story("pack");
+  app->player->_lives = 2;
+  ASSERT_EQ(app->currentLevel->enemies.size(), 1u);
+  app->currentLevel->enemies[0]->isActive = false;
+  app->player->xPos = 40;
+
+  // A few frames after the death, Escape: the game-over report, whose wait for a key ends the test.
+  script().at(clock().ticks() + 100, {.type = brannock::EventType::KeyDown, .key = Escape}).key_up(Escape);
+  until_script_ends([&] { app->game_loop(1); });
+
+  EXPECT_EQ(app->player->get_lives(), 1);
+  EXPECT_FALSE(said("Level 1, Level1, complete!"));
+  ASSERT_TRUE(app->currentLevel);
+  EXPECT_EQ(app->currentLevel->levelId, 1);
+  EXPECT_EQ(app->currentLevelNum, 1);
+  EXPECT_EQ(app->player->xPos, 3);
+  ASSERT_EQ(app->currentLevel->enemies.size(), 1u);
+  EXPECT_TRUE(app->currentLevel->enemies[0]->isActive);
 }
 
 TEST_F(AppTest, EscapeEndsTheGameWithTheReport) {

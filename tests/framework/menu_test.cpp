@@ -15,20 +15,37 @@ namespace fs = std::filesystem;
 namespace {
 
 // The player's script, with a look at the mixer each time the code takes a key: what the music
-// was doing, and every play of a clip (told apart by its serial).
+// was doing, and every play of a clip (told apart by its serial) with the levels it started at.
+// The clock below looks as well whenever the code waits, so a clip that the code plays and waits
+// out before it asks for the next key is seen too.
 class MixerProbe : public ScriptedInput {
  public:
   struct Moment {
     bool musicPlaying;
     bool musicPaused;
   };
+  struct Play {
+    ClipPtr clip;
+    double v, left, right;
+  };
   bool poll(Event& out) override { return look(ScriptedInput::poll(out)); }
   bool wait(Event& out, int timeoutMs) override { return look(ScriptedInput::wait(out, timeoutMs)); }
-  int plays_of(const ClipPtr& clip) const { return static_cast<int>(std::count(clips.begin(), clips.end(), clip)); }
+  int plays_of(const ClipPtr& clip) const {
+    return static_cast<int>(std::count_if(plays.begin(), plays.end(), [&](const Play& p) { return p.clip == clip; }));
+  }
+
+  void note_new_plays() {
+    for (const auto& st : Mixer::get_instance().table()) {
+      if (st.active && std::find(serials.begin(), serials.end(), st.serial) == serials.end()) {
+        serials.push_back(st.serial);
+        plays.push_back({st.clip, st.v, st.left, st.right});
+      }
+    }
+  }
 
   std::vector<Moment> moments;
   std::vector<uint32_t> serials;
-  std::vector<ClipPtr> clips;
+  std::vector<Play> plays;
 
  private:
   // Called as each event is handed over: the mixer is as the code left it before asking.
@@ -36,14 +53,21 @@ class MixerProbe : public ScriptedInput {
     if (!delivered) return false;
     Mixer& mixer = Mixer::get_instance();
     moments.push_back({mixer.music_playing(), mixer.music_paused()});
-    for (const auto& st : mixer.table()) {
-      if (st.active && std::find(serials.begin(), serials.end(), st.serial) == serials.end()) {
-        serials.push_back(st.serial);
-        clips.push_back(st.clip);
-      }
-    }
+    note_new_plays();
     return true;
   }
+};
+
+class ProbeClock : public ManualClock {
+ public:
+  ProbeClock(uint32_t now, MixerProbe& probe) : ManualClock(now), probe_(probe) {}
+  void wait(uint32_t ms) override {
+    probe_.note_new_plays();
+    ManualClock::wait(ms);
+  }
+
+ private:
+  MixerProbe& probe_;
 };
 
 }  // namespace
@@ -72,9 +96,13 @@ class MenuTest : public HeadlessTest {
     auto feed = std::make_unique<MixerProbe>();
     probe = feed.get();
     Input::get_instance().set_backend(std::move(feed));
+    auto watching = std::make_unique<ProbeClock>(clock().ticks(), *probe);
+    probeClock = watching.get();
+    set_clock(std::move(watching));
   }
 
   MixerProbe& script() { return *probe; }
+  ManualClock& clock() { return probeClock ? *probeClock : HeadlessTest::clock(); }
   void TearDown() override {
     fs::current_path(previousDir_);
     fs::remove_all(dir_);
@@ -99,6 +127,7 @@ class MenuTest : public HeadlessTest {
   SoundBank bank;
   ClipPtr move, select;
   MixerProbe* probe = nullptr;
+  ProbeClock* probeClock = nullptr;
   fs::path dir_, previousDir_;
 };
 
@@ -205,8 +234,12 @@ TEST_F(MenuTest, EscapeInTheMainMenuEndsTheProgramInOrder) {
 
 TEST_F(MenuTest, ExitEntryAndAWindowCloseRequest) {
   // A close request of the window does not leave the main menu; "exit_game" does.
-  script().quit().press(key::End).press(key::Return);
+  script().quit().press(key::Down).press(key::End).press(key::Return);
+  spoken().clear();
   EXPECT_THROW(game_menu(bank), GameExit);
+  EXPECT_EQ(spoken().texts(), (std::vector<std::string>{"play", "learn_sounds", "exit_game"}))
+      << "the menu went on after the close request, to the exit entry";
+  EXPECT_EQ(probe->plays_of(select), 1);
 }
 
 TEST_F(MenuTest, InstructionMenuSkipsThePromptAndStopsAtItsEnds) {
@@ -219,7 +252,7 @@ TEST_F(MenuTest, InstructionMenuSkipsThePromptAndStopsAtItsEnds) {
   EXPECT_EQ(instruction_menu(bank, "Choose a pack", {"Mirk", "Hollow", "Fen"}), "Fen");
   EXPECT_EQ(spoken().texts(), (std::vector<std::string>{"Choose a pack", "Mirk", "Fen"}));
   EXPECT_EQ(probe->plays_of(move), 2);
-  EXPECT_EQ(probe->plays_of(select), 0) << "not on the prompt";
+  EXPECT_EQ(probe->plays_of(select), 1) << "for the choice, not on the prompt";
   EXPECT_GE(clock().ticks(), 200u) << "the menu waited for the whole select clip before answering";
 
   script().press(key::Down).press(key::Escape);
@@ -269,6 +302,36 @@ TEST_F(SoundBrowserTest, AnnouncesCategoriesAndDoesNotWrap) {
   EXPECT_FALSE(Mixer::get_instance().any_busy()) << "changing the category stopped the zombie";
 }
 
+// Paging past the first or last category does nothing at all: the clip being heard plays on.
+// The clips are heard in full whatever the effects level, like the menus' own.
+TEST_F(SoundBrowserTest, PagingPastTheEndsLeavesTheClipPlaying) {
+  VolumeService::get_instance().sfxVolume = 0.0;
+  SoundBank bank;
+  bank.set("enemies/bat", test_clip(5.0));
+  bank.set("weapons/shovel", test_clip(5.0));
+  struct Case {
+    std::vector<Key> toCategory;  // from the first category
+    const char* key;
+    std::vector<Key> pastTheEnd;
+  };
+  for (const Case& c : {Case{{}, "enemies/bat", {key::Left, key::PageUp}},
+                        Case{{key::Right}, "weapons/shovel", {key::Right, key::PageDown}}}) {
+    script().press(key::Return);  // the message box about categories
+    for (Key k : c.toCategory) script().press(k);
+    script().press(key::Return);  // plays the category's clip
+    for (Key k : c.pastTheEnd) script().press(k);
+    script().press(key::Escape);
+    EXPECT_EQ(learn_sounds(bank), "menu");
+    const ChannelState& st = Mixer::get_instance().state(0);
+    ASSERT_TRUE(st.active) << c.key;
+    EXPECT_EQ(st.clip, bank.get(c.key));
+    EXPECT_DOUBLE_EQ(st.v, 1.0);
+    EXPECT_DOUBLE_EQ(st.left, 1.0);
+    EXPECT_DOUBLE_EQ(st.right, 1.0);
+    Mixer::get_instance().stop_all();
+  }
+}
+
 TEST_F(SoundBrowserTest, OneCategoryStartsWithoutTheBoxAndNothingToLearnReturnsAtOnce) {
   SoundBank bank;
   bank.set("bell", test_clip());
@@ -286,38 +349,75 @@ TEST_F(SoundBrowserTest, OneCategoryStartsWithoutTheBoxAndNothingToLearnReturnsA
 }
 
 TEST_F(MenuTest, TextScreensFallBackToOneLine) {
-  script().press(key::Down).press(key::Escape);
+  // Space reads the whole screen: the text shown, and nothing else.
+  script().press(key::Space).press(key::Escape);
   instructions();
-  EXPECT_TRUE(spoken().texts().back() == "Instructions file is missing." ||
-              spoken().texts().end()[-2] == "Instructions file is missing.");
+  EXPECT_EQ(spoken().last(), "Instructions file is missing.");
 
   write_text_file("files/credits.txt", "Sounds: the team\nCode: the team\n");
-  script().press(key::Down).press(key::Down).press(key::Escape);
-  spoken().clear();
+  script().press(key::Space).press(key::Escape);
   credits();
-  auto texts = spoken().texts();
-  EXPECT_NE(std::find(texts.begin(), texts.end(), "Mirkhallow\n"), texts.end()) << "the game's name comes first";
+  EXPECT_EQ(spoken().last().rfind("Mirkhallow\n", 0), 0u) << "the game's name comes first: " << spoken().last();
+  EXPECT_NE(spoken().last().find("Code: the team"), std::string::npos) << spoken().last();
 
   fs::remove(dir_ / "files/credits.txt");
-  script().press(key::Down).press(key::Escape);
+  script().press(key::Space).press(key::Escape);
   testing::internal::CaptureStdout();
   credits();
   EXPECT_EQ(testing::internal::GetCapturedStdout().rfind("Error in credits: ", 0), 0u);
+  EXPECT_EQ(spoken().last(), "Credits file is missing.");
 }
 
-TEST_F(MenuTest, DonateSaysWhetherTheBrowserOpened) {
+// The menus' own clips are heard in full whatever the effects and master levels.
+TEST_F(MenuTest, MenuClicksPlayAtFullVolume) {
+  VolumeService::get_instance().sfxVolume = 0.0;
+  VolumeService::get_instance().masterVolume = 0.4;
+  script().press(key::Down).press(key::Return);
+  EXPECT_EQ(instruction_menu(bank, "Choose", {"a", "b"}), "a");
+  script().press(key::Down).press(key::Up).press(key::Return);
+  EXPECT_EQ(game_menu(bank), "play");
+  ASSERT_EQ(probe->plays_of(move), 3);
+  ASSERT_EQ(probe->plays_of(select), 2);
+  for (const MixerProbe::Play& play : probe->plays) {
+    EXPECT_DOUBLE_EQ(play.v, 1.0);
+    EXPECT_DOUBLE_EQ(play.left, 1.0);
+    EXPECT_DOUBLE_EQ(play.right, 1.0);
+  }
+}
+
+TEST_F(MenuTest, DonateOpensTheAddressSetInConfigOrSaysThereIsNone) {
+  ConfigService& config = ConfigService::get_instance();
+  const fs::path makerFile = fs::path(PathService::get_instance().globalPath) / "config.ini";
   std::string opened;
-  set_url_opener([&](const std::string& url, std::string&) {
+  auto browser = [&](const std::string& url, std::string&) {
     opened = url;
     return true;
-  });
+  };
+  set_url_opener(browser);
+  // No address set: nothing is opened, and the player hears why.
   script().press(key::Return);
   donate();
-  EXPECT_EQ(opened, defaultDonationUrl);
+  EXPECT_EQ(opened, "");
+  EXPECT_EQ(spoken().texts().front(),
+            "No donation page is set for this game.\nPress any key to repeat or enter to continue.");
+
+  // The address comes from config.ini as read at start-up, the game's own before the maker's.
+  std::ofstream(config_file()) << "[settings]\ndonation_url =  https://example.org/give \n";
+  std::ofstream(makerFile) << "[settings]\ndonation_url = https://example.org/maker\n";
+  config.set_game_info("Mirkhallow", &PathService::get_instance());
+  script().press(key::Return);
+  spoken().clear();
+  donate();
+  EXPECT_EQ(opened, "https://example.org/give");
   EXPECT_EQ(spoken().texts().front(),
             "The donation page has been opened in your browser.\nPress any key to repeat or enter to continue.");
 
-  set_donation_url("https://example.org/give");
+  config.localConfig.remove_section("settings");
+  script().press(key::Return);
+  donate();
+  EXPECT_EQ(opened, "https://example.org/maker") << "the maker's page when the game has none";
+
+  // A browser that cannot be started: the player is told the address instead.
   set_url_opener([](const std::string&, std::string& error) {
     error = "no browser";
     return false;
@@ -328,7 +428,8 @@ TEST_F(MenuTest, DonateSaysWhetherTheBrowserOpened) {
   donate();
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "Could not open the donation page: no browser\n");
   EXPECT_EQ(spoken().texts().front(),
-            "Could not open your web browser. The donation page is https://example.org/give\nPress any key to "
+            "Could not open your web browser. The donation page is https://example.org/maker\nPress any key to "
             "repeat or enter to continue.");
-  set_donation_url(defaultDonationUrl);
+  config.globalConfig.remove_section("settings");
+  fs::remove(makerFile);
 }

@@ -15,12 +15,20 @@ class MixerTest : public HeadlessTest {};
 TEST_F(MixerTest, ChannelRules) {
   Mixer& mixer = Mixer::get_instance();
   auto clip = test_clip(1.0);
-  // A free channel is the lowest idle one, at full volume.
-  mixer.set_channel_volume(0, 0.3);
+  // A free channel is the lowest idle one, at full volume and heard alike on both sides,
+  // whatever it was left at.
+  mixer.set_channel_volume_pair(0, 0.2, 0.7);
   Channel a = mixer.play(clip, false);
   ASSERT_TRUE(a);
   EXPECT_EQ(a.index, 0);
   EXPECT_DOUBLE_EQ(mixer.state(0).v, 1.0);
+  EXPECT_DOUBLE_EQ(mixer.state(0).left, 1.0);
+  EXPECT_DOUBLE_EQ(mixer.state(0).right, 1.0);
+  mixer.set_channel_volume(1, 0.3);
+  Channel second = mixer.play(clip, false);
+  EXPECT_EQ(second.index, 1);
+  EXPECT_DOUBLE_EQ(mixer.state(1).v, 1.0);
+  mixer.stop(second);
   // One value: gains (1, 1); a pair: v = 1 and the gains.
   mixer.set_volume_pair(a, 0.25, 0.5);
   EXPECT_DOUBLE_EQ(mixer.state(0).v, 1.0);
@@ -30,11 +38,24 @@ TEST_F(MixerTest, ChannelRules) {
   mixer.set_volume(a, 0.6);
   EXPECT_DOUBLE_EQ(mixer.state(0).left, 1.0);
   EXPECT_EQ(mixer.get_volume(a), 0.6);
-  // Playing on a given channel keeps its volume.
+  // Playing on a given channel keeps its volume: v and the gains alike.
   mixer.set_channel_volume(5, 0.4);
   Channel b = mixer.play(clip, false, 5);
   EXPECT_EQ(b.index, 5);
   EXPECT_DOUBLE_EQ(mixer.state(5).v, 0.4);
+  EXPECT_DOUBLE_EQ(mixer.state(5).left, 1.0);
+  mixer.set_channel_volume_pair(6, 0.25, 0.75);
+  Channel panned = mixer.play(clip, false, 6);
+  EXPECT_EQ(panned.index, 6);
+  EXPECT_DOUBLE_EQ(mixer.state(6).v, 1.0);
+  EXPECT_DOUBLE_EQ(mixer.state(6).left, 0.25);
+  EXPECT_DOUBLE_EQ(mixer.state(6).right, 0.75);
+  // A clip still playing there is stopped first, and a stop puts the gains back to (1, 1).
+  Channel replaced = mixer.play(clip, false, 6);
+  EXPECT_FALSE(mixer.is_busy(panned));
+  EXPECT_TRUE(mixer.is_busy(replaced));
+  EXPECT_DOUBLE_EQ(mixer.state(6).left, 1.0);
+  mixer.stop(replaced);
   // A clip ends by the game's clock; its gains return to (1, 1).
   mixer.set_volume_pair(b, 0.1, 0.2);
   clock().advance(999);

@@ -33,7 +33,8 @@ TEST_F(SoundTest, BankLoadsEveryClipAndSkipsTheDamagedOne) {
   write_wav(dir / "footstep.wav");
   write_wav(dir / "Thunder.WAV");
   write_wav(dir / "pack" / "deep" / "bell.wav");
-  write_wav(dir / "twin.wav");
+  write_wav(dir / "twin.WAV", 22050);  // one key, two files: the later in path order, twin.wav, wins
+  write_wav(dir / "twin.wav", 4410);
   std::ofstream(dir / "song.mp3") << "not loaded";
   std::ofstream(dir / "readme.txt") << "not loaded";
   std::ofstream(dir / "empty.ogg");                       // empty: fails alone
@@ -49,7 +50,8 @@ TEST_F(SoundTest, BankLoadsEveryClipAndSkipsTheDamagedOne) {
   EXPECT_TRUE(bank.contains("footstep"));
   EXPECT_TRUE(bank.contains("Thunder"));
   EXPECT_TRUE(bank.contains("pack/deep/bell"));
-  EXPECT_TRUE(bank.contains("twin"));
+  ASSERT_TRUE(bank.contains("twin"));
+  EXPECT_NEAR((*bank.find("twin"))->length_ms(), 200u, 1u);
   EXPECT_TRUE(bank.contains("folder.ogg/inner"));
   EXPECT_FALSE(bank.contains("song"));
   EXPECT_FALSE(bank.contains("readme"));
@@ -148,8 +150,49 @@ TEST_F(SoundTest, CutSceneOfMissingKeyStillStopsAndDrops) {
   SoundBank bank;
   bank.set("x", test_clip());
   Channel ch = play_sound(bank, "x", {.loop = true});
+  Event pressed;
+  pressed.type = EventType::KeyDown;
+  pressed.key = key::A;
+  script().at(clock().ticks(), pressed);  // already queued when the cut scene starts
   cut_scene(bank, "not-there");
   EXPECT_FALSE(Mixer::get_instance().is_busy(ch));
+  EXPECT_TRUE(script().exhausted()) << "the queued key press was dropped";
+}
+
+namespace {
+// The player's script, with a look at channel 0 each time a cut scene asks for keys: the level
+// each side of the scene is heard at (v times that side's gain).
+class CutSceneListener : public ScriptedInput {
+ public:
+  bool poll(Event& out) override {
+    const ChannelState& st = Mixer::get_instance().state(0);
+    if (st.active) heard.push_back({st.v * st.left, st.v * st.right});
+    return ScriptedInput::poll(out);
+  }
+  std::vector<std::pair<double, double>> heard;
+};
+}  // namespace
+
+TEST_F(SoundTest, CutScenesFollowTheEffectsAndMasterVolumes) {
+  SoundBank bank;
+  bank.set("scene", test_clip(0.1));
+  struct Case {
+    double effects, master, heard;
+  };
+  for (const Case& c : {Case{1.0, 1.0, 1.0}, Case{0.5, 1.0, 0.5}, Case{0.0, 1.0, 0.0}, Case{1.0, 0.0, 0.0},
+                        Case{0.5, 0.5, 0.25}}) {
+    VolumeService::get_instance().sfxVolume = c.effects;
+    VolumeService::get_instance().masterVolume = c.master;
+    auto listener = std::make_unique<CutSceneListener>();
+    CutSceneListener& ears = *listener;
+    Input::get_instance().set_backend(std::move(listener));
+    cut_scene(bank, "scene");
+    ASSERT_FALSE(ears.heard.empty()) << c.effects << " " << c.master;
+    for (auto [left, right] : ears.heard) {
+      EXPECT_DOUBLE_EQ(left, c.heard) << c.effects << " " << c.master;
+      EXPECT_DOUBLE_EQ(right, c.heard) << c.effects << " " << c.master;
+    }
+  }
 }
 
 TEST_F(SoundTest, CutSceneEndsOnlyOnItsSkipKeys) {

@@ -102,6 +102,59 @@ TEST_F(PowerBarTest, VerticalBarRisesToAHundredAndFallsBack) {
   EXPECT_EQ(y_powerbar(), 97);
 }
 
+namespace {
+// The player's script, noting each tone as the bar asks for keys: the levels it was started at.
+class ToneListener : public ScriptedInput {
+ public:
+  struct Levels {
+    double v, left, right;
+  };
+  bool poll(Event& out) override {
+    for (const auto& st : Mixer::get_instance().table()) {
+      if (st.active && st.serial > lastSerial_) {
+        lastSerial_ = st.serial;
+        tones.push_back({st.v, st.left, st.right});
+      }
+    }
+    return ScriptedInput::poll(out);
+  }
+  std::vector<Levels> tones;
+
+ private:
+  uint32_t lastSerial_ = 0;
+};
+}  // namespace
+
+// The bars' tones are how the player aims: the x bar's sides follow its position alone, the y
+// bar's tone plays as it is, whatever the effects and master levels.
+TEST_F(PowerBarTest, TonesIgnoreTheVolumeLevels) {
+  VolumeService::get_instance().sfxVolume = 0.5;
+  VolumeService::get_instance().masterVolume = 0.5;
+  auto listen = [](std::optional<int> (*bar)()) {
+    auto feed = std::make_unique<ToneListener>();
+    ToneListener& ears = *feed;
+    feed->at(get_ticks() + 10 * 25, {.type = EventType::KeyDown, .key = key::Space});
+    Input::get_instance().set_backend(std::move(feed));
+    bar();
+    return ears.tones;
+  };
+  const std::vector<ToneListener::Levels> xTones = listen(x_powerbar);
+  ASSERT_GE(xTones.size(), 10u);
+  for (size_t frame = 0; frame < 10; ++frame) {
+    const int p = -50 + static_cast<int>(frame);
+    EXPECT_DOUBLE_EQ(xTones[frame].v, 1.0) << p;
+    EXPECT_DOUBLE_EQ(xTones[frame].left, (50 - p) / 100.0) << p;
+    EXPECT_DOUBLE_EQ(xTones[frame].right, (p + 50) / 100.0) << p;
+  }
+  const std::vector<ToneListener::Levels> yTones = listen(y_powerbar);
+  ASSERT_GE(yTones.size(), 10u);
+  for (const auto& tone : yTones) {
+    EXPECT_DOUBLE_EQ(tone.v, 1.0);
+    EXPECT_DOUBLE_EQ(tone.left, 1.0);
+    EXPECT_DOUBLE_EQ(tone.right, 1.0);
+  }
+}
+
 // ---- the update check against a small server of our own --------------------------------
 
 namespace {

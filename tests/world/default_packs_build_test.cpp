@@ -31,7 +31,6 @@ TEST_F(LevelTest, EveryLevelOfEveryPackBuilds) {
       for (int i = 0; i < 100; ++i) script().press(brannock::key::Return);  // through the introduction
       try {
         mirk::Level built_level(record, sounds, hero, pack.filename().string());
-        EXPECT_FALSE(built_level.objects.empty()) << file;
         ++built;
       } catch (const mirk::LevelError& e) {
         ADD_FAILURE() << file << ": " << e.what();

@@ -74,13 +74,13 @@ TEST_F(LevelTest, BoneDustHealsAndBuysLives) {
 TEST_F(LevelTest, OneEdgeWarningPerIntervalForTwoHazards) {
   build(record({{{"sound", "rock"}, {"x", 10}, {"y", 0}, {"hazard", true}},
                 {{"sound", "rock"}, {"x", 11}, {"y", 0}, {"hazard", true}}}));
-  player->xPos = 8.5;
+  player->xPos = 9.2;  // within warning range of both, 0.8 and 1.8 away
   int warnings = 0;
   for (int i = 0; i < 40; ++i) {  // 640 ms
     frame();
     warnings += started("edge");
   }
-  EXPECT_EQ(warnings, 2);  // at once, then once more after 500 ms
+  EXPECT_EQ(warnings, 2);  // at once, then once more after 500 ms: not once for each hazard
 
   // A jumping player hears none.
   clock().advance(1000);
