@@ -167,8 +167,8 @@ std::string display_name(const std::string& key) {
 std::optional<std::string> donation_url() {
   const ConfigService& config = ConfigService::get_instance();
   for (const IniDocument* document : {&config.localConfig, &config.globalConfig}) {
-    std::optional<std::string> url = document->get(donationUrlSection, donationUrlKey);
-    if (url && !trim(*url).empty()) return trim(*url);
+    const std::string url = trim(document->get(donationUrlSection, donationUrlKey).value_or(""));
+    if (!url.empty()) return url;
   }
   return std::nullopt;
 }
