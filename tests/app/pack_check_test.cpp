@@ -79,7 +79,7 @@ TEST_F(PackCheckTest, EachBrokenPackGivesItsLineAndStatus) {
        "broken/1.json: objects[1]: \"sound\" names the clip \"howl\", which neither the game nor the pack has", true},
       {"an override the level ignores",
        {{"levels/broken/1.json", good + R"({"x": 3, "y": 0, "sound": "bone_dust", "sound_overrides": 7}]})"}},
-       "broken/1.json: Level 1: objects[0]", true},
+       "broken/1.json: Level 1, object at x 3: \"sound_overrides\" must be a record, not 7; ignored", true},
       {"ambience missing",
        {{"levels/broken/1.json", R"({"level_id": 1, "ambience": "gone.ogg", "boundaries": {"left": 0, "right": 5},
                                     "player_start": {"x": 0, "y": 0}, "objects": []})"}},
