@@ -254,6 +254,13 @@ def scenario_installed(build_dir):
     pack in the player's own folder, which the pack menu lists and whose first level plays. The
     installed tree is left as it was."""
     prefix = install_into_temp_prefix(build_dir)
+    try:
+        play_the_installed_game(prefix)
+    finally:
+        shutil.rmtree(os.path.dirname(os.path.dirname(prefix)), ignore_errors=True)
+
+
+def play_the_installed_game(prefix):
     before = tree_state(prefix)
     elsewhere = tempfile.mkdtemp(prefix="mirk-cwd-")
     launcher = [os.path.join(prefix, "bin", "mirkhallow")]

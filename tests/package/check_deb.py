@@ -40,7 +40,12 @@ def fail(message):
 
 def main():
     build_dir, cpack = sys.argv[1], sys.argv[2]
-    out = tempfile.mkdtemp(prefix="mirk-deb-")
+    with tempfile.TemporaryDirectory(prefix="mirk-deb-") as out:
+        check_package(build_dir, cpack, out)
+    print("1 passed, 0 failed")
+
+
+def check_package(build_dir, cpack, out):
     run(cpack, "-G", "DEB", "-B", out, cwd=build_dir)
     debs = glob.glob(os.path.join(out, "mirkhallow_*.deb"))
     if len(debs) != 1:
@@ -61,7 +66,7 @@ def main():
     if absent:
         fail("Depends lacks %r: %s" % (absent, depends))
 
-    tree = tempfile.mkdtemp(prefix="mirk-deb-tree-")
+    tree = os.path.join(out, "tree")
     run("dpkg-deb", "-x", deb, tree)
     validate = subprocess.run(["desktop-file-validate", os.path.join(tree, "usr/share/applications/mirkhallow.desktop")],
                               capture_output=True, text=True)
@@ -70,7 +75,6 @@ def main():
     icon = run("file", "-b", os.path.join(tree, "usr/share/icons/hicolor/256x256/apps/mirkhallow.png"))
     if "PNG image data, 256 x 256" not in icon:
         fail("icon: " + icon)
-    print("1 passed, 0 failed")
 
 
 if __name__ == "__main__":
