@@ -3,11 +3,13 @@
 // found no display or no sound device.
 #include <iostream>
 
+#include "app/command_line.hpp"
 #include "app/mirkhallow.hpp"
 #include "libbrannock/framework.hpp"
 #include "libbrannock/menu.hpp"
 
-int main() {
+int main(int argc, char** argv) {
+  if (std::optional<int> status = mirk::run_command_line(argc, argv, std::cout, std::cerr)) return *status;
   try {
     mirk::Mirkhallow game;
     game.run();

@@ -21,14 +21,6 @@ using nlohmann::json;
 
 namespace mirk {
 
-namespace {
-
-struct StartPosition {
-  double x = 0;
-  double y = 0;
-};
-
-// The application alone reads "player_start"; the level never does, so it is checked here.
 std::optional<StartPosition> read_player_start(const json& levelData, std::string& error) {
   auto start = levelData.find("player_start");
   if (start == levelData.end()) {
@@ -47,6 +39,8 @@ std::optional<StartPosition> read_player_start(const json& levelData, std::strin
   }
   return pos;
 }
+
+namespace {
 
 // How a level file is named to the player: from the levels folder on.
 std::string shown_level_path(const std::string& pack, int levelNumber) {
@@ -104,7 +98,10 @@ std::optional<std::string> game_mode_menu(const brannock::SoundBank& sounds, con
 
 Mirkhallow::Mirkhallow() : Mirkhallow(brannock::initialize_gui("Mirkhallow")) {}
 
-Mirkhallow::Mirkhallow(brannock::SoundBank generalSounds) : sounds(std::move(generalSounds)) {}
+Mirkhallow::Mirkhallow(brannock::SoundBank generalSounds) : sounds(std::move(generalSounds)) {
+  // Tests and tools bring the framework up themselves; they too start at the remembered levels.
+  brannock::restore_volumes();
+}
 
 Mirkhallow::~Mirkhallow() {
   currentLevel.reset();  // before the player and the sound map it refers to
@@ -185,7 +182,11 @@ brannock::SoundBank& Mirkhallow::sound_map_in_force() {
 void Mirkhallow::initialize_pack_sounds() {
   // The level plays from the map about to be replaced; it cannot outlive it.
   currentLevel.reset();
-  soundSystem = std::make_unique<PackSoundSystem>(sounds, "sounds/", currentGame);
+  // A player's pack brings its clips from the player's folder, a shipped one from the game's.
+  const std::string soundDir = currentGame && !currentGame->empty()
+                                   ? get_pack_sounds_path(*currentGame).parent_path().string()
+                                   : std::string("sounds/");
+  soundSystem = std::make_unique<PackSoundSystem>(sounds, soundDir, currentGame);
   if (player) player->sounds = &get_sounds();
 }
 

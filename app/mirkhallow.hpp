@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "libbrannock/sound.hpp"
 #include "src/level.hpp"
 #include "src/pack_sound_system.hpp"
@@ -18,6 +20,15 @@
 #include "src/survival_generator.hpp"
 
 namespace mirk {
+
+struct StartPosition {
+  double x = 0;
+  double y = 0;
+};
+
+// The application alone reads "player_start"; the level never does, so it is checked here (and
+// by the pack checker). Nothing, with `error` set, when it is missing or not two numbers.
+std::optional<StartPosition> read_player_start(const nlohmann::json& levelData, std::string& error);
 
 // "story", "survival", or nothing when the player backed out. Offers the pack's instructions and
 // credits when the pack has them.

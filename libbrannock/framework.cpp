@@ -43,6 +43,7 @@ SoundBank initialize_gui(const std::string& gameTitle) {
     std::cout << "Error creating game directory: " << e.what() << std::endl;
   }
   ConfigService::get_instance().set_game_info(gameTitle, &paths);
+  restore_volumes();  // before the intro, so it plays at the levels the player chose
   seed();
   set_process_title(game_folder_name(gameTitle));
   if (!Input::get_instance().has_backend()) Input::get_instance().set_backend(make_sdl_input());
@@ -72,6 +73,8 @@ Headless& Headless::start() {
   auto home = fs::temp_directory_path() / ("mirk-config-" + std::to_string(::getpid()));
   fs::create_directories(home);
   setenv("XDG_CONFIG_HOME", home.c_str(), 1);
+  // The player's own packs on this machine must not show in a test's pack menu.
+  setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
   instance->configHome_ = home;
   PathService& paths = PathService::get_instance().initialize("Mirkhallow");
   ConfigService::get_instance().set_game_info("Mirkhallow", &paths);
@@ -104,6 +107,9 @@ void Headless::reset() {
   Speech::get_instance().reset_state();
   SpeechHistoryService::get_instance().clear_history();
   VolumeService::get_instance().reset();
+  // Levels a test set are remembered in the shared config.ini; the next test starts from the defaults.
+  ConfigService& config = ConfigService::get_instance();
+  if (config.localConfig.remove_section(volumeSection)) config.write_local_config();
   Mixer::get_instance().stop_all();
   Mixer::get_instance().stop_music();
   for (int i = 0; i < Mixer::channelCount; ++i) Mixer::get_instance().set_channel_volume(i, 1.0);

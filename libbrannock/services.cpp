@@ -4,6 +4,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
+#include <locale>
+#include <sstream>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -246,8 +249,63 @@ Mixer* open_mixer() {
 }
 }  // namespace
 
-void adjust_master_volume(double change) { VolumeService::get_instance().adjust_master_volume(change, open_mixer()); }
-void adjust_bgm_volume(double change) { VolumeService::get_instance().adjust_bgm_volume(change, open_mixer()); }
-void adjust_sfx_volume(double change) { VolumeService::get_instance().adjust_sfx_volume(change, open_mixer()); }
+void adjust_master_volume(double change) {
+  VolumeService::get_instance().adjust_master_volume(change, open_mixer());
+  remember_volumes();
+}
+void adjust_bgm_volume(double change) {
+  VolumeService::get_instance().adjust_bgm_volume(change, open_mixer());
+  remember_volumes();
+}
+void adjust_sfx_volume(double change) {
+  VolumeService::get_instance().adjust_sfx_volume(change, open_mixer());
+  remember_volumes();
+}
+
+namespace {
+struct VolumeKey {
+  const char* key;
+  double VolumeService::*level;
+};
+constexpr VolumeKey volumeKeys[] = {{"master", &VolumeService::masterVolume},
+                                    {"music", &VolumeService::bgmVolume},
+                                    {"effects", &VolumeService::sfxVolume}};
+
+// A level as written by remember_volumes; nothing for text that is not a number from 0 to 1.
+std::optional<double> volume_level(const std::string& text) {
+  double value = 0;
+  const char* end = text.data() + text.size();
+  auto [stop, ec] = std::from_chars(text.data(), end, value);
+  if (ec != std::errc() || stop != end || !(value >= 0.0 && value <= 1.0)) return std::nullopt;
+  return clamp01(value);
+}
+}  // namespace
+
+void restore_volumes() {
+  VolumeService& volumes = VolumeService::get_instance();
+  volumes.reset();
+  const IniDocument& config = ConfigService::get_instance().localConfig;
+  for (const VolumeKey& v : volumeKeys) {
+    std::optional<std::string> text = config.get(volumeSection, v.key);
+    if (!text) continue;
+    if (std::optional<double> level = volume_level(*text)) {
+      volumes.*v.level = *level;
+    } else {
+      std::cout << "config.ini: volume \"" << v.key << "\" is not a number from 0 to 1; the default stays" << std::endl;
+    }
+  }
+}
+
+void remember_volumes() {
+  VolumeService& volumes = VolumeService::get_instance();
+  ConfigService& config = ConfigService::get_instance();
+  for (const VolumeKey& v : volumeKeys) {
+    std::ostringstream text;
+    text.imbue(std::locale::classic());
+    text << volumes.*v.level;
+    config.localConfig.set(volumeSection, v.key, text.str());
+  }
+  config.write_local_config();  // names its own failure; the levels stay set for this run
+}
 
 }  // namespace brannock

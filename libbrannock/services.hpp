@@ -161,10 +161,19 @@ class VolumeService {
   void reset() { masterVolume = 1.0; bgmVolume = 0.75; sfxVolume = 1.0; }
 };
 
-// Free volume steps: the shared service with the open mixer (when there is one).
+// Free volume steps: the shared service with the open mixer (when there is one). Each step is
+// remembered in the game's config.ini.
 void adjust_master_volume(double change);
 void adjust_bgm_volume(double change);
 void adjust_sfx_volume(double change);
+
+// The section of config.ini that keeps the three levels ("master", "music", "effects").
+inline constexpr const char* volumeSection = "volume";
+// Sets the shared levels from the configuration read at start-up; a missing value, or one that
+// is not a number from 0 to 1, leaves its default.
+void restore_volumes();
+// Puts the shared levels into the configuration and writes config.ini.
+void remember_volumes();
 
 // Framework version.
 inline constexpr const char* frameworkVersion = "2.0.0";

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
+#include <iostream>
 #include <stdexcept>
 
 #include "libbrannock/menu.hpp"
@@ -22,7 +24,65 @@ fs::path& base_override() {
 bool ends_with(const std::string& s, const std::string& suffix) {
   return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
+
+fs::path player_levels_path() { return player_data_path() / "levels"; }
+
+// The folders under `levels` that may be packs.
+std::vector<fs::path> pack_folders_in(const fs::path& levels, std::error_code& ec) {
+  std::vector<fs::path> folders;
+  fs::directory_iterator it(levels, ec), end;
+  for (; !ec && it != end; it.increment(ec)) {
+    std::error_code typeEc;
+    if (it->is_directory(typeEc) && !ends_with(it->path().filename().string(), ".md")) folders.push_back(it->path());
+  }
+  return folders;
+}
+
+// Why a folder in the player's levels/ cannot be offered as a pack; nothing when it can.
+std::optional<std::string> player_pack_problem(const fs::path& folder) {
+  std::error_code ec;
+  fs::directory_iterator probe(folder, ec);
+  if (ec) return ec.message();
+  if (!fs::is_regular_file(folder / "1.json", ec)) return "no 1.json in it";
+  return std::nullopt;
+}
+
+// The player's packs, with the folder made when it is missing. Packs are found while the game
+// runs, so a pack copied in meanwhile shows at the next visit of the menu.
+std::vector<std::string> player_packs() {
+  const fs::path levels = player_levels_path();
+  std::error_code ec;
+  fs::create_directories(levels, ec);
+  if (!ec) fs::create_directories(player_data_path() / "sounds", ec);
+  std::vector<fs::path> folders = pack_folders_in(levels, ec);
+  if (ec) {
+    std::cout << "Cannot read your packs in " << levels.string() << ": " << ec.message() << std::endl;
+    return {};
+  }
+  std::vector<std::string> packs;
+  for (const fs::path& folder : folders) {
+    if (std::optional<std::string> problem = player_pack_problem(folder)) {
+      std::cout << "Skipping " << folder.string() << ": " << *problem << std::endl;
+    } else {
+      packs.push_back(folder.filename().string());
+    }
+  }
+  return packs;
+}
+
+bool is_player_pack(const std::string& gameDir) {
+  std::error_code ec;
+  const fs::path folder = player_levels_path() / gameDir;
+  return fs::is_directory(folder, ec) && !player_pack_problem(folder);
+}
 }  // namespace
+
+fs::path player_data_path() {
+  const char* dataHome = std::getenv("XDG_DATA_HOME");
+  if (dataHome && *dataHome == '/') return fs::path(dataHome) / "mirkhallow";
+  const char* home = std::getenv("HOME");
+  return fs::path(home ? home : "") / ".local" / "share" / "mirkhallow";
+}
 
 fs::path get_levels_base_path() {
   if (!base_override().empty()) return base_override();
@@ -35,16 +95,13 @@ fs::path get_levels_base_path() {
 void set_levels_base_path(const fs::path& base) { base_override() = base; }
 
 std::vector<std::string> get_available_games() {
-  std::vector<std::string> packs;
+  std::vector<std::string> packs = player_packs();
   std::error_code ec;
-  fs::path levels = get_levels_base_path() / "levels";
-  fs::directory_iterator it(levels, ec), end;
-  for (; !ec && it != end; it.increment(ec)) {
-    std::error_code typeEc;
-    std::string name = it->path().filename().string();
-    if (it->is_directory(typeEc) && !ends_with(name, ".md")) packs.push_back(name);
+  for (const fs::path& folder : pack_folders_in(get_levels_base_path() / "levels", ec)) {
+    packs.push_back(folder.filename().string());
   }
   std::sort(packs.begin(), packs.end());
+  packs.erase(std::unique(packs.begin(), packs.end()), packs.end());
   return packs;
 }
 
@@ -86,7 +143,14 @@ std::optional<std::string> select_game(const brannock::SoundBank& sounds) {
 
 fs::path get_game_dir_path(const std::string& gameDir) {
   if (gameDir.empty()) throw std::invalid_argument("no game pack given");
+  if (is_player_pack(gameDir)) return player_levels_path() / gameDir;
   return get_levels_base_path() / "levels" / gameDir;
+}
+
+fs::path get_pack_sounds_path(const std::string& gameDir) {
+  if (gameDir.empty()) throw std::invalid_argument("no game pack given");
+  if (is_player_pack(gameDir)) return player_data_path() / "sounds" / gameDir;
+  return fs::path("sounds") / gameDir;
 }
 
 fs::path get_level_path(const std::string& gameDir, int levelNum) {

@@ -15,8 +15,14 @@ std::filesystem::path get_levels_base_path();
 // Tests and tools point the game at another base folder; an empty path restores the default.
 void set_levels_base_path(const std::filesystem::path& base);
 
-// Pack folder names under levels/: folders only, not those ending in ".md"; sorted so the menu
-// lists them in the same order every time.
+// The player's own folder for packs: $XDG_DATA_HOME/mirkhallow, else ~/.local/share/mirkhallow.
+// Its levels/ holds the player's packs, its sounds/{pack}/ their clips.
+std::filesystem::path player_data_path();
+
+// Pack folder names under levels/ beside the executable and under the player's levels/: folders
+// only, not those ending in ".md"; a pack in both places is listed once; sorted so the menu lists
+// them in the same order every time. The player's levels/ is made when missing; a folder there
+// that is no pack (no 1.json, or unreadable) is named in one line and left out.
 std::vector<std::string> get_available_games();
 
 // Menu text of a pack (underscores shown as blanks) and back again.
@@ -30,6 +36,10 @@ std::optional<std::string> select_game(const brannock::SoundBank& sounds);
 
 // Throws std::invalid_argument when no pack is given.
 std::filesystem::path get_level_path(const std::string& gameDir, int levelNum);
+// The player's copy of a pack when there is one, else the one beside the executable.
 std::filesystem::path get_game_dir_path(const std::string& gameDir);
+// The folder of a pack's own clips: sounds/{pack}/ beside its levels/ for the player's packs,
+// the game's sounds/{pack}/ for the shipped ones.
+std::filesystem::path get_pack_sounds_path(const std::string& gameDir);
 
 }  // namespace mirk

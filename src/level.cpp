@@ -10,6 +10,7 @@
 #include "libbrannock/mixer.hpp"
 #include "libbrannock/services.hpp"
 #include "src/catapult.hpp"
+#include "src/game_selection.hpp"
 #include "src/grasping_hands.hpp"
 #include "src/item_types.hpp"
 #include "src/skull_storm.hpp"
@@ -95,7 +96,9 @@ void Level::start_ambience(const std::optional<std::string>& ambience) {
     return;
   }
   std::vector<std::string> paths;
-  if (levelPackName) paths.push_back("sounds/" + *levelPackName + "/ambience/" + *ambience);
+  if (levelPackName && !levelPackName->empty()) {
+    paths.push_back((get_pack_sounds_path(*levelPackName) / "ambience" / *ambience).string());
+  }
   paths.push_back("sounds/ambience/" + *ambience);
   for (const std::string& path : paths) {
     // The stream keeps the volume it has: the level's ambience does not reset it.

@@ -86,7 +86,9 @@ class SpeechServer:
 
 
 class GameSession:
-    def __init__(self, run_dir, extra_env=None):
+    """The game started as `command` (by default ./mirkhallow) in `cwd` (by default run_dir)."""
+
+    def __init__(self, run_dir, extra_env=None, command=None, cwd=None):
         self.run_dir = run_dir
         self.tmp = tempfile.mkdtemp(prefix="mirk-e2e-")
         self.audio_file = os.path.join(self.tmp, "audio.raw")
@@ -101,11 +103,12 @@ class GameSession:
             "SDL_AUDIODRIVER": "disk",
             "SDL_DISKAUDIOFILE": self.audio_file,
             "XDG_CONFIG_HOME": os.path.join(self.tmp, "config"),
+            "XDG_DATA_HOME": os.path.join(self.tmp, "data"),
         })
         env.update(extra_env or {})
         self.env = env
         self.output = os.path.join(self.tmp, "stdout.txt")
-        self.proc = subprocess.Popen(["./mirkhallow"], cwd=run_dir, env=env,
+        self.proc = subprocess.Popen(command or ["./mirkhallow"], cwd=cwd or run_dir, env=env,
                                      stdout=open(self.output, "w"), stderr=subprocess.DEVNULL)
         self.window = None
 

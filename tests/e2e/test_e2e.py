@@ -1,7 +1,9 @@
 """End-to-end scenarios: the real executable in a real X window, driven by real key events.
-Usage: test_e2e.py RUN_DIR SCENARIO"""
+Usage: test_e2e.py RUN_DIR SCENARIO (for "installed", the build folder instead of RUN_DIR)"""
 
 import os
+import shutil
+import subprocess
 import sys
 import tempfile
 import time
@@ -220,6 +222,78 @@ def scenario_survival(run_dir):
         expect(rms(left) > 100 and rms(right) > 100, "survival was silent")
     finally:
         s.close()
+
+
+EXAMPLE_PACK = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "docs", "example-pack",
+                            "crypt_of_whispers")
+
+
+def install_into_temp_prefix(build_dir):
+    """cmake --install into a staging folder (DESTDIR) for the prefix /opt/mirkhallow; returns the
+    folder that holds the installed prefix."""
+    destdir = tempfile.mkdtemp(prefix="mirk-destdir-")
+    cmake = os.environ.get("CMAKE_COMMAND", "cmake")
+    subprocess.run([cmake, "--install", build_dir, "--prefix", "/opt/mirkhallow"], env={**os.environ, "DESTDIR": destdir},
+                   check=True, stdout=subprocess.DEVNULL)
+    return os.path.join(destdir, "opt", "mirkhallow")
+
+
+def tree_state(folder):
+    """Every entry under the folder with its size and modification time."""
+    state = {}
+    for root, dirs, files in os.walk(folder):
+        for name in dirs + files:
+            path = os.path.join(root, name)
+            info = os.lstat(path)
+            state[os.path.relpath(path, folder)] = (info.st_size, info.st_mtime_ns)
+    return state
+
+
+def scenario_installed(build_dir):
+    """The installed launcher started from another folder: to the main menu and out; then with a
+    pack in the player's own folder, which the pack menu lists and whose first level plays. The
+    installed tree is left as it was."""
+    prefix = install_into_temp_prefix(build_dir)
+    try:
+        play_the_installed_game(prefix)
+    finally:
+        shutil.rmtree(os.path.dirname(os.path.dirname(prefix)), ignore_errors=True)
+
+
+def play_the_installed_game(prefix):
+    before = tree_state(prefix)
+    elsewhere = tempfile.mkdtemp(prefix="mirk-cwd-")
+    launcher = [os.path.join(prefix, "bin", "mirkhallow")]
+
+    s = GameSession(prefix, command=launcher, cwd=elsewhere)
+    try:
+        walk_main_menu(s)
+    finally:
+        s.close()
+
+    data_home = tempfile.mkdtemp(prefix="mirk-data-")
+    shutil.copytree(EXAMPLE_PACK, os.path.join(data_home, "mirkhallow", "levels", "crypt_of_whispers"))
+    s = GameSession(prefix, {"XDG_DATA_HOME": data_home}, command=launcher, cwd=elsewhere)
+    try:
+        s.wait_window()
+        s.wait_spoken("play")
+        s.key("Return")
+        since = s.wait_spoken("Select an adventure")
+        s.key("Down")  # the player's pack sorts first
+        s.wait_spoken("crypt of whispers", since=since)
+        s.key("Return")
+        since = s.wait_spoken("Select game mode:", since=since)
+        s.key("Down")
+        since = s.wait_spoken("Story", since=since)
+        s.key("Return")
+        s.wait_spoken(lambda t: t.startswith("Level 1, The Whispering Stair."), since=since)
+        s.key("Return")
+        s.hold("Right", 1)
+        status = leave_through_game_over(s)
+        expect(status == 0, "exit status %s\n%s" % (status, s.stdout()))
+    finally:
+        s.close()
+    expect(tree_state(prefix) == before, "the game wrote into the installed tree")
 
 
 SCENARIOS = {name[len("scenario_"):]: fn for name, fn in globals().items() if name.startswith("scenario_")}

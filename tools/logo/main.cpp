@@ -1,16 +1,19 @@
-// Draws the game's logo: "Mirkhallow" over a graveyard at night, written as a PNG.
-// Usage: mirk-logo FONT_FILE OUTPUT_PNG
+// Draws the game's logo: "Mirkhallow" over a graveyard at night, written as a PNG; or, with
+// --icon, the desktop icon: the same night with the initial "M", square.
+// Usage: mirk-logo FONT_FILE OUTPUT_PNG [--icon]
 #include <SDL.h>
 #include <SDL_image.h>
 #include <SDL_ttf.h>
 
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 namespace {
 
-constexpr int kWidth = 640;
-constexpr int kHeight = 360;
+// The logo's size; the icon is 256 square, a size every desktop's icon theme knows.
+int canvasWidth = 640;
+int canvasHeight = 360;
 
 struct Rgb {
   double r, g, b;
@@ -29,10 +32,10 @@ void put(SDL_Surface* s, int x, int y, Rgb c, double alpha = 1.0) {
 }
 
 void sky(SDL_Surface* s) {
-  for (int y = 0; y < kHeight; ++y) {
-    double a = static_cast<double>(y) / kHeight;
+  for (int y = 0; y < canvasHeight; ++y) {
+    double a = static_cast<double>(y) / canvasHeight;
     Rgb c{18 + 20 * a, 8 + 6 * a, 32 - 20 * a};  // deep violet fading to near black at the ground
-    for (int x = 0; x < kWidth; ++x) put(s, x, y, c);
+    for (int x = 0; x < canvasWidth; ++x) put(s, x, y, c);
   }
 }
 
@@ -70,10 +73,10 @@ void cross(SDL_Surface* s, int x, int ground, int h, Rgb c) {
 
 void graveyard(SDL_Surface* s) {
   const Rgb silhouette{6, 4, 10};
-  int ground = kHeight - 40;
-  for (int x = 0; x < kWidth; ++x) {  // a low, rolling hill
+  int ground = canvasHeight - 40;
+  for (int x = 0; x < canvasWidth; ++x) {  // a low, rolling hill
     int top = ground + static_cast<int>(10 * std::sin(x * 0.012) + 6 * std::sin(x * 0.031));
-    fill_rect(s, x, top, 1, kHeight - top, silhouette);
+    fill_rect(s, x, top, 1, canvasHeight - top, silhouette);
   }
   headstone(s, 40, ground + 4, 34, 60, silhouette);
   cross(s, 120, ground + 2, 70, silhouette);
@@ -83,10 +86,9 @@ void graveyard(SDL_Surface* s) {
   headstone(s, 560, ground + 6, 30, 48, silhouette);
 }
 
-bool draw_title(SDL_Surface* canvas, const char* fontFile) {
-  TTF_Font* font = TTF_OpenFont(fontFile, 92);
+bool draw_title(SDL_Surface* canvas, const char* fontFile, const char* title, int pointSize) {
+  TTF_Font* font = TTF_OpenFont(fontFile, pointSize);
   if (!font) return false;
-  const char* title = "Mirkhallow";
   SDL_Surface* glow = TTF_RenderUTF8_Blended(font, title, SDL_Color{150, 20, 30, 255});
   SDL_Surface* text = TTF_RenderUTF8_Blended(font, title, SDL_Color{236, 228, 210, 255});
   TTF_CloseFont(font);
@@ -95,7 +97,7 @@ bool draw_title(SDL_Surface* canvas, const char* fontFile) {
     SDL_FreeSurface(text);
     return false;
   }
-  SDL_Rect at{(kWidth - text->w) / 2, (kHeight - text->h) / 2 - 20, text->w, text->h};
+  SDL_Rect at{(canvasWidth - text->w) / 2, (canvasHeight - text->h) / 2 - 20, text->w, text->h};
   // A blood-red glow: the text blitted a few pixels out in every direction, then the bone-white text.
   for (int dy = -3; dy <= 3; ++dy) {
     for (int dx = -3; dx <= 3; ++dx) {
@@ -112,24 +114,26 @@ bool draw_title(SDL_Surface* canvas, const char* fontFile) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: mirk-logo FONT_FILE OUTPUT_PNG\n");
+  const bool icon = argc == 4 && std::string(argv[3]) == "--icon";
+  if (argc != 3 && !icon) {
+    std::fprintf(stderr, "usage: mirk-logo FONT_FILE OUTPUT_PNG [--icon]\n");
     return 2;
   }
+  if (icon) canvasWidth = canvasHeight = 256;
   if (TTF_Init() != 0) {
     std::fprintf(stderr, "mirk-logo: %s\n", TTF_GetError());
     return 1;
   }
-  SDL_Surface* canvas = SDL_CreateRGBSurfaceWithFormat(0, kWidth, kHeight, 32, SDL_PIXELFORMAT_RGB888);
+  SDL_Surface* canvas = SDL_CreateRGBSurfaceWithFormat(0, canvasWidth, canvasHeight, 32, SDL_PIXELFORMAT_RGB888);
   int status = 0;
   if (!canvas) {
     std::fprintf(stderr, "mirk-logo: %s\n", SDL_GetError());
     status = 1;
   } else {
     sky(canvas);
-    moon(canvas, 520, 70, 34);
+    moon(canvas, canvasWidth - 120, icon ? 50 : 70, icon ? 24 : 34);
     graveyard(canvas);
-    if (!draw_title(canvas, argv[1])) {
+    if (!draw_title(canvas, argv[1], icon ? "M" : "Mirkhallow", icon ? 150 : 92)) {
       std::fprintf(stderr, "mirk-logo: %s\n", TTF_GetError());
       status = 1;
     } else if (IMG_SavePNG(canvas, argv[2]) != 0) {

@@ -1,0 +1,260 @@
+// The pack checker. The level checks are the game's own: the record is read by
+// parse_level_record, the start by read_player_start, and the level is then built with the
+// Level constructor, whose warnings (overrides and custom weapons it ignores) are taken from
+// standard output. Everything the game would meet later is checked here in addition.
+#include "app/pack_check.hpp"
+
+#include <cstdint>
+#include <iostream>
+#include <optional>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "app/mirkhallow.hpp"
+#include "libbrannock/mixer.hpp"
+#include "libbrannock/sound.hpp"
+#include "libbrannock/speech.hpp"
+#include "libbrannock/utils.hpp"
+#include "src/level.hpp"
+#include "src/level_record.hpp"
+#include "src/player.hpp"
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace mirk {
+
+namespace {
+
+// What the game prints while it builds a level: each line is a problem it passed over.
+class CapturedOutput {
+ public:
+  CapturedOutput() : saved_(std::cout.rdbuf(buffer_.rdbuf())) {}
+  ~CapturedOutput() { std::cout.rdbuf(saved_); }
+  CapturedOutput(const CapturedOutput&) = delete;
+  CapturedOutput& operator=(const CapturedOutput&) = delete;
+
+  std::vector<std::string> lines() const {
+    std::vector<std::string> result;
+    std::istringstream in(buffer_.str());
+    for (std::string line; std::getline(in, line);) {
+      if (!line.empty()) result.push_back(line);
+    }
+    return result;
+  }
+
+ private:
+  std::ostringstream buffer_;
+  std::streambuf* saved_;
+};
+
+bool valid_utf8(const std::string& text) {
+  size_t i = 0;
+  while (i < text.size()) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    int length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+    if (length == 0 || i + length > text.size()) return false;
+    uint32_t code = length == 1 ? lead : lead & (0x7F >> length);
+    for (int k = 1; k < length; ++k) {
+      const auto next = static_cast<unsigned char>(text[i + k]);
+      if ((next & 0xC0) != 0x80) return false;
+      code = (code << 6) | (next & 0x3F);
+    }
+    // Overlong forms, surrogates and values past the last code point are not UTF-8.
+    static constexpr uint32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (code < smallest[length] || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) return false;
+    i += length;
+  }
+  return true;
+}
+
+// The clips a level names outside its objects' sound overrides (which the level checks itself),
+// each with where it is named.
+std::vector<std::pair<std::string, std::string>> named_clips(const LevelRecord& record, const json& levelData) {
+  std::vector<std::pair<std::string, std::string>> clips;
+  auto add_text = [&](const json& holder, const char* key, const std::string& where) {
+    auto it = holder.is_object() ? holder.find(key) : holder.end();
+    if (it != holder.end() && it->is_string() && !it->get<std::string>().empty()) {
+      clips.emplace_back(where + "\"" + key + "\"", it->get<std::string>());
+    }
+  };
+  clips.emplace_back("\"footstep_sound\"", record.footstepSound);
+  for (size_t i = 0; i < record.objects.size(); ++i) {
+    const ObjectRecord& object = record.objects[i];
+    const std::string where = "objects[" + std::to_string(i) + "]: ";
+    if (object.kind == ObjectRecordKind::Plain && !object.sound.empty()) clips.emplace_back(where + "\"sound\"", object.sound);
+    // An override naming a clip nobody has is passed over in silence by the level.
+    if (object.soundOverrides) {
+      for (const char* key : {"launch", "hit_sound"}) add_text(*object.soundOverrides, key, where + "sound override ");
+      // The grasping hands' "base" is the stem of three clips, not a clip.
+      if (object.kind != ObjectRecordKind::GraspingHands) add_text(*object.soundOverrides, "base", where + "sound override ");
+    }
+  }
+  for (const auto& [weapon, entry] : record.weaponSoundOverrides.items()) {
+    for (const char* key : {"attack_sound", "hit_sound"}) add_text(entry, key, "weapon override \"" + weapon + "\": ");
+  }
+  for (size_t i = 0; i < record.customWeapons.size(); ++i) {
+    for (const char* key : {"attack_sound", "hit_sound", "craft_sound"}) {
+      add_text(record.customWeapons[i], key, "custom_weapons[" + std::to_string(i) + "]: ");
+    }
+  }
+  if (auto dialog = levelData.find("dialog"); dialog != levelData.end() && dialog->is_object()) {
+    add_text(*dialog, "sound", "dialog: ");
+    if (auto entries = dialog->find("entries"); entries != dialog->end() && entries->is_array()) {
+      for (size_t i = 0; i < entries->size(); ++i) add_text((*entries)[i], "sound", "dialog: entries[" + std::to_string(i) + "]: ");
+    }
+  }
+  return clips;
+}
+
+class PackChecker {
+ public:
+  PackChecker(const fs::path& packDir, const fs::path& generalSounds)
+      : packDir_(packDir), packName_(packDir.filename().string()), generalSounds_(generalSounds) {}
+
+  PackCheck run() {
+    std::error_code ec;
+    if (!fs::is_directory(packDir_, ec)) {
+      fatal(packDir_.string(), "not a folder");
+      return result_;
+    }
+    load_clips();
+    for (int n = 1;; ++n) {
+      const fs::path file = packDir_ / (std::to_string(n) + ".json");
+      if (!fs::exists(file, ec)) break;  // the game plays the unbroken run from 1.json
+      check_level(file, n);
+      ++result_.levelsChecked;
+    }
+    if (result_.levelsChecked == 0) fatal(packName_, "no 1.json: the pack has no first level");
+    check_end_scenes();
+    for (const char* text : {"instructions.txt", "credits.txt"}) check_text(packDir_ / text);
+    return result_;
+  }
+
+ private:
+  void problem(const std::string& file, const std::string& what) { result_.problems.push_back(file + ": " + what); }
+  void fatal(const std::string& file, const std::string& what) {
+    problem(file, what);
+    result_.playable = false;
+  }
+  std::string shown(const fs::path& file) const { return packName_ + "/" + file.filename().string(); }
+
+  // The pack's clips lie in sounds/{pack}/ beside the levels/ folder that holds the pack.
+  fs::path pack_sounds() const { return packDir_.parent_path().parent_path() / "sounds" / packName_; }
+
+  void load_clips() {
+    bank_ = brannock::load_sound_bank(generalSounds_.string());
+    std::error_code ec;
+    if (!fs::is_directory(pack_sounds(), ec)) return;
+    brannock::BankLoadReport report;
+    const brannock::SoundBank packClips = brannock::load_sound_bank(pack_sounds().string(), &report);
+    for (const std::string& error : report.errors) problem("sounds/" + packName_, error);
+    for (const auto& [key, clip] : packClips.entries()) bank_.set(key, clip);
+  }
+
+  void check_level(const fs::path& file, int number) {
+    std::string error;
+    std::optional<std::string> text = brannock::read_file(file.string(), error);
+    if (!text) return fatal(shown(file), error);
+    json levelData;
+    LevelRecord record;
+    try {
+      levelData = json::parse(*text);
+      // What the record check prints, the build below prints again and reports.
+      CapturedOutput repeatedByTheBuild;
+      record = parse_level_record(levelData);
+    } catch (const json::exception& e) {
+      return fatal(shown(file), std::string("not JSON: ") + e.what());
+    } catch (const LevelError& e) {
+      return fatal(shown(file), e.what());
+    }
+    std::optional<StartPosition> start = read_player_start(levelData, error);
+    if (!start) return fatal(shown(file), "Level " + std::to_string(number) + ": " + error);
+    build_level(file, levelData, *start);
+    for (const auto& [where, clip] : named_clips(record, levelData)) {
+      if (!bank_.contains(clip)) problem(shown(file), where + " names the clip \"" + clip + "\", which neither the game nor the pack has");
+    }
+    if (record.ambience) check_ambience(file, *record.ambience);
+  }
+
+  // The level as the game builds it. Its introduction boxes wait for the player, so they are
+  // left out; the record check above has read them.
+  void build_level(const fs::path& file, json levelData, const StartPosition& start) {
+    levelData.erase("dialog");
+    levelData.erase("description");
+    CapturedOutput output;
+    try {
+      Player player(start.x, start.y, bank_);
+      Level level(levelData, bank_, player, packName_);
+    } catch (const std::exception& e) {  // LevelError, or a failure the game would meet too
+      result_.playable = false;
+      std::cout << e.what() << std::endl;
+    }
+    for (const std::string& line : output.lines()) problem(shown(file), line);
+  }
+
+  void check_ambience(const fs::path& file, const std::string& name) {
+    if (fs::path(name).has_parent_path()) return;  // the level's own check has named it
+    for (const fs::path& folder : {pack_sounds() / "ambience", generalSounds_ / "ambience"}) {
+      std::error_code ec;
+      if (!fs::exists(folder / name, ec)) continue;
+      check_decodes(folder / name, (folder / name).string(), "ambience");
+      return;
+    }
+    problem(shown(file), "\"ambience\": \"" + name + "\" is in neither sounds/" + packName_ + "/ambience/ nor sounds/ambience/");
+  }
+
+  void check_end_scenes() {
+    for (const char* name : {"end.wav", "end.ogg", "end.mp3"}) {
+      std::error_code ec;
+      if (fs::exists(packDir_ / name, ec)) check_decodes(packDir_ / name, shown(packDir_ / name), "end scene");
+    }
+  }
+
+  void check_decodes(const fs::path& file, const std::string& shownAs, const std::string& what) {
+    try {
+      brannock::Clip::load_file(file.string());
+    } catch (const std::runtime_error& e) {
+      problem(shownAs, what + " does not decode: " + e.what());
+    }
+  }
+
+  void check_text(const fs::path& file) {
+    std::error_code ec;
+    if (!fs::exists(file, ec)) return;
+    std::string error;
+    std::optional<std::string> text = brannock::read_file(file.string(), error);
+    if (!text) return problem(shown(file), error);
+    if (!valid_utf8(*text)) problem(shown(file), "not UTF-8 text");
+  }
+
+  fs::path packDir_;
+  std::string packName_;
+  fs::path generalSounds_;
+  brannock::SoundBank bank_;
+  PackCheck result_;
+};
+
+}  // namespace
+
+PackCheck check_pack(const fs::path& packDir, const fs::path& generalSounds) {
+  // Nothing the level says while it is built may reach a speech server (a program that set a
+  // voice of its own keeps it).
+  brannock::Speech& speech = brannock::Speech::get_instance();
+  if (!speech.provider()) speech.set_provider(std::make_unique<brannock::RecordingSpeech>());
+  fs::path folder = fs::absolute(packDir).lexically_normal();
+  if (folder.filename().empty()) folder = folder.parent_path();  // given as "pack/"
+  return PackChecker(folder, generalSounds).run();
+}
+
+int report_pack_check(const fs::path& packDir, const fs::path& generalSounds, std::ostream& out) {
+  const PackCheck check = check_pack(packDir, generalSounds);
+  for (const std::string& line : check.problems) out << line << "\n";
+  out << packDir.string() << ": " << check.levelsChecked << (check.levelsChecked == 1 ? " level" : " levels")
+      << " checked, " << check.problems.size() << (check.problems.size() == 1 ? " problem" : " problems") << "; "
+      << (check.playable ? "the pack can be played" : "the pack cannot be played") << std::endl;
+  return check.playable ? 0 : 1;
+}
+
+}  // namespace mirk

@@ -1,0 +1,62 @@
+// The master, music and effects levels are remembered in config.ini across starts.
+#include <fstream>
+
+#include "app_fixture.hpp"
+
+namespace fs = std::filesystem;
+
+class VolumeMemoryTest : public AppTest {
+ protected:
+  fs::path config_file() const { return fw->config_home() / "brannock" / "mirkhallow" / "config.ini"; }
+
+  // What a new start does: the file read afresh, then a fresh application object.
+  void restart() {
+    app.reset();
+    brannock::VolumeService::get_instance().reset();
+    brannock::ConfigService& config = brannock::ConfigService::get_instance();
+    config.localConfig.clear();
+    config.read_local_config();
+    app = std::make_unique<mirk::Mirkhallow>(bank);
+  }
+
+  static std::string read_all(const fs::path& file) {
+    std::ifstream in(file);
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+};
+
+TEST_F(VolumeMemoryTest, LevelsSetByThePlayerSurviveARestartBesideTheHighScores) {
+  fill_high_score_table(4242);
+  brannock::adjust_master_volume(-0.2);
+  brannock::adjust_bgm_volume(-0.5);
+  brannock::adjust_sfx_volume(-0.1);
+  brannock::adjust_sfx_volume(-0.1);
+
+  restart();
+  const brannock::VolumeService& volumes = brannock::VolumeService::get_instance();
+  EXPECT_DOUBLE_EQ(volumes.masterVolume, 0.8);
+  EXPECT_DOUBLE_EQ(volumes.bgmVolume, 0.25);
+  EXPECT_DOUBLE_EQ(volumes.sfxVolume, 0.8);
+  const std::string text = read_all(config_file());
+  EXPECT_NE(text.find("score_10 = 4242"), std::string::npos) << text;
+  EXPECT_NE(text.find("music = 0.25"), std::string::npos) << text;
+}
+
+TEST_F(VolumeMemoryTest, AHandDamagedLevelFallsBackToItsDefault) {
+  brannock::adjust_bgm_volume(-0.5);  // the file now holds all three
+  std::string text = read_all(config_file());
+  for (auto [from, to] : {std::pair{"master = 1", "master = loud"}, std::pair{"effects = 1", "effects = 1.5"}}) {
+    text.replace(text.find(from), std::string(from).size(), to);
+  }
+  std::ofstream(config_file()) << text;
+
+  testing::internal::CaptureStdout();
+  restart();
+  const std::string printed = testing::internal::GetCapturedStdout();
+  const brannock::VolumeService& volumes = brannock::VolumeService::get_instance();
+  EXPECT_DOUBLE_EQ(volumes.masterVolume, 1.0);
+  EXPECT_DOUBLE_EQ(volumes.bgmVolume, 0.25) << "the sound value beside them stays";
+  EXPECT_DOUBLE_EQ(volumes.sfxVolume, 1.0);
+  EXPECT_NE(printed.find("volume \"master\""), std::string::npos) << printed;
+  EXPECT_NE(printed.find("volume \"effects\""), std::string::npos) << printed;
+}
