@@ -87,7 +87,6 @@ void fade_music_for_game() {
   wait(musicFadeMs);
 }
 
-
 // A screen opened from the menu: the music waits while it is shown and comes back after.
 void run_menu_screen(const std::string& entry, const SoundBank& sounds) {
   Mixer& mixer = Mixer::get_instance();
