@@ -1,6 +1,8 @@
 #include "libbrannock/framework.hpp"
 
 #include "libbrannock/replay.hpp"
+#include "libbrannock/run_log.hpp"
+#include "libbrannock/stop_signals.hpp"
 
 #include <cstdlib>
 #include <filesystem>
@@ -33,6 +35,8 @@ void show_logo_with_audio(const SoundBank& sounds, const std::string& audioKey) 
 }
 
 SoundBank initialize_gui(const std::string& gameTitle) {
+  start_run_log(gameTitle);
+  install_stop_signals();
   start_session_recording_from_env(gameTitle);
   PathService& paths = PathService::get_instance();
   try {
@@ -75,6 +79,8 @@ Headless& Headless::start() {
   setenv("XDG_CONFIG_HOME", home.c_str(), 1);
   // The player's own packs on this machine must not show in a test's pack menu.
   setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
+  // Logs of games started in tests stay out of the user's own state folder as well.
+  setenv("XDG_STATE_HOME", (home / "state").c_str(), 1);
   instance->configHome_ = home;
   PathService& paths = PathService::get_instance().initialize("Mirkhallow");
   ConfigService::get_instance().set_game_info("Mirkhallow", &paths);
@@ -89,6 +95,10 @@ Headless& Headless::start() {
 }
 
 void Headless::reset() {
+  // Nothing one test started outlives it: not a signal it noted or handlers it installed, not a
+  // log it began.
+  reset_stop_signals_for_tests();
+  stop_run_log();
   // A test that ran the program's exit has closed the window and the mixer: open them again.
   open_platform("Mirkhallow");
   set_url_opener([](const std::string&, std::string& error) {

@@ -29,8 +29,10 @@ class StartupError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Opens the window and the mixer, loads every clip under "sounds/" and plays the intro over
-// the logo. Throws StartupError when there is no display or no audio device.
+// Starts the log of the run (run_log.hpp), takes over the stop signals (stop_signals.hpp),
+// starts a recording or replay asked for, opens the window and the mixer, loads every clip under
+// "sounds/" and plays the intro over the logo. Throws StartupError when there is no display or
+// no audio device, or when the replay asked for cannot be had.
 SoundBank initialize_gui(const std::string& gameTitle);
 
 // The logo (the first of logo.png, .jpg, .jpeg, .gif, .bmp that decodes) with `audioKey` played

@@ -1,6 +1,7 @@
 #include "libbrannock/input.hpp"
 
 #include "libbrannock/services.hpp"
+#include "libbrannock/stop_signals.hpp"
 
 namespace brannock {
 
@@ -182,6 +183,9 @@ bool Input::take_repeat(Event& out) {
 }
 
 bool Input::poll_event(Event& out) {
+  // Every screen and the frame loops take their input here: the place where a stop asked for by
+  // the system is carried out, whatever the game is doing.
+  end_game_if_stop_requested();
   if (!backend_) return false;
   if (backend_->poll(out)) {
     track(out);
@@ -191,6 +195,7 @@ bool Input::poll_event(Event& out) {
 }
 
 bool Input::wait_event(Event& out, int timeoutMs) {
+  end_game_if_stop_requested();
   if (!backend_) return false;
   // What has already arrived comes before a repeat falling due now: a key released while the
   // program was busy (a menu clip, a fade, a whole game) must not repeat on its return.
@@ -210,6 +215,7 @@ bool Input::wait_event(Event& out, int timeoutMs) {
       }
       if (take_repeat(out)) return true;
       if (timeoutMs < 0) return wait_event(out, timeoutMs);
+      end_game_if_stop_requested();
       return false;
     }
   }
@@ -217,6 +223,8 @@ bool Input::wait_event(Event& out, int timeoutMs) {
     track(out);
     return true;
   }
+  // A backend gives up waiting early when a stop signal comes in.
+  end_game_if_stop_requested();
   return take_repeat(out);
 }
 

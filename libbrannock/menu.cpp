@@ -15,6 +15,7 @@
 #include "libbrannock/scoreboard.hpp"
 #include "libbrannock/services.hpp"
 #include "libbrannock/speech.hpp"
+#include "libbrannock/stop_signals.hpp"
 #include "libbrannock/textview.hpp"
 #include "libbrannock/utils.hpp"
 
@@ -83,8 +84,6 @@ void fade_music_for_game() {
   Mixer::get_instance().fade_out_music(musicFadeMs);
   wait(musicFadeMs);
 }
-
-[[noreturn]] void leave_game() { exit_game(music_playing() ? musicFadeMs : 0); }
 
 // A screen opened from the menu: the music waits while it is shown and comes back after.
 void run_menu_screen(const std::string& entry, const SoundBank& sounds) {
@@ -198,7 +197,7 @@ std::string game_menu(const SoundBank& sounds, const PlayCallback& playCallback,
     if (e.alt() || (mod_state() & mod::Alt)) {
       handle_volume_key(e.key);
     } else if (e.key == key::Escape) {
-      leave_game();
+      exit_game_fading_music();
     } else if (e.key == key::Home || e.key == key::End || is_down(e.key) || is_up(e.key)) {
       size_t target = moved_cursor(e.key, cursor, entries.size() - 1);
       if (target != cursor) {
@@ -211,7 +210,7 @@ std::string game_menu(const SoundBank& sounds, const PlayCallback& playCallback,
       const std::string entry = entries[cursor];
       try {
         play_menu_select_and_wait(sounds);
-        if (entry == "exit_game") leave_game();
+        if (entry == "exit_game") exit_game_fading_music();
         if (is_menu_screen(entry)) {
           run_menu_screen(entry, sounds);
         } else if (entry == "play" && playCallback) {
@@ -391,7 +390,10 @@ void guarded_step(const char* warning, Step step) {
 }
 }  // namespace
 
+void exit_game_fading_music() { exit_game(music_playing() ? musicFadeMs : 0); }
+
 void exit_game(int fade) {
+  mark_game_ending();
   discard_pending_events();
   Mixer& mixer = Mixer::get_instance();
   guarded_step("Warning: Could not stop mixer channels: ", [&] { mixer.stop_all(); });
@@ -406,6 +408,8 @@ void exit_game(int fade) {
   });
   guarded_step("Warning: Could not close the mixer: ", [&] { mixer.close(); });
   guarded_step("Warning: Could not close the window: ", [] { close_platform(); });
+  // From here on a signal ends the process at once, the way it would any program.
+  restore_stop_signals();
   throw GameExit{0};
 }
 

@@ -65,5 +65,7 @@ void donate();
 // Stops the sound, closes the speech, fades or stops the music, shuts the mixer and the window,
 // then ends the program with status 0 by throwing GameExit. `fade` is in milliseconds.
 [[noreturn]] void exit_game(int fade = 0);
+// exit_game as the main menu's exit does it: the music fades for half a second when it plays.
+[[noreturn]] void exit_game_fading_music();
 
 }  // namespace brannock

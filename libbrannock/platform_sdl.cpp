@@ -3,13 +3,20 @@
 #include <SDL2/SDL_ttf.h>
 #include <sys/prctl.h>
 
+#include <algorithm>
 #include <thread>
 
 #include "libbrannock/framework.hpp"
+#include "libbrannock/stop_signals.hpp"
 
 namespace brannock {
 
 namespace {
+
+// The longest the game sleeps or waits for an event without looking whether the system asked it
+// to stop: a signal may be taken by any thread (the mixer's, the speech client's), and then
+// nothing wakes the game's own.
+constexpr uint32_t stopCheckMs = 50;
 
 class SdlClock : public Clock {
  public:
@@ -19,7 +26,11 @@ class SdlClock : public Clock {
     while (static_cast<int32_t>(end - ticks()) > 0) {
     }
   }
-  void wait(uint32_t ms) override { SDL_Delay(ms); }
+  void wait(uint32_t ms) override {
+    for (uint32_t slept = 0; slept < ms && !pending_stop_signal(); slept += stopCheckMs) {
+      SDL_Delay(std::min(stopCheckMs, ms - slept));
+    }
+  }
 };
 
 bool translate(const SDL_Event& in, Event& out) {
@@ -61,14 +72,12 @@ class SdlInput : public InputBackend {
   bool wait(Event& out, int timeoutMs) override {
     uint32_t start = SDL_GetTicks();
     for (;;) {
+      if (pending_stop_signal()) return false;
       int remaining = timeoutMs < 0 ? -1 : timeoutMs - static_cast<int>(SDL_GetTicks() - start);
       if (timeoutMs >= 0 && remaining <= 0) return poll(out);
       SDL_Event e;
-      int got = remaining < 0 ? SDL_WaitEvent(&e) : SDL_WaitEventTimeout(&e, remaining);
-      if (!got) {
-        if (timeoutMs < 0) continue;
-        return false;
-      }
+      int slice = remaining < 0 ? static_cast<int>(stopCheckMs) : std::min(remaining, static_cast<int>(stopCheckMs));
+      if (!SDL_WaitEventTimeout(&e, slice)) continue;
       if (translate(e, out)) return true;
     }
   }
@@ -99,6 +108,9 @@ void set_process_title(const std::string& title) { prctl(PR_SET_NAME, title.c_st
 
 void open_platform(const std::string& title) {
   if (SDL_WasInit(SDL_INIT_VIDEO)) return;
+  // Left to SDL, SIGINT and SIGTERM would arrive as the window's close request, which the game
+  // ignores in most places; the game takes them itself (stop_signals.hpp).
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_EVENTS) != 0) {
     throw StartupError(std::string("Cannot start SDL: ") + SDL_GetError());
   }

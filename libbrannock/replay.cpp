@@ -3,6 +3,8 @@
 #include "libbrannock/framework.hpp"
 
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <cstdlib>
 #include <deque>
 #include <fstream>
@@ -327,9 +329,13 @@ bool start_recording(const std::string& path, std::string& error, std::unique_pt
 
 bool start_replay(const std::string& path, std::string& error) {
   std::ifstream in(path);
+  if (!in) {
+    error = "cannot read " + path + ": " + std::strerror(errno);
+    return false;
+  }
   std::string line;
-  if (!in || !std::getline(in, line) || line != header) {
-    error = "not a recorded session: " + path;
+  if (!std::getline(in, line) || line != header) {
+    error = path + " is not a recorded session";
     return false;
   }
   auto data = std::make_unique<ReplayData>();
@@ -360,7 +366,8 @@ bool start_replay(const std::string& path, std::string& error) {
 void start_session_recording_from_env(const std::string& gameTitle) {
   std::string error;
   if (const char* replay = std::getenv(env_name(gameTitle, "REPLAY").c_str()); replay && *replay) {
-    if (!start_replay(replay, error)) std::cout << "Cannot replay the session: " << error << std::endl;
+    // Asked for a replay, a live game instead would be a game nobody asked for.
+    if (!start_replay(replay, error)) throw StartupError("Cannot replay the session: " + error);
     return;
   }
   if (const char* record = std::getenv(env_name(gameTitle, "RECORD").c_str()); record && *record) {

@@ -36,7 +36,8 @@ void stop_session();
 bool recording_active();
 
 // Reads {TITLE}_RECORD / {TITLE}_REPLAY (title upper-cased, blanks as "_") and starts the one
-// that is set; prints one line and goes on normally when the file cannot be used.
+// that is set. A recording that cannot be written prints one line and the game goes on; a replay
+// that cannot be read, or of a file that is no recording, throws StartupError saying why.
 void start_session_recording_from_env(const std::string& gameTitle);
 
 // Text form of events in a recording, one line each (exposed for tests).

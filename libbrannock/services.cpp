@@ -14,6 +14,7 @@
 #include <iostream>
 
 #include "libbrannock/mixer.hpp"
+#include "libbrannock/stop_signals.hpp"
 
 namespace fs = std::filesystem;
 
@@ -38,7 +39,13 @@ void set_clock(std::unique_ptr<Clock> c) { clock_slot() = std::move(c); }
 
 uint32_t get_ticks() { return clock().ticks(); }
 void delay(uint32_t milliseconds) { clock().delay(milliseconds); }
-void wait(uint32_t milliseconds) { clock().wait(milliseconds); }
+// A wait is a place to stop as well: a clip played out in full or a frame's sleep does not hold
+// up an end the system asked for (the real clock cuts its sleep short for it).
+void wait(uint32_t milliseconds) {
+  end_game_if_stop_requested();
+  clock().wait(milliseconds);
+  end_game_if_stop_requested();
+}
 
 // ---- random -----------------------------------------------------------------------------
 
@@ -79,18 +86,25 @@ void seed(std::optional<uint64_t> a) { Random::get_instance().seed(a); }
 
 // ---- paths ------------------------------------------------------------------------------
 
-std::string user_config_dir() {
-  const char* xdg = std::getenv("XDG_CONFIG_HOME");
+namespace {
+// An XDG base directory: the variable when set, else its usual place in the home folder.
+std::string xdg_dir(const char* variable, const char* inHome) {
+  const char* xdg = std::getenv(variable);
   if (xdg && *xdg) return xdg;
   const char* home = std::getenv("HOME");
-  if (home && *home) return (fs::path(home) / ".config").string();
+  if (home && *home) return (fs::path(home) / inHome).string();
   // Started without HOME (from a service or a bare environment): the account's own home folder
   // is still the user's, and keeps saves out of whatever folder the game was started in.
   if (const passwd* account = ::getpwuid(::getuid()); account && account->pw_dir && *account->pw_dir) {
-    return (fs::path(account->pw_dir) / ".config").string();
+    return (fs::path(account->pw_dir) / inHome).string();
   }
-  return (fs::path(".") / ".config").string();
+  return (fs::path(".") / inHome).string();
 }
+}  // namespace
+
+std::string user_config_dir() { return xdg_dir("XDG_CONFIG_HOME", ".config"); }
+
+std::string user_state_dir() { return xdg_dir("XDG_STATE_HOME", ".local/state"); }
 
 std::string game_folder_name(const std::string& gameTitle) {
   std::string name = gameTitle;

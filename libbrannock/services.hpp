@@ -96,6 +96,8 @@ const typename Seq::value_type& choice(const Seq& seq) {
 
 // The user's configuration directory after the XDG rules.
 std::string user_config_dir();
+// The user's state directory (logs and the like): $XDG_STATE_HOME, else ~/.local/state.
+std::string user_state_dir();
 
 class PathService {
  public:

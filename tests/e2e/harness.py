@@ -104,6 +104,7 @@ class GameSession:
             "SDL_DISKAUDIOFILE": self.audio_file,
             "XDG_CONFIG_HOME": os.path.join(self.tmp, "config"),
             "XDG_DATA_HOME": os.path.join(self.tmp, "data"),
+            "XDG_STATE_HOME": os.path.join(self.tmp, "state"),
         })
         env.update(extra_env or {})
         self.env = env
@@ -184,6 +185,15 @@ class GameSession:
             return self.proc.wait(timeout=timeout)
         except subprocess.TimeoutExpired:
             raise AssertionError("the game did not exit\nstdout:\n" + self.stdout())
+
+    def signal_and_wait(self, signum, timeout=5):
+        """Sends `signum` to the game; its exit status once it has ended (within `timeout`)."""
+        self.proc.send_signal(signum)
+        try:
+            return self.proc.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            raise AssertionError("the game did not end within %s seconds of signal %d\nstdout:\n%s"
+                                 % (timeout, signum, self.stdout()))
 
     def stdout(self):
         try:

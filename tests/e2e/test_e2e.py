@@ -1,9 +1,11 @@
 """End-to-end scenarios: the real executable in a real X window, driven by real key events.
 Usage: test_e2e.py RUN_DIR SCENARIO (for "installed", the build folder instead of RUN_DIR)"""
 
+import json
 import os
 import shutil
 import subprocess
+import signal
 import sys
 import tempfile
 import time
@@ -294,6 +296,100 @@ def play_the_installed_game(prefix):
     finally:
         s.close()
     expect(tree_state(prefix) == before, "the game wrote into the installed tree")
+def expect_files_whole(s):
+    """Every config.ini the game keeps reads as INI lines and every save as JSON; returns the saves."""
+    saves = []
+    for folder, _, names in os.walk(s.env["XDG_CONFIG_HOME"]):
+        for name in names:
+            path = os.path.join(folder, name)
+            with open(path, encoding="utf-8") as f:
+                text = f.read()
+            if name == "config.ini":
+                for line in text.splitlines():
+                    stripped = line.strip()
+                    expect(not stripped or stripped.startswith(("[", ";", "#")) or "=" in stripped,
+                           "config.ini has a broken line %r:\n%s" % (line, text))
+                expect(text.endswith("\n"), "config.ini ends mid-line:\n%s" % text)
+            elif name.startswith("save_"):
+                saves.append(json.loads(text))
+    return saves
+
+
+def run_log(s):
+    try:
+        with open(os.path.join(s.env["XDG_STATE_HOME"], "mirkhallow", "last-run.log")) as f:
+            return f.read()
+    except OSError as e:
+        raise AssertionError("no log of the run: %s" % e)
+
+
+def scenario_sigterm_menu(run_dir):
+    """SIGTERM in the main menu (what logout sends) ends the game at once and in order; its log
+    holds every line it printed, and the next run keeps it as the previous run's."""
+    state = tempfile.mkdtemp(prefix="mirk-state-")
+    logs = []
+    for _ in range(2):
+        s = GameSession(run_dir, {"XDG_STATE_HOME": state})
+        try:
+            s.wait_window()
+            s.wait_spoken("play")
+            s.key("Down")
+            s.wait_spoken("learn_sounds")
+            status = s.signal_and_wait(signal.SIGTERM)
+            expect(status == 0, "exit status %s\n%s" % (status, s.stdout()))
+            expect("Received SIGTERM, ending the game.\n" in s.stdout(), "no word of the signal:\n" + s.stdout())
+            expect(run_log(s) == s.stdout(), "the log differs from what was printed:\n%r\n%r" % (run_log(s), s.stdout()))
+            expect_files_whole(s)
+            logs.append(run_log(s))
+        finally:
+            s.close()
+    with open(os.path.join(state, "mirkhallow", "last-run.1.log")) as f:
+        expect(f.read() == logs[0], "the previous run's log was not kept")
+    shutil.rmtree(state, ignore_errors=True)
+
+
+def scenario_sigint_level(run_dir):
+    """Ctrl+C in the middle of a story level, just after a save: the game ends in order and the
+    save is whole."""
+    s = GameSession(run_dir)
+    try:
+        choose_story(s)
+        s.hold("Right", 1)
+        s.key("grave")
+        since = s.wait_spoken(lambda t: t.startswith("Enter console command:"))
+        s.type("gitzpkby")
+        s.key("Return")
+        s.wait_spoken("Game saved", since=since)
+        s.xdotool("keydown", "Right")  # walking when the signal comes
+        time.sleep(0.5)
+        status = s.signal_and_wait(signal.SIGINT)
+        expect(status == 0, "exit status %s\n%s" % (status, s.stdout()))
+        saves = expect_files_whole(s)
+        expect(len(saves) == 1 and "playerState" in saves[0], "the save is not whole: %r" % saves)
+        expect("Received SIGINT, ending the game.\n" in run_log(s), "not in the log:\n" + run_log(s))
+    finally:
+        s.close()
+
+
+def scenario_sighup_box(run_dir):
+    """SIGHUP while a message box waits for the player ends the game in order, and a state folder
+    that cannot be made costs the log alone."""
+    blocker = tempfile.NamedTemporaryFile(prefix="mirk-not-a-folder-", delete=False)
+    blocker.close()
+    s = GameSession(run_dir, {"XDG_STATE_HOME": blocker.name})
+    try:
+        choose_mode(s, "Story")
+        s.wait_spoken(lambda t: t.endswith("or escape to skip all."))
+        s.key("Escape")
+        s.wait_spoken(lambda t: t.startswith("Level 1, The Waking."))  # the level's box
+        status = s.signal_and_wait(signal.SIGHUP)
+        expect(status == 0, "exit status %s\n%s" % (status, s.stdout()))
+        expect(s.stdout().startswith("Cannot keep a log of this run in "), "no word of the log:\n" + s.stdout())
+        expect("Received SIGHUP, ending the game.\n" in s.stdout(), "no word of the signal:\n" + s.stdout())
+        expect_files_whole(s)
+    finally:
+        s.close()
+        os.unlink(blocker.name)
 
 
 SCENARIOS = {name[len("scenario_"):]: fn for name, fn in globals().items() if name.startswith("scenario_")}

@@ -1,5 +1,5 @@
-// Start-up without a display or without an audio device: one clear line, a non-zero exit, no
-// crash. Runs the real executable from the staged run folder.
+// Start-up without a display, without an audio device or with a replay that cannot be had: one
+// clear line, a non-zero exit, no crash. Runs the real executable from the staged run folder.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -20,7 +20,8 @@ RunResult run_game(const std::string& environment) {
   auto config = std::filesystem::temp_directory_path() / ("mirk-startup-" + std::to_string(::getpid()));
   std::filesystem::create_directories(config);
   std::string command = "cd '" MIRK_RUN_DIR "' && env -u DISPLAY -u WAYLAND_DISPLAY " + environment +
-                        " XDG_CONFIG_HOME='" + config.string() + "' timeout 20 ./mirkhallow 2>/dev/null";
+                        " XDG_CONFIG_HOME='" + config.string() + "' XDG_STATE_HOME='" + (config / "state").string() +
+                        "' timeout 20 ./mirkhallow 2>/dev/null";
   RunResult result;
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) return result;
@@ -40,9 +41,16 @@ TEST(Startup, ReportsWhatIsMissingAndExitsNonZero) {
     std::string environment;
     std::string expectedStart;
   };
+  // A replay asked for but not to be had: a live game instead would be one nobody asked for.
+  const std::string notARecording = MIRK_SOURCE_DIR "/README.md";
+  const std::string headless = "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ";
   const Case cases[] = {
       {"no display", "-u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy", "No display available: "},
       {"no audio device", "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=nosuchdriver", "No audio device available: "},
+      {"replay of a missing file", headless + "MIRKHALLOW_REPLAY=/nonexistent/session.rec",
+       "Cannot replay the session: cannot read /nonexistent/session.rec: No such file or directory"},
+      {"replay of a file that is no recording", headless + "MIRKHALLOW_REPLAY='" + notARecording + "'",
+       "Cannot replay the session: " + notARecording + " is not a recorded session"},
   };
   for (const auto& c : cases) {
     RunResult r = run_game(c.environment);
