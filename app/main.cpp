@@ -1,6 +1,7 @@
-// Mirkhallow's entry point. The game ends through the main menu's exit, which shuts everything
-// down and unwinds to here with the status to return; the one other way out is a start-up that
-// found no display or no sound device.
+// Mirkhallow's entry point. The game ends through exit_game - from the main menu's exit or from a
+// SIGINT, SIGTERM or SIGHUP - which shuts everything down and unwinds to here with the status to
+// return; the other ways out are the command-line answers (--version, --help, --check-pack) and a
+// start-up that could not begin (no display, no sound device, a replay file that is no recording).
 #include <iostream>
 
 #include "app/command_line.hpp"
