@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -115,6 +116,8 @@ class Mirkhallow {
 
  private:
   enum class LevelLoad { Loaded, Missing, Broken };
+  // Level files as the pack check parsed them, by path, each taken when play first reaches it.
+  std::map<std::string, nlohmann::json> checkedLevels;
   // load_level with the reason it failed: a missing file ends a pack, a broken one ends a game.
   LevelLoad load_level_file(int levelNumber);
   // The map get_sounds gives, open to the one change a game makes to it (the end scene).

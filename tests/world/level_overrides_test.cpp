@@ -243,7 +243,10 @@ TEST_F(OverridesTest, BadOverridesAreIgnoredKeyByKey) {
                    at(40, {{"type", "spider_web"}, {"sound_overrides", {{"enemy_stats", "strong"}, {"spawn_enemy", 2}}}})},
                   {{"weapon_sound_overrides",
                     {{"rusty_shovel", {{"name", 7}, {"attack_sound", "gem"}}}, {"witch_broom", 5}, {"axe", {{"name", "Big Axe"}}}}}});
+  testing::internal::CaptureStdout();
   build(r);
+  const std::string printed = testing::internal::GetCapturedStdout();
+  std::cerr << printed;
   EXPECT_EQ(player->currentWeapon->name, "rusty_shovel");
   EXPECT_EQ(player->currentWeapon->attackSound, "gem");
   EXPECT_FALSE(player->weaponOverrides.count("witch_broom"));
