@@ -121,11 +121,10 @@ void Mirkhallow::play() {
   }
 
   std::optional<std::string> mode = game_mode_menu(get_sounds(), currentGame);
-  if (mode == "story") {
-    start_story();
-  } else if (mode == "survival") {
-    start_survival_mode();
-  }
+  if (mode == "story") start_story();
+  // What the check parsed serves this one game: a later game reads the files as they are then.
+  checkedLevels.clear();
+  if (mode == "survival") start_survival_mode();
 }
 
 void Mirkhallow::start_story() {

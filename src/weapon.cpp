@@ -86,8 +86,12 @@ std::map<std::string, int> requirements(const RecordReader& r) {
 Weapon build_from_record(const nlohmann::json& record) {
   const std::string name = weapon_name(record);
   const RecordReader r(record, "Custom weapon \"" + name + "\": ");
-  Weapon weapon(name, required_number(r, "damage", 0, maxCount), required_number(r, "range", 0, maxCount),
-                required_text(r, "attack_sound"), required_text(r, "hit_sound"));
+  // Read one after another, so that the first bad key in the record's own order is the one named.
+  const double damage = required_number(r, "damage", 0, maxCount);
+  const double range = required_number(r, "range", 0, maxCount);
+  std::string attackSound = required_text(r, "attack_sound");
+  std::string hitSound = required_text(r, "hit_sound");
+  Weapon weapon(name, damage, range, std::move(attackSound), std::move(hitSound));
   weapon.cooldown = static_cast<int>(std::lround(r.number_or("cooldown", 500, 0, maxMilliseconds)));
   weapon.attackDuration = static_cast<int>(std::lround(r.number_or("attack_duration", 200, 0, maxMilliseconds)));
   // A factor of 0 would leave the player standing and divide the footstep spacing by zero.
@@ -146,14 +150,11 @@ bool Weapon::register_hit(const Enemy* enemy, uint32_t currentTime) {
 }
 
 void Weapon::apply_override(const nlohmann::json& entry) {
-  if (!entry.is_object()) return;
-  auto take = [&entry](const char* key, std::string& field) {
-    auto it = entry.find(key);
-    if (it != entry.end() && it->is_string()) field = it->get<std::string>();
-  };
-  take("name", name);
-  take("attack_sound", attackSound);
-  take("hit_sound", hitSound);
+  // Entries were checked, and their bad values reported, where the level read them.
+  const RecordReader in = brannock::quiet_reader(entry);
+  for (auto [key, field] : {std::pair{"name", &name}, {"attack_sound", &attackSound}, {"hit_sound", &hitSound}}) {
+    if (std::optional<std::string> text = in.text(key)) *field = std::move(*text);
+  }
 }
 
 std::string Weapon::spoken_name() const { return displayName ? *displayName : underscores_to_spaces(name); }

@@ -11,6 +11,7 @@
 #include "src/survival_generator.hpp"
 
 namespace fs = std::filesystem;
+using brannock::key::Return;
 using nlohmann::json;
 
 namespace {

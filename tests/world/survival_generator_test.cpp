@@ -401,7 +401,7 @@ TEST_F(SurvivalGeneratorTest, BadPackFilesAreSkippedWithOneLineEach) {
            "Skipping object 8 in level 1 of pack 'crypt': it is a sound object without a \"sound\" name",
            "Skipping \"objects\" in level 4 of pack 'crypt': it is not a list",
            "Skipping custom weapon 1 in level 4 of pack 'crypt': it is not a JSON object",
-           "Skipping custom weapon 2 in level 4 of pack 'crypt': \"damage\" is missing",
+           "Skipping custom weapon 2 in level 4 of pack 'crypt': Custom weapon \"axe\": \"damage\" is missing",
        }) {
     EXPECT_NE(log.find(std::string(line) + "\n"), std::string::npos) << line;
   }
