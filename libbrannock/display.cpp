@@ -98,6 +98,9 @@ void Display::draw_message(const std::string& text) {
   int total = 0;
   if (font_) {
     for (const auto& line : lastLines_) {
+      // Lines past the window's height cannot be seen; rendering every line of a text of a
+      // megabyte at once would take gigabytes.
+      if (total >= height_) break;
       SDL_Surface* s = TTF_RenderUTF8_Blended(fnt(font_), line.empty() ? " " : line.c_str(), SDL_Color{255, 255, 255, 255});
       if (!s) continue;
       rendered.push_back(s);
