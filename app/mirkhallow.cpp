@@ -21,25 +21,6 @@ using nlohmann::json;
 
 namespace mirk {
 
-std::optional<StartPosition> read_player_start(const json& levelData, std::string& error) {
-  auto start = levelData.find("player_start");
-  if (start == levelData.end()) {
-    error = "\"player_start\" is missing";
-    return std::nullopt;
-  }
-  StartPosition pos;
-  for (auto [key, out] : {std::pair{"x", &pos.x}, std::pair{"y", &pos.y}}) {
-    auto value = start->is_object() ? start->find(key) : start->end();
-    if (!start->is_object() || value == start->end() || !value->is_number() ||
-        !std::isfinite(value->get<double>()) || std::fabs(value->get<double>()) > maxLevelCoordinate) {
-      error = "\"player_start\" must be a record with the numbers \"x\" and \"y\"";
-      return std::nullopt;
-    }
-    *out = value->get<double>();
-  }
-  return pos;
-}
-
 namespace {
 
 // How a level file is named to the player: from the levels folder on.
@@ -143,11 +124,10 @@ void Mirkhallow::play() {
   }
 
   std::optional<std::string> mode = game_mode_menu(get_sounds(), currentGame);
-  if (mode == "story") {
-    start_story();
-  } else if (mode == "survival") {
-    start_survival_mode();
-  }
+  if (mode == "story") start_story();
+  // What the check parsed serves this one game: a later game reads the files as they are then.
+  checkedLevels.clear();
+  if (mode == "survival") start_survival_mode();
 }
 
 void Mirkhallow::start_story() {
@@ -194,21 +174,20 @@ void Mirkhallow::initialize_pack_sounds() {
 
 std::vector<std::string> Mirkhallow::validate_levels() {
   std::vector<std::string> errors;
+  checkedLevels.clear();
   if (!currentGame) return errors;
   for (int n = 1;; ++n) {
     const fs::path path = get_level_path(*currentGame, n);
     std::error_code ec;
     if (!fs::exists(path, ec)) break;  // only the unbroken run from 1 counts
-    std::string error;
-    std::optional<std::string> text = brannock::read_file(path.string(), error);
-    if (!text) {
-      errors.push_back("Level " + std::to_string(n) + ": Error reading file - " + error);
-      continue;
-    }
-    try {
-      [[maybe_unused]] const json parsed = json::parse(*text);  // only the syntax is checked
-    } catch (const json::exception& e) {  // bad syntax, or a number no double holds
-      errors.push_back("Level " + std::to_string(n) + ": Invalid JSON format - " + e.what());
+    brannock::JsonFile<json> file = read_level_json(path);
+    if (file.value) {
+      // Kept, so that the level is not read and parsed a second time when play reaches it.
+      checkedLevels.emplace(path.string(), std::move(*file.value));
+    } else if (file.fault == brannock::JsonFault::Unreadable) {
+      errors.push_back("Level " + std::to_string(n) + ": Error reading file - " + file.error);
+    } else {  // bad syntax, a number no double holds, nesting past the limit
+      errors.push_back("Level " + std::to_string(n) + ": Invalid JSON format - " + file.error);
     }
   }
   return errors;
@@ -229,18 +208,21 @@ Mirkhallow::LevelLoad Mirkhallow::load_level_file(int levelNumber) {
     brannock::messagebox(text, &get_sounds());
     return LevelLoad::Broken;
   };
-  std::string error;
-  std::optional<std::string> text = brannock::read_file(path.string(), error);
-  if (!text) return refuse(error);
   json levelData;
+  if (auto checked = checkedLevels.extract(path.string())) {
+    levelData = std::move(checked.mapped());
+  } else {
+    brannock::JsonFile<json> file = read_level_json(path);
+    if (!file.value) return refuse(file.error);
+    levelData = std::move(*file.value);
+  }
+  std::optional<LevelRecord> record;
   try {
-    levelData = json::parse(*text);
-    parse_level_record(levelData);
-  } catch (const json::exception& e) {  // bad syntax, or a number no double holds
-    return refuse(e.what());
+    record = parse_level_record(levelData);
   } catch (const LevelError& e) {
     return refuse(e.what());
   }
+  std::string error;
   std::optional<StartPosition> start = read_player_start(levelData, error);
   if (!start) return refuse(error);
 
@@ -259,7 +241,7 @@ Mirkhallow::LevelLoad Mirkhallow::load_level_file(int levelNumber) {
   }
   brannock::discard_pending_events();
   try {
-    currentLevel = std::make_unique<Level>(levelData, get_sounds(), *player, currentGame);
+    currentLevel = std::make_unique<Level>(*record, get_sounds(), *player, currentGame);
   } catch (const LevelError& e) {
     return refuse(e.what());
   }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,15 +21,6 @@
 #include "src/survival_generator.hpp"
 
 namespace mirk {
-
-struct StartPosition {
-  double x = 0;
-  double y = 0;
-};
-
-// The application alone reads "player_start"; the level never does, so it is checked here (and
-// by the pack checker). Nothing, with `error` set, when it is missing or not two numbers.
-std::optional<StartPosition> read_player_start(const nlohmann::json& levelData, std::string& error);
 
 // "story", "survival", or nothing when the player backed out. Offers the pack's instructions and
 // credits when the pack has them.
@@ -126,6 +118,8 @@ class Mirkhallow {
 
  private:
   enum class LevelLoad { Loaded, Missing, Broken };
+  // Level files as the pack check parsed them, by path, each taken when play first reaches it.
+  std::map<std::string, nlohmann::json> checkedLevels;
   // load_level with the reason it failed: a missing file ends a pack, a broken one ends a game.
   LevelLoad load_level_file(int levelNumber);
   // The map get_sounds gives, open to the one change a game makes to it (the end scene).

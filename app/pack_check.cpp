@@ -1,5 +1,6 @@
-// The pack checker. The level checks are the game's own: the record is read by
-// parse_level_record, the start by read_player_start, and the level is then built with the
+// The pack checker. The level checks are the game's own: the file is read by read_level_json
+// (the game's size and nesting limits), the record by parse_level_record, the start by
+// read_player_start, and the level is then built with the
 // Level constructor, whose warnings (overrides and custom weapons it ignores) are taken from
 // standard output. Everything the game would meet later is checked here in addition.
 #include "app/pack_check.hpp"
@@ -154,24 +155,25 @@ class PackChecker {
   }
 
   void check_level(const fs::path& file, int number) {
-    std::string error;
-    std::optional<std::string> text = brannock::read_file(file.string(), error);
-    if (!text) return fatal(shown(file), error);
-    json levelData;
+    // Read as the game reads it: within the size and nesting limits, so no file can overflow
+    // the checker's stack either.
+    brannock::JsonFile<json> read = read_level_json(file);
+    if (!read.value) {
+      return fatal(shown(file), read.fault == brannock::JsonFault::Damaged ? "not JSON: " + read.error : read.error);
+    }
+    const json& levelData = *read.value;
     LevelRecord record;
     try {
-      levelData = json::parse(*text);
       // What the record check prints, the build below prints again and reports.
       CapturedOutput repeatedByTheBuild;
       record = parse_level_record(levelData);
-    } catch (const json::exception& e) {
-      return fatal(shown(file), std::string("not JSON: ") + e.what());
     } catch (const LevelError& e) {
       return fatal(shown(file), e.what());
     }
+    std::string error;
     std::optional<StartPosition> start = read_player_start(levelData, error);
     if (!start) return fatal(shown(file), "Level " + std::to_string(number) + ": " + error);
-    build_level(file, levelData, *start);
+    build_level(file, record, *start);
     for (const auto& [where, clip] : named_clips(record, levelData)) {
       if (!bank_.contains(clip)) problem(shown(file), where + " names the clip \"" + clip + "\", which neither the game nor the pack has");
     }
@@ -180,13 +182,13 @@ class PackChecker {
 
   // The level as the game builds it. Its introduction boxes wait for the player, so they are
   // left out; the record check above has read them.
-  void build_level(const fs::path& file, json levelData, const StartPosition& start) {
-    levelData.erase("dialog");
-    levelData.erase("description");
+  void build_level(const fs::path& file, LevelRecord record, const StartPosition& start) {
+    record.dialog.reset();
+    record.description.reset();
     CapturedOutput output;
     try {
       Player player(start.x, start.y, bank_);
-      Level level(levelData, bank_, player, packName_);
+      Level level(record, bank_, player, packName_);
     } catch (const std::exception& e) {  // LevelError, or a failure the game would meet too
       result_.playable = false;
       std::cout << e.what() << std::endl;

@@ -3,16 +3,18 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "libbrannock/json_file.hpp"
 #include "support.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const auto [file, keys] = fuzz::split_file_and_keys(fuzz::as_text(data, size));
   fuzz::start_input(keys);
-  const nlohmann::json dialogue = nlohmann::json::parse(file, nullptr, /*allow_exceptions=*/false);
-  if (dialogue.is_discarded()) {
+  // Parsed within the limits a level file is read with, since a dialogue only comes in one.
+  const brannock::JsonFile<nlohmann::json> dialogue = brannock::parse_json(file, brannock::jsonMaxNesting);
+  if (!dialogue.value) {
     brannock::messagebox(std::string(file), &fuzz::game_bank());
   } else {
-    brannock::messagebox(dialogue, &fuzz::game_bank());
+    brannock::messagebox(*dialogue.value, &fuzz::game_bank());
   }
   return 0;
 }

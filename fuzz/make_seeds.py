@@ -39,6 +39,32 @@ for pack in packs:
         put(f"{pack.name}.pack", "\0".join(json.dumps(json.loads(f.read_text()), separators=(",", ":"))
                                            for f in level_files(pack)))
 
+# Files nested far past what the game reads, at the top and deep inside a level's records, a
+# megabyte or so each: the game must refuse them with a line, never crash on them.
+DEEP = 200_000
+
+
+def deep_list():
+    return "[" * DEEP + "]" * DEEP
+
+
+def deep_record():
+    return '{"a":' * DEEP + "1" + "}" * DEEP
+
+
+def level_around(value):
+    return ('{"level_id":1,"name":"Deep","player_start":{"x":0,"y":0},"boundaries":{"left":0,"right":60},'
+            '"objects":[{"x":10,"y":0,"sound":"coin","sound_overrides":{"base":'
+            + value + "}}]}")
+
+
+if target in ("level", "survival", "dialogue", "save"):
+    put("deep_list.json", deep_list())
+    put("deep_record.json", deep_record())
+if target in ("level", "survival"):
+    put("deep_inside_level_list.json", level_around(deep_list()))
+    put("deep_inside_level_record.json", level_around(deep_record()))
+
 hand_made = root / "fuzz" / "seeds" / target
 if hand_made.is_dir():
     for f in hand_made.iterdir():

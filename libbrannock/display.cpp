@@ -98,6 +98,9 @@ void Display::draw_message(const std::string& text) {
   int total = 0;
   if (font_) {
     for (const auto& line : lastLines_) {
+      // Lines past the window's height cannot be seen; rendering every line of a text of a
+      // megabyte at once would take gigabytes.
+      if (total >= height_) break;
       SDL_Surface* s = TTF_RenderUTF8_Blended(fnt(font_), line.empty() ? " " : line.c_str(), SDL_Color{255, 255, 255, 255});
       if (!s) continue;
       rendered.push_back(s);
@@ -243,12 +246,19 @@ std::vector<std::string> wrap_text(const std::string& text, int width) {
       }
     }
     if (!chunks.empty() && chunks.back().size() > w && length < w) {
-      // A word longer than a line is split to fill what is left of it.
-      std::string& big = chunks.back();
-      size_t room = w - length;
+      // A word longer than a line is split to fill what is left of it, and its rest goes back
+      // in pieces of a line each (last first, as the stack is taken from the back): cutting the
+      // rest anew for every line would take time in the square of a long word's length.
+      const std::string big = std::move(chunks.back());
+      chunks.pop_back();
+      const size_t room = w - length;
       line.push_back(big.substr(0, room));
       length += room;
-      big = big.substr(room);
+      for (size_t end = big.size(); end > room;) {
+        const size_t start = room + (end - room - 1) / w * w;
+        chunks.push_back(big.substr(start, end - start));
+        end = start;
+      }
     }
     while (!line.empty() && line.back()[0] == ' ') {
       length -= line.back().size();

@@ -21,6 +21,7 @@
 #include "libbrannock/display.hpp"
 #include "libbrannock/http.hpp"
 #include "libbrannock/input.hpp"
+#include "libbrannock/json_file.hpp"
 #include "libbrannock/services.hpp"
 
 namespace fs = std::filesystem;
@@ -151,7 +152,9 @@ std::optional<UpdateInfo> check_for_updates(const std::string& currentVersion, c
   try {
     HttpResponse response = http_get(url, timeout);
     if (response.status != 200) return std::nullopt;
-    nlohmann::json data = nlohmann::json::parse(response.body);
+    JsonFile<nlohmann::json> parsed = parse_json(response.body, jsonMaxNesting);
+    if (!parsed.value) throw std::runtime_error(parsed.error);
+    const nlohmann::json& data = *parsed.value;
     if (!data.is_object() || !data.contains("version")) return std::nullopt;
     if (!data["version"].is_string()) throw std::runtime_error("\"version\" is not text");
     std::string version = data["version"].get<std::string>();

@@ -6,12 +6,16 @@
 #
 #   scripts/fuzz.sh level 600
 #   scripts/fuzz.sh all 60
+#
+# Inputs may grow to MIRK_FUZZ_MAX_LEN bytes (2 MiB by default), so that files nested hundreds
+# of thousands deep, which the seeds include, stay within reach of every mutation.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 target="${1:?usage: fuzz.sh TARGET SECONDS}"
 seconds="${2:?usage: fuzz.sh TARGET SECONDS}"
 build="${MIRK_FUZZ_BUILD:-$root/build-fuzz}"
 jobs="${MIRK_FUZZ_JOBS:-2}"
+max_len="${MIRK_FUZZ_MAX_LEN:-2097152}"
 all_targets=(level survival save config dialogue)
 
 if [ "$target" = all ]; then
@@ -52,7 +56,7 @@ echo "== fuzz_$target for ${seconds}s =="
 status=0
 # The game's log goes to standard output; closing it keeps the fuzzer fast.
 (cd "$build" && nice "$build/fuzz/fuzz_$target" "$corpus" "$seeds" -max_total_time="$seconds" -timeout=30 \
-  -rss_limit_mb=3072 -max_len=16384 -close_fd_mask=1 -print_final_stats=1 "${dict[@]}" -artifact_prefix="$crashes/") \
+  -rss_limit_mb=3072 -max_len="$max_len" -close_fd_mask=1 -print_final_stats=1 "${dict[@]}" -artifact_prefix="$crashes/") \
   >"$log" 2>&1 || status=$?
 
 grep -E '^#[0-9]+\s' "$log" | tail -1 || true

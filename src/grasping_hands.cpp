@@ -18,11 +18,7 @@ GraspingHands::GraspingHands(XRange range, double y, SharedBank bank, double del
               << std::endl;
     delay = 0;
   }
-  if (!(crumbleSpeed > 0)) {
-    std::cout << "Grasping hands at " << range.from << ": crumble_speed " << speed << " is not above 0; using "
-              << defaultCrumbleSpeed << std::endl;
-    crumbleSpeed = defaultCrumbleSpeed;
-  }
+  if (!(crumbleSpeed > 0)) crumbleSpeed = 0;
 }
 
 GraspingHands::~GraspingHands() { brannock::obj_stop(crumbleChannel); }
@@ -43,6 +39,7 @@ bool GraspingHands::update(uint32_t currentTime, Player& player) {
 
   crumblePosition += crumbleSpeed * crumbleDirection;
   sound_crumbling(px);
+  if (crumbleSpeed == 0) return false;  // scenery: the crumbling stays where it began
 
   const bool reached = crumbleDirection > 0 ? px <= crumblePosition : px >= crumblePosition;
   if (!reached || player.isJumping || player.isInvincible || player._godMode.value_or(false)) return false;

@@ -17,8 +17,8 @@ class GraspingHands : public Object {
   static constexpr ObjectKind objectKind = ObjectKind::GraspingHands;
   static constexpr double defaultCrumbleSpeed = 0.03;  // units per frame
 
-  // A negative delay counts as none; a crumble speed that is not above 0 would never reach the
-  // player and takes the default instead.
+  // A negative delay counts as none. Hands whose crumble speed is 0 (or below) never move and
+  // never reach the player: pack authors place such hands as scenery.
   GraspingHands(XRange xRange, double y, SharedBank sounds, double delay = 1000,
                 double crumbleSpeed = defaultCrumbleSpeed);
   ~GraspingHands() override;  // the crumbling must not outlive the trap

@@ -44,9 +44,11 @@ bool is_plain_file_name(const std::string& name) {
 
 Level::Level(const json& levelData, const brannock::SoundBank& bank, Player& owner,
              std::optional<std::string> packName)
+    : Level(parse_level_record(levelData), bank, owner, std::move(packName)) {}
+
+Level::Level(const LevelRecord& record, const brannock::SoundBank& bank, Player& owner,
+             std::optional<std::string> packName)
     : sounds(bank), levelPackName(std::move(packName)), player(owner), bank_(borrow_bank(bank)) {
-  // Everything is read and checked first: a bad record changes nothing.
-  const LevelRecord record = parse_level_record(levelData);
 
   warningInterval = edge_warning_interval(sounds);
   leftBoundary = record.left;
@@ -128,20 +130,20 @@ void Level::build_object(const ObjectRecord& rec) {
   std::unique_ptr<Object> made;
   switch (rec.kind) {
     case ObjectRecordKind::Catapult:
-      made = std::make_unique<Catapult>(rec.range.from, rec.y, bank_, rec.fireInterval, rec.firingRange);
+      made = std::make_unique<Catapult>(rec.x, rec.y, bank_, rec.fireInterval, rec.firingRange);
       break;
     case ObjectRecordKind::GraspingHands:
       made = std::make_unique<GraspingHands>(rec.range, rec.y, bank_, rec.delay, rec.crumbleSpeed);
       break;
     case ObjectRecordKind::Grave:
-      made = std::make_unique<GraveObject>(rec.range.from, rec.y, bank_, draw_grave_item(rec), rec.zombieSpawnChance);
+      made = std::make_unique<GraveObject>(rec.x, rec.y, bank_, draw_grave_item(rec), rec.zombieSpawnChance);
       break;
     case ObjectRecordKind::SkullStorm:
       made = std::make_unique<SkullStorm>(rec.range, rec.y, bank_, rec.damage, rec.maximumSkulls, rec.frequencyMin,
                                           rec.frequencyMax);
       break;
     case ObjectRecordKind::Coffin:
-      made = std::make_unique<CoffinObject>(rec.range.from, rec.y, bank_, *this, rec.item.value_or("random"));
+      made = std::make_unique<CoffinObject>(rec.x, rec.y, bank_, *this, rec.item.value_or("random"));
       break;
     case ObjectRecordKind::SpiderWeb:
       if (!web_may_stand_at(rec.range.from)) return;

@@ -32,7 +32,11 @@ inline constexpr int survivalLevelId = 999;
 
 class Level {
  public:
+  // Throws LevelError, before anything shows, plays or changes, when the record cannot be built.
   Level(const nlohmann::json& levelData, const brannock::SoundBank& sounds, Player& player,
+        std::optional<std::string> levelPackName = std::nullopt);
+  // A record already read and checked.
+  Level(const LevelRecord& record, const brannock::SoundBank& sounds, Player& player,
         std::optional<std::string> levelPackName = std::nullopt);
   ~Level();
   Level(const Level&) = delete;

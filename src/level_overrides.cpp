@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "libbrannock/utils.hpp"
+#include "libbrannock/json_record.hpp"
 #include "src/catapult.hpp"
 #include "src/grasping_hands.hpp"
 #include "src/level.hpp"
@@ -20,74 +20,31 @@ using nlohmann::json;
 
 namespace {
 
-std::string describe(const json& value) { return brannock::json_text(value, 40); }
+using OverrideReader = brannock::RecordReader;
 
-// Reads the keys of one object's "sound_overrides" that act on its kind. A bad value is reported
-// once, however many steps look at its key.
-class OverrideReader {
- public:
-  OverrideReader(const json& record, const brannock::SoundBank& levelSounds, std::string where)
-      : record_(record), sounds_(levelSounds), where_(std::move(where)) {}
+std::string describe(const json& value) { return brannock::shown_value(value); }
 
-  // The value of a key; JSON null counts as absent.
-  const json* find(const std::string& key) const {
-    auto it = record_.find(key);
-    return it == record_.end() || it->is_null() ? nullptr : &*it;
+// Text that names something (an item, an enemy, a sound stem): the empty text names nothing.
+std::optional<std::string> name(const OverrideReader& in, const std::string& key) {
+  std::optional<std::string> value = in.text(key);
+  if (value && value->empty()) {
+    in.fail(key, "must not be empty");
+    return std::nullopt;
   }
+  return value;
+}
 
-  void ignore(const std::string& key, const std::string& problem) const {
-    std::string line = where_ + "sound override \"" + key + "\" " + problem + "; ignored";
-    if (reported_.insert(line).second) std::cout << line << std::endl;
-  }
+// Text naming a clip of the level's bank. A name the bank lacks is no mistake of the file's
+// kind: the pack may simply not ship that clip, and the object keeps its own sound.
+std::optional<std::string> clip(const OverrideReader& in, const brannock::SoundBank& sounds, const std::string& key) {
+  std::optional<std::string> value = in.text(key);
+  if (value && !sounds.contains(*value)) return std::nullopt;
+  return value;
+}
 
-  std::optional<std::string> text(const std::string& key) const {
-    const json* value = find(key);
-    if (!value) return std::nullopt;
-    if (!value->is_string()) {
-      ignore(key, "must be text, not " + describe(*value));
-      return std::nullopt;
-    }
-    return value->get<std::string>();
-  }
-
-  // Text that names something (an item, an enemy, a sound stem): the empty text names nothing.
-  std::optional<std::string> name(const std::string& key) const {
-    std::optional<std::string> value = text(key);
-    if (value && value->empty()) {
-      ignore(key, "must not be empty");
-      return std::nullopt;
-    }
-    return value;
-  }
-
-  // Text naming a clip of the level's bank. A name the bank lacks is no mistake of the file's
-  // kind: the pack may simply not ship that clip, and the object keeps its own sound.
-  std::optional<std::string> clip(const std::string& key) const {
-    std::optional<std::string> value = text(key);
-    if (value && !sounds_.contains(*value)) return std::nullopt;
-    return value;
-  }
-
-  std::optional<bool> flag(const std::string& key) const {
-    const json* value = find(key);
-    if (!value) return std::nullopt;
-    if (!value->is_boolean()) {
-      ignore(key, "must be true or false, not " + describe(*value));
-      return std::nullopt;
-    }
-    return value->get<bool>();
-  }
-
-  void take_text(const std::string& key, std::string& field) const {
-    if (std::optional<std::string> value = text(key)) field = std::move(*value);
-  }
-
- private:
-  const json& record_;
-  const brannock::SoundBank& sounds_;
-  std::string where_;
-  mutable std::set<std::string> reported_;
-};
+void take_text(const OverrideReader& in, const std::string& key, std::string& field) {
+  if (std::optional<std::string> value = in.text(key)) field = std::move(*value);
+}
 
 std::string object_label(int levelId, const Object& obj) {
   std::ostringstream out;
@@ -180,10 +137,10 @@ class ClipReplacer {
 
 // The two flight sounds are the only keys a pumpkin reads; its messages and clips the catapult
 // already holds in its own fields and bank.
-json pumpkin_overrides(const OverrideReader& in) {
+json pumpkin_overrides(const OverrideReader& in, const brannock::SoundBank& sounds) {
   json kept = json::object();
   for (const char* key : {"pumpkin_low", "pumpkin_high"}) {
-    if (std::optional<std::string> clip = in.clip(key)) kept[key] = *clip;
+    if (std::optional<std::string> found = clip(in, sounds, key)) kept[key] = *found;
   }
   return kept;
 }
@@ -196,22 +153,16 @@ json numeric_entries(const json& stats, const OverrideReader& in) {
     if (value.is_number()) {
       kept[key] = value;
     } else {
-      in.ignore("enemy_stats", "value \"" + key + "\" must be a number, not " + describe(value));
+      in.fail("enemy_stats", "value \"" + key + "\" must be a number, not " + describe(value));
     }
   }
   return kept;
 }
 
-void apply_web_settings(Object& web, const OverrideReader& in) {
-  if (std::optional<std::string> hitSound = in.clip("hit_sound")) web.hitSoundOverride = *hitSound;
-  if (std::optional<std::string> enemy = in.name("spawn_enemy")) web.spawnEnemyOverride = *enemy;
-  if (const json* stats = in.find("enemy_stats")) {
-    if (stats->is_object()) {
-      web.enemyStatsOverride = numeric_entries(*stats, in);
-    } else {
-      in.ignore("enemy_stats", "must be a record, not " + describe(*stats));
-    }
-  }
+void apply_web_settings(Object& web, const OverrideReader& in, const brannock::SoundBank& sounds) {
+  if (std::optional<std::string> hitSound = clip(in, sounds, "hit_sound")) web.hitSoundOverride = *hitSound;
+  if (std::optional<std::string> enemy = name(in, "spawn_enemy")) web.spawnEnemyOverride = *enemy;
+  if (const json* stats = in.record("enemy_stats")) web.enemyStatsOverride = numeric_entries(*stats, in);
   // A web re-themed by a pack still slows unless it says otherwise.
   web.slowdownOverride = in.flag("slowdown").value_or(true);
 }
@@ -227,11 +178,9 @@ json checked_weapon_overrides(const json& overrides, int levelId) {
       continue;
     }
     json clean = entry;
+    const OverrideReader in(entry, where, brannock::OnBadValue::Ignore);
     for (const char* key : {"name", "attack_sound", "hit_sound"}) {
-      auto it = clean.find(key);
-      if (it == clean.end() || it->is_string()) continue;
-      std::cout << where << "\"" << key << "\" must be text, not " << describe(*it) << "; ignored" << std::endl;
-      clean.erase(key);
+      if (!in.text(key)) clean.erase(key);
     }
     kept[weapon] = std::move(clean);
   }
@@ -291,7 +240,7 @@ void Level::_apply_object_sound_overrides(Object& obj, const json& soundOverride
               << std::endl;
     return;
   }
-  const OverrideReader in(soundOverrides, sounds, where);
+  const OverrideReader in(soundOverrides, where + "sound override ", brannock::OnBadValue::Ignore);
   auto* catapult = object_as<Catapult>(&obj);
   auto* hands = object_as<GraspingHands>(&obj);
   auto* storm = object_as<SkullStorm>(&obj);
@@ -300,27 +249,27 @@ void Level::_apply_object_sound_overrides(Object& obj, const json& soundOverride
 
   // The object keeps its original sound name, and with it its role in the level's rules.
   if (takes_base_clip(obj.kind)) {
-    if (std::optional<std::string> base = in.clip("base")) obj.soundName = *base;
+    if (std::optional<std::string> base = clip(in, sounds, "base")) obj.soundName = *base;
   }
   if (catapult) {
-    if (std::optional<std::string> launch = in.clip("launch")) catapult->launchSound = *launch;
-    catapult->soundOverrides = pumpkin_overrides(in);
-    in.take_text("activate_message", catapult->activateMessage);
-    in.take_text("deactivate_message", catapult->deactivateMessage);
+    if (std::optional<std::string> launch = clip(in, sounds, "launch")) catapult->launchSound = *launch;
+    catapult->soundOverrides = pumpkin_overrides(in, sounds);
+    take_text(in, "activate_message", catapult->activateMessage);
+    take_text(in, "deactivate_message", catapult->deactivateMessage);
   }
   if (hands) {
-    in.take_text("warning_message", hands->warningMessage);
-    in.take_text("death_message", hands->deathMessage);
+    take_text(in, "warning_message", hands->warningMessage);
+    take_text(in, "death_message", hands->deathMessage);
     // The stem is not checked against the bank: the trap plays three keys made from it.
-    if (std::optional<std::string> prefix = in.name("base")) hands->soundPrefix = *prefix;
+    if (std::optional<std::string> prefix = name(in, "base")) hands->soundPrefix = *prefix;
   }
   // An item override renames what the grave or coffin gives; one that gives nothing, or a
   // random item, has nothing to rename.
   if (grave && grave->graveItem) {
-    if (std::optional<std::string> item = in.name("item")) grave->itemSoundOverride = *item;
+    if (std::optional<std::string> item = name(in, "item")) grave->itemSoundOverride = *item;
   }
   if (coffin && !coffin->specifiedItem.empty() && coffin->specifiedItem != "random") {
-    if (std::optional<std::string> item = in.name("item")) coffin->itemSoundOverride = *item;
+    if (std::optional<std::string> item = name(in, "item")) coffin->itemSoundOverride = *item;
   }
   if (SharedBank* own = own_bank_of(obj)) {
     ClipReplacer replacer(*own, sounds);
@@ -328,16 +277,16 @@ void Level::_apply_object_sound_overrides(Object& obj, const json& soundOverride
       if (value.is_string()) {
         replacer.apply(key, value.get<std::string>());
       } else if (replacer.has_key(key) && !value.is_null()) {
-        in.ignore(key, "must be text, not " + describe(value));
+        in.fail(key, "must be text, not " + describe(value));
       }
     }
     *own = std::move(replacer).result();
   }
   if (storm) {
-    in.take_text("end_message", storm->endMessage);
-    in.take_text("hit_message", storm->hitMessage);
+    take_text(in, "end_message", storm->endMessage);
+    take_text(in, "hit_message", storm->hitMessage);
   }
-  if (obj.originalSoundName == "spiderweb") apply_web_settings(obj, in);
+  if (obj.originalSoundName == "spiderweb") apply_web_settings(obj, in, sounds);
 }
 
 }  // namespace mirk

@@ -1,12 +1,13 @@
 #include "src/level_record.hpp"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
-#include <iostream>
 #include <limits>
 #include <utility>
 
-#include "libbrannock/utils.hpp"
+#include "libbrannock/json_record.hpp"
+#include "src/weapon.hpp"
 
 namespace mirk {
 
@@ -14,97 +15,29 @@ using nlohmann::json;
 
 namespace {
 
-std::string describe(const json& value) { return brannock::json_text(value, 40); }
+using brannock::RecordReader;
 
-// Reads one JSON record with defaults; every complaint names where the record sits in the level.
-class Reader {
- public:
-  Reader(const json& record, std::string where) : record_(record), where_(std::move(where)) {}
+std::string describe(const json& value) { return brannock::shown_value(value); }
 
-  [[noreturn]] void fail(const std::string& key, const std::string& problem) const {
-    throw LevelError(where_ + "\"" + key + "\" " + problem);
-  }
+// Every bad value refuses the level: the reader throws, and the level says so as a LevelError.
+RecordReader reader(const json& record, std::string where) { return RecordReader(record, std::move(where)); }
 
-  // The value of a key; JSON null counts as absent.
-  const json* find(const std::string& key) const {
-    auto it = record_.find(key);
-    if (it == record_.end() || it->is_null()) return nullptr;
-    return &*it;
-  }
-  const json& require(const std::string& key) const {
-    const json* value = find(key);
-    if (!value) fail(key, "is missing");
-    return *value;
-  }
+double position_of(const RecordReader& in, const std::string& key, const json& value) {
+  double number = *in.number_of(key, value);
+  if (std::fabs(number) > maxLevelCoordinate) in.fail(key, "is too far out: " + describe(value));
+  return number;
+}
+double position(const RecordReader& in, const std::string& key) { return position_of(in, key, *in.require(key)); }
 
-  double to_number(const std::string& key, const json& value) const {
-    if (!value.is_number()) fail(key, "must be a number, not " + describe(value));
-    double number = value.get<double>();
-    if (!std::isfinite(number)) fail(key, "must be a finite number");
-    return number;
-  }
-  double to_position(const std::string& key, const json& value) const {
-    double number = to_number(key, value);
-    if (std::fabs(number) > maxLevelCoordinate) fail(key, "is too far out: " + describe(value));
-    return number;
-  }
-  int to_whole(const std::string& key, const json& value) const {
-    double number = to_number(key, value);
-    if (number != std::floor(number) || std::fabs(number) > std::numeric_limits<int>::max())
-      fail(key, "must be a whole number, not " + describe(value));
-    return static_cast<int>(number);
-  }
+int whole_or(const RecordReader& in, const std::string& key, int fallback) {
+  constexpr double limit = std::numeric_limits<int>::max();
+  return static_cast<int>(in.whole(key, -limit, limit).value_or(fallback));
+}
 
-  double number(const std::string& key, double fallback) const {
-    const json* value = find(key);
-    return value ? to_number(key, *value) : fallback;
-  }
-  std::optional<double> optional_number(const std::string& key) const {
-    const json* value = find(key);
-    if (!value) return std::nullopt;
-    return to_number(key, *value);
-  }
-  double position(const std::string& key) const { return to_position(key, require(key)); }
-  int whole(const std::string& key, int fallback) const {
-    const json* value = find(key);
-    return value ? to_whole(key, *value) : fallback;
-  }
-  bool boolean(const std::string& key, bool fallback) const {
-    const json* value = find(key);
-    if (!value) return fallback;
-    if (!value->is_boolean()) fail(key, "must be true or false, not " + describe(*value));
-    return value->get<bool>();
-  }
-  std::optional<std::string> optional_text(const std::string& key) const {
-    const json* value = find(key);
-    if (!value) return std::nullopt;
-    if (!value->is_string()) fail(key, "must be text, not " + describe(*value));
-    return value->get<std::string>();
-  }
-  std::string text(const std::string& key, const std::string& fallback) const {
-    return optional_text(key).value_or(fallback);
-  }
-  std::string required_text(const std::string& key) const {
-    require(key);
-    return *optional_text(key);
-  }
-  const json* optional_record(const std::string& key) const {
-    const json* value = find(key);
-    if (value && !value->is_object()) fail(key, "must be a record, not " + describe(*value));
-    return value;
-  }
-  const json* optional_list(const std::string& key) const {
-    const json* value = find(key);
-    if (value && !value->is_array()) fail(key, "must be a list, not " + describe(*value));
-    return value;
-  }
-
-  const std::string& where() const { return where_; }
-
- private:
-  const json& record_;
-  std::string where_;
-};
+std::string required_text(const RecordReader& in, const std::string& key) {
+  in.require(key);
+  return *in.text(key);
+}
 
 std::string level_label(const json& levelData) {
   auto id = levelData.find("level_id");
@@ -116,94 +49,102 @@ std::string level_label(const json& levelData) {
 
 // "x_range" wins over "x"; a lone "x" is the range from x to x. A range given backwards is the
 // same stretch of ground, so it is turned round rather than refused.
-XRange read_range(const Reader& in) {
+XRange read_range(const RecordReader& in) {
   if (const json* range = in.find("x_range")) {
     if (!range->is_array() || range->size() != 2)
       in.fail("x_range", "must be a list of two numbers, not " + describe(*range));
-    double from = in.to_position("x_range", (*range)[0]);
-    double to = in.to_position("x_range", (*range)[1]);
+    double from = position_of(in, "x_range", (*range)[0]);
+    double to = position_of(in, "x_range", (*range)[1]);
     return {std::min(from, to), std::max(from, to)};
   }
-  double x = in.position("x");
+  double x = position(in, "x");
   return {x, x};
 }
 
-EnemyOptions read_enemy(const Reader& in) {
+// An object of one place stands where its range begins as written, backwards or not.
+double first_place(const RecordReader& in, const XRange& range) {
+  const json* written = in.find("x_range");
+  return written ? (*written)[0].get<double>() : range.from;
+}
+
+EnemyOptions read_enemy(const RecordReader& in) {
   EnemyOptions e;
-  e.health = in.number("health", 5);
-  e.damage = in.whole("damage", 1);
-  e.attackRange = in.number("attack_range", 1);
-  e.movementRange = in.number("movement_range", 5);
-  if (const json* pattern = in.optional_record("attack_pattern")) e.attackPattern = *pattern;
-  e.canSpawn = in.boolean("can_spawn", false);
-  e.spawnType = in.text("spawn_type", "zombie");
-  e.spawnCooldown = in.number("spawn_cooldown", 2000);
-  e.spawnChance = in.number("spawn_chance", 25);
-  e.spawnDistance = in.number("spawn_distance", 5);
-  e.hasVulnerability = in.boolean("has_vulnerability", false);
-  e.isVulnerable = in.boolean("is_vulnerable", false);
-  e.vulnerabilityDuration = in.number("vulnerability_duration", 1000);
-  e.invulnerabilityDuration = in.number("invulnerability_duration", 5000);
+  e.health = in.number_or("health", 5);
+  e.damage = whole_or(in, "damage", 1);
+  e.attackRange = in.number_or("attack_range", 1);
+  e.movementRange = in.number_or("movement_range", 5);
+  if (const json* pattern = in.record("attack_pattern")) e.attackPattern = *pattern;
+  e.canSpawn = in.flag("can_spawn").value_or(false);
+  e.spawnType = in.text("spawn_type").value_or("zombie");
+  e.spawnCooldown = in.number_or("spawn_cooldown", 2000);
+  e.spawnChance = in.number_or("spawn_chance", 25);
+  e.spawnDistance = in.number_or("spawn_distance", 5);
+  e.hasVulnerability = in.flag("has_vulnerability").value_or(false);
+  e.isVulnerable = in.flag("is_vulnerable").value_or(false);
+  e.vulnerabilityDuration = in.number_or("vulnerability_duration", 1000);
+  e.invulnerabilityDuration = in.number_or("invulnerability_duration", 5000);
   return e;
 }
 
 ObjectRecord read_object(const json& entry, const std::string& where) {
   if (!entry.is_object()) throw LevelError(where + "must be a record, not " + describe(entry));
-  Reader in(entry, where);
+  const RecordReader in = reader(entry, where);
   ObjectRecord rec;
   rec.kind = classify_object_record(entry);
-  rec.y = in.position("y");
+  rec.y = position(in, "y");
   if (rec.kind != ObjectRecordKind::Enemy) {
     // Overrides only theme the object: a bad one is reported and ignored when the object is built.
     if (const json* overrides = in.find("sound_overrides")) rec.soundOverrides = *overrides;
   }
   if (rec.kind == ObjectRecordKind::SpiderWeb) {
-    double x = in.position("x");  // a web stands at "x" alone
+    double x = position(in, "x");  // a web stands at "x" alone
     rec.range = {x, x};
+    rec.x = x;
     return rec;
   }
   rec.range = read_range(in);
+  rec.x = first_place(in, rec.range);
 
   switch (rec.kind) {
     case ObjectRecordKind::Catapult:
-      rec.fireInterval = in.number("fireInterval", 5000);
-      rec.firingRange = in.number("range", 20);
+      rec.fireInterval = in.number_or("fireInterval", 5000);
+      rec.firingRange = in.number_or("range", 20);
       break;
     case ObjectRecordKind::GraspingHands:
-      rec.delay = in.number("delay", 1000);
-      rec.crumbleSpeed = in.number("crumble_speed", 0.03);
+      rec.delay = in.number_or("delay", 1000);
+      rec.crumbleSpeed = in.number_or("crumble_speed", 0.03);
       break;
     case ObjectRecordKind::Grave:
-      rec.item = in.optional_text("item");
-      rec.itemSpawnChance = in.optional_number("item_spawn_chance");
-      rec.zombieSpawnChance = in.number("zombie_spawn_chance", 0);
+      rec.item = in.text("item");
+      rec.itemSpawnChance = in.number("item_spawn_chance");
+      rec.zombieSpawnChance = in.number_or("zombie_spawn_chance", 0);
       break;
     case ObjectRecordKind::SkullStorm: {
-      rec.damage = in.whole("damage", 5);
-      rec.maximumSkulls = in.whole("maximum_skulls", 3);
-      if (const json* frequency = in.optional_record("frequency")) {
-        Reader freq(*frequency, where + "\"frequency\": ");
+      rec.damage = whole_or(in, "damage", 5);
+      rec.maximumSkulls = whole_or(in, "maximum_skulls", 3);
+      if (const json* frequency = in.record("frequency")) {
+        const RecordReader freq = reader(*frequency, where + "\"frequency\": ");
         // Delays are never negative, and bounds given the wrong way round still mean a span.
-        double low = std::max(0.0, freq.number("min", 2));
-        double high = std::max(0.0, freq.number("max", 5));
+        double low = std::max(0.0, freq.number_or("min", 2));
+        double high = std::max(0.0, freq.number_or("max", 5));
         rec.frequencyMin = std::min(low, high);
         rec.frequencyMax = std::max(low, high);
       }
       break;
     }
     case ObjectRecordKind::Coffin:
-      rec.item = in.text("item", "random");
+      rec.item = in.text("item").value_or("random");
       break;
     case ObjectRecordKind::Enemy:
-      rec.enemyType = in.required_text("enemy_type");
+      rec.enemyType = required_text(in, "enemy_type");
       rec.enemy = read_enemy(in);
       break;
     case ObjectRecordKind::Plain:
-      rec.sound = in.required_text("sound");
-      rec.isStatic = in.boolean("static", true);
-      rec.collectible = in.boolean("collectible", false);
-      rec.hazard = in.boolean("hazard", false);
-      rec.zombieSpawnChance = in.number("zombieSpawnChance", 0);
+      rec.sound = required_text(in, "sound");
+      rec.isStatic = in.flag("static").value_or(true);
+      rec.collectible = in.flag("collectible").value_or(false);
+      rec.hazard = in.flag("hazard").value_or(false);
+      rec.zombieSpawnChance = in.number_or("zombieSpawnChance", 0);
       break;
     case ObjectRecordKind::SpiderWeb:
       break;
@@ -212,18 +153,11 @@ ObjectRecord read_object(const json& entry, const std::string& where) {
 }
 
 // A custom weapon that cannot be made would fail in the middle of play; refuse it with the level.
+// The weapon's own builder is the check, so that every record a level accepts becomes a weapon.
 void check_custom_weapon(const json& entry, const std::string& where) {
   if (!entry.is_object()) throw LevelError(where + "must be a record, not " + describe(entry));
-  Reader in(entry, where);
-  in.required_text("name");
-  in.to_number("damage", in.require("damage"));
-  in.to_number("range", in.require("range"));
-  in.required_text("attack_sound");
-  in.required_text("hit_sound");
-  if (const json* requires_ = in.optional_record("requires")) {
-    Reader needs(*requires_, where + "\"requires\": ");
-    for (const auto& [item, count] : requires_->items()) needs.to_number(item, count);
-  }
+  std::string error;
+  if (!Weapon::create_from_json(entry, &error)) throw LevelError(where + error);
 }
 
 void check_custom_weapons(const json& weapons, const std::string& label) {
@@ -249,45 +183,40 @@ ObjectRecordKind classify_object_record(const json& record) {
   return ObjectRecordKind::Plain;
 }
 
-LevelRecord parse_level_record(const json& levelData) {
+namespace {
+
+LevelRecord read_level(const json& levelData) {
   if (!levelData.is_object()) throw LevelError("Level file: must be a record, not " + describe(levelData));
   const std::string label = level_label(levelData);
-  Reader in(levelData, label + ": ");
+  const RecordReader in = reader(levelData, label + ": ");
   LevelRecord level;
 
-  level.levelId = in.to_whole("level_id", in.require("level_id"));
-  level.name = in.text("name", "Unnamed Level");
-  level.description = in.optional_text("description");
+  level.levelId = static_cast<int>(*in.whole_of("level_id", *in.require("level_id"), INT_MIN, INT_MAX));
+  level.name = in.text("name").value_or("Unnamed Level");
+  level.description = in.text("description");
   if (const json* dialog = in.find("dialog")) level.dialog = *dialog;
 
-  const json& boundaries = in.require("boundaries");
-  if (!boundaries.is_object()) in.fail("boundaries", "must be a record, not " + describe(boundaries));
-  Reader bounds(boundaries, label + ": \"boundaries\": ");
-  level.left = bounds.position("left");
-  level.right = bounds.position("right");
+  in.require("boundaries");
+  const RecordReader bounds = reader(*in.record("boundaries"), label + ": \"boundaries\": ");
+  level.left = position(bounds, "left");
+  level.right = position(bounds, "right");
   // The two ends are named, so swapped ends are a mistake in the file, not a matter of order.
   if (level.left > level.right) in.fail("boundaries", "has \"left\" beyond \"right\"");
 
-  level.locked = in.boolean("locked", false);
-  level.ambience = in.optional_text("ambience");
-  level.footstepSound = in.text("footstep_sound", "footstep");
+  level.locked = in.flag("locked").value_or(false);
+  level.ambience = in.text("ambience");
+  level.footstepSound = in.text("footstep_sound").value_or("footstep");
   // Overrides only theme the pack: a bad map, entry or value is reported and ignored, and the
   // level plays with the rest (the entries are checked where they are applied).
-  if (const json* overrides = in.find("weapon_sound_overrides")) {
-    if (overrides->is_object()) {
-      level.weaponSoundOverrides = *overrides;
-    } else {
-      std::cout << label << ": \"weapon_sound_overrides\" must be a record, not " << describe(*overrides)
-                << "; ignored" << std::endl;
-    }
-  }
-  if (const json* weapons = in.optional_list("custom_weapons")) {
+  const RecordReader themes(levelData, label + ": ", brannock::OnBadValue::Ignore);
+  if (const json* overrides = themes.record("weapon_sound_overrides")) level.weaponSoundOverrides = *overrides;
+  if (const json* weapons = in.list("custom_weapons")) {
     check_custom_weapons(*weapons, label);
     level.customWeapons = *weapons;
   }
 
-  const json& objects = in.require("objects");
-  if (!objects.is_array()) in.fail("objects", "must be a list, not " + describe(objects));
+  in.require("objects");
+  const json& objects = *in.list("objects");
   level.objects.reserve(objects.size());
   for (size_t i = 0; i < objects.size(); ++i) {
     level.objects.push_back(read_object(objects[i], label + ": objects[" + std::to_string(i) + "]: "));
@@ -295,18 +224,65 @@ LevelRecord parse_level_record(const json& levelData) {
   return level;
 }
 
-namespace {
 // The fault a check finds, in its own words, or nothing.
 template <class Check>
 std::optional<std::string> problem_of(Check check) {
   try {
     check();
+  } catch (const brannock::RecordError& e) {
+    return e.what();
   } catch (const LevelError& e) {
     return e.what();
   }
   return std::nullopt;
 }
+
 }  // namespace
+
+LevelRecord parse_level_record(const json& levelData) {
+  try {
+    return read_level(levelData);
+  } catch (const brannock::RecordError& e) {
+    throw LevelError(e.what());
+  }
+}
+
+std::optional<StartPosition> read_player_start(const json& levelData, std::string& error) {
+  auto start = levelData.find("player_start");
+  if (start == levelData.end()) {
+    error = "\"player_start\" is missing";
+    return std::nullopt;
+  }
+  StartPosition pos;
+  for (auto [key, out] : {std::pair{"x", &pos.x}, std::pair{"y", &pos.y}}) {
+    auto value = start->is_object() ? start->find(key) : start->end();
+    if (!start->is_object() || value == start->end() || !value->is_number() ||
+        !std::isfinite(value->get<double>()) || std::fabs(value->get<double>()) > maxLevelCoordinate) {
+      error = "\"player_start\" must be a record with the numbers \"x\" and \"y\"";
+      return std::nullopt;
+    }
+    *out = value->get<double>();
+  }
+  return pos;
+}
+
+brannock::JsonFile<json> read_level_json(const std::filesystem::path& path) {
+  return brannock::read_json_file(path.string(), brannock::levelFileLimits);
+}
+
+std::vector<std::string> check_level_file(const std::filesystem::path& path) {
+  brannock::JsonFile<json> file = read_level_json(path);
+  if (!file.value) return {file.error};
+  std::vector<std::string> problems;
+  try {
+    parse_level_record(*file.value);
+  } catch (const LevelError& e) {
+    problems.push_back(e.what());
+  }
+  std::string error;
+  if (!read_player_start(*file.value, error)) problems.push_back(error);
+  return problems;
+}
 
 std::optional<std::string> object_record_problem(const json& record) {
   return problem_of([&] { read_object(record, ""); });

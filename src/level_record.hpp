@@ -2,12 +2,15 @@
 // file is refused with one clear line and nothing half-built is left behind.
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
+
+#include "libbrannock/json_file.hpp"
 
 #include "src/enemy.hpp"
 
@@ -31,7 +34,8 @@ ObjectRecordKind classify_object_record(const nlohmann::json& record);
 // One entry of "objects" with every default filled in. Only the fields of its kind are read.
 struct ObjectRecord {
   ObjectRecordKind kind = ObjectRecordKind::Plain;
-  XRange range;  // a lone "x" gives (x, x); a range given backwards is turned round
+  XRange range;   // a lone "x" gives (x, x); a range given backwards is turned round
+  double x = 0;   // where an object of one place stands: "x", or the first number of "x_range"
   double y = 0;
   std::optional<nlohmann::json> soundOverrides;  // as written: the level checks it when it applies it
 
@@ -75,11 +79,27 @@ struct LevelRecord {
   std::vector<ObjectRecord> objects;
 };
 
+struct StartPosition {
+  double x = 0;
+  double y = 0;
+};
+
 // Positions beyond this many units are taken as a broken file rather than a long level.
 inline constexpr double maxLevelCoordinate = 1'000'000.0;
 
 // Reads and checks a whole level record. Throws LevelError.
 LevelRecord parse_level_record(const nlohmann::json& levelData);
+
+// The level's "player_start", which only story mode reads; nothing, with the reason in `error`,
+// when it is missing or not two usable numbers.
+std::optional<StartPosition> read_player_start(const nlohmann::json& levelData, std::string& error);
+
+// A level file read within the level file limits (size, nesting), not yet checked.
+brannock::JsonFile<nlohmann::json> read_level_json(const std::filesystem::path& path);
+
+// Everything that stops the level file at `path` from being played in story mode, one line
+// each (the file itself is not named); empty when it plays. For checking a whole pack.
+std::vector<std::string> check_level_file(const std::filesystem::path& path);
 
 // Why one entry of "objects", or of "custom_weapons", would make its level refuse to build, in
 // the words of LevelError without the level's name; nothing when it is sound. For records that

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "libbrannock/json_record.hpp"
 #include "libbrannock/mixer.hpp"
 #include "libbrannock/positional.hpp"
 #include "libbrannock/services.hpp"
@@ -30,14 +31,12 @@ EnemyOptions hunter_options(double health, int damage, double attackRange, doubl
 
 // A value of a pack's enemy stats record, or the default when absent or not a number.
 double stat_or(const json& stats, const char* key, double fallback) {
-  auto it = stats.find(key);
-  if (it == stats.end() || !it->is_number()) return fallback;
-  double value = it->get<double>();
-  return std::isfinite(value) ? value : fallback;
+  return brannock::quiet_reader(stats).number_or(key, fallback);
 }
 
+// Health and damage are whole: a fraction is rounded, as in every record.
 int whole_stat_or(const json& stats, const char* key, int fallback) {
-  return static_cast<int>(std::clamp(stat_or(stats, key, fallback), -1e9, 1e9));
+  return static_cast<int>(std::clamp(std::round(stat_or(stats, key, fallback)), -1e9, 1e9));
 }
 
 // Compared with every object's name every frame: a string compares its length first.

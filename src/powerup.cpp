@@ -5,6 +5,7 @@
 #include <iostream>
 #include <utility>
 
+#include "libbrannock/json_record.hpp"
 #include "libbrannock/positional.hpp"
 #include "libbrannock/speech.hpp"
 #include "src/item_types.hpp"
@@ -18,10 +19,7 @@ using nlohmann::json;
 
 namespace {
 // Records can also come back from a save, so a key of the wrong kind reads as absent.
-std::string text_of(const json& record, const char* key) {
-  auto it = record.find(key);
-  return it != record.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
+std::string text_of(const json& record, const char* key) { return brannock::quiet_reader(record).text(key).value_or(""); }
 }  // namespace
 
 PowerUp::PowerUp(double x, double y, std::string type, SharedBank bank, int dir, double left, double right)

@@ -19,6 +19,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "libbrannock/json_file.hpp"
+#include "libbrannock/json_record.hpp"
 #include "libbrannock/scoreboard.hpp"
 #include "libbrannock/services.hpp"
 #include "libbrannock/utils.hpp"
@@ -33,11 +35,6 @@ constexpr int saveCost = 200;
 constexpr const char* filePrefix = "save_";
 constexpr const char* fileSuffix = ".pickle";
 
-// A save holds a few kilobytes; anything near this size is not ours and is not read into memory.
-constexpr off_t maxSaveBytes = 100 * 1024 * 1024;
-// Our saves nest four levels deep; copying and writing JSON recurse, so a hostile file of
-// millions of brackets must be stopped while it is parsed.
-constexpr int maxNesting = 64;
 // More weapons than any pack defines; a longer list is not a save of ours.
 constexpr size_t maxWeapons = 100;
 
@@ -126,58 +123,9 @@ std::optional<std::pair<std::tm, std::string>> parse_iso_text(const std::string&
 
 // ---- reading a file of the save folder --------------------------------------------------
 
-struct FileRead {
-  std::optional<std::string> data;
-  std::string error;
-};
-
-// Reads a regular file without following a symbolic link and refuses one too large to be a
-// save before reading it. O_NONBLOCK keeps a named pipe of the right name from hanging the game.
-FileRead read_save_file(const fs::path& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    return {std::nullopt, errno == ELOOP ? "it is a symbolic link" : std::strerror(errno)};
-  }
-  struct FdCloser {
-    int fd;
-    ~FdCloser() { ::close(fd); }
-  } closer{fd};
-  struct stat info {};
-  if (::fstat(fd, &info) != 0) return {std::nullopt, std::strerror(errno)};
-  if (!S_ISREG(info.st_mode)) return {std::nullopt, "it is not a regular file"};
-  if (info.st_size > maxSaveBytes) {
-    return {std::nullopt, "it is too large (" + std::to_string(info.st_size) + " bytes; a save is at most 100 MB)"};
-  }
-  std::string data;
-  char buffer[65536];
-  while (true) {
-    ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return {std::nullopt, std::strerror(errno)};
-    }
-    if (n == 0) break;
-    if (data.size() + static_cast<size_t>(n) > static_cast<size_t>(maxSaveBytes)) {
-      return {std::nullopt, "it grew past 100 MB while being read"};
-    }
-    data.append(buffer, static_cast<size_t>(n));
-  }
-  return {std::move(data), {}};
-}
-
-class NestingTooDeep : public std::runtime_error {
- public:
-  NestingTooDeep() : std::runtime_error("its data is nested more than " + std::to_string(maxNesting) + " levels deep") {}
-};
-
-// Throws nlohmann's exceptions when the text is damaged (cut short, not JSON, a number no double
-// holds), NestingTooDeep
-// when it is JSON but could not be handled safely.
-SaveRecord decode(const std::string& text) {
-  return SaveRecord::parse(text, [](int depth, SaveRecord::parse_event_t, SaveRecord&) {
-    if (depth > maxNesting) throw NestingTooDeep();
-    return true;
-  });
+// Only regular files of the folder are read: a symbolic link of a save's name is left alone.
+brannock::JsonFile<SaveRecord> read_save_file(const std::string& path) {
+  return brannock::read_json_file<SaveRecord>(path, brannock::saveFileLimits, brannock::SymbolicLinks::Refuse);
 }
 
 // What "{level}" and "{gameName}" read as in a menu entry.
@@ -284,141 +232,60 @@ SaveRecord player_record(const Player& player) {
 
 // ---- checking a record before anything is laid onto the player -------------------------
 
-class SaveFormatError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
+using SaveFormatError = brannock::RecordError;
+using SaveReader = brannock::BasicRecordReader<SaveRecord>;
 
-std::string show_number(double value) {
-  std::ostringstream out;
-  out.imbue(std::locale::classic());
-  out.precision(15);
-  out << value;
-  return out.str();
+// Reads one map of a save, naming the map and the key in every complaint; a bad value refuses
+// the whole save.
+SaveReader map_reader(const SaveRecord& map, const std::string& where) {
+  if (!map.is_object()) throw SaveFormatError(where + " is not a map");
+  return SaveReader(map, where + ": ");
 }
 
-// Reads the values of one map of a save, naming the map and the key in every complaint. A key
-// given as null counts as left out wherever a value may be left out.
-class MapReader {
- public:
-  MapReader(const SaveRecord& map, std::string where) : map_(map), where_(std::move(where)) {
-    if (!map.is_object()) throw SaveFormatError(where_ + " is not a map");
+double number(const SaveReader& r, const char* key, double min, double max) {
+  return *r.number_of(key, *r.require(key), min, max);
+}
+long long whole(const SaveReader& r, const char* key, double min, double max) {
+  return *r.whole_of(key, *r.require(key), min, max);
+}
+std::string text(const SaveReader& r, const char* key) { return *r.text_of(key, *r.require(key)); }
+
+std::vector<std::string> texts(const SaveReader& r, const SaveRecord& list, const char* key) {
+  if (!list.is_array()) r.fail(key, "must be a list of texts");
+  std::vector<std::string> result;
+  result.reserve(list.size());
+  for (const SaveRecord& item : list) {
+    if (!item.is_string()) r.fail(key, "must be a list of texts");
+    result.push_back(item.get<std::string>());
   }
-
-  const SaveRecord* find(const char* key) const {
-    auto it = map_.find(key);
-    return it == map_.end() || it->is_null() ? nullptr : &*it;
-  }
-
-  const SaveRecord& require(const char* key) const {
-    auto it = map_.find(key);
-    if (it == map_.end()) fail(key, "is missing");
-    return *it;
-  }
-
-  double number(const char* key, double min, double max) const { return to_number(key, require(key), min, max); }
-
-  double number_or(const char* key, double fallback, double min, double max) const {
-    const SaveRecord* value = find(key);
-    return value ? to_number(key, *value, min, max) : fallback;
-  }
-
-  long long whole(const char* key, double min, double max) const { return to_whole(key, require(key), min, max); }
-
-  std::optional<long long> optional_whole(const char* key, double min, double max) const {
-    const SaveRecord* value = find(key);
-    if (!value) return std::nullopt;
-    return to_whole(key, *value, min, max);
-  }
-
-  std::string text(const char* key) const {
-    const SaveRecord& value = require(key);
-    if (!value.is_string()) fail(key, "must be a text");
-    return value.get<std::string>();
-  }
-
-  std::optional<std::string> optional_text(const char* key) const {
-    const SaveRecord* value = find(key);
-    if (!value) return std::nullopt;
-    if (!value->is_string()) fail(key, "must be a text or null");
-    return value->get<std::string>();
-  }
-
-  std::vector<std::string> texts(const SaveRecord& list, const char* key) const {
-    if (!list.is_array()) fail(key, "must be a list of texts");
-    std::vector<std::string> result;
-    result.reserve(list.size());
-    for (const SaveRecord& item : list) {
-      if (!item.is_string()) fail(key, "must be a list of texts");
-      result.push_back(item.get<std::string>());
-    }
-    return result;
-  }
-
-  [[noreturn]] void fail(const std::string& key, const std::string& problem) const {
-    throw SaveFormatError(where_ + ": \"" + key + "\" " + problem);
-  }
-
-  const std::string& where() const { return where_; }
-
- private:
-  double to_number(const char* key, const SaveRecord& value, double min, double max) const {
-    if (!value.is_number()) fail(key, "must be a number");
-    double n = value.get<double>();
-    if (!std::isfinite(n) || n < min || n > max) {
-      fail(key, "must be a number from " + show_number(min) + " to " + show_number(max));
-    }
-    return n;
-  }
-
-  long long to_whole(const char* key, const SaveRecord& value, double min, double max) const {
-    std::string problem = "must be a whole number from " + show_number(min) + " to " + show_number(max);
-    if (value.is_number_unsigned()) {
-      if (value.get<uint64_t>() > static_cast<uint64_t>(max)) fail(key, problem);
-      return static_cast<long long>(value.get<uint64_t>());
-    }
-    if (value.is_number_integer()) {
-      long long n = value.get<long long>();
-      if (n < min || n > max) fail(key, problem);
-      return n;
-    }
-    // A whole number written as a fraction (2.0) is taken; 2.5 is not.
-    if (value.is_number_float()) {
-      double n = value.get<double>();
-      if (!std::isfinite(n) || n != std::floor(n) || n < min || n > max) fail(key, problem);
-      return static_cast<long long>(n);
-    }
-    fail(key, problem);
-  }
-
-  const SaveRecord& map_;
-  std::string where_;
-};
+  return result;
+}
 
 Weapon read_weapon(const SaveRecord& entry, size_t index) {
-  MapReader r(entry, "playerState weapon " + std::to_string(index + 1));
-  Weapon weapon(r.text("name"), r.number("damage", 0, maxCount), r.number("range", 0, maxCount),
-                r.text("attackSound"), r.text("hitSound"),
-                static_cast<int>(r.optional_whole("cooldown", 0, maxMilliseconds).value_or(500)),
-                static_cast<int>(r.whole("attackDuration", 0, maxMilliseconds)),
+  const SaveReader r = map_reader(entry, "playerState weapon " + std::to_string(index + 1));
+  Weapon weapon(text(r, "name"), number(r, "damage", 0, maxCount), number(r, "range", 0, maxCount),
+                text(r, "attackSound"), text(r, "hitSound"),
+                static_cast<int>(r.whole("cooldown", 0, maxMilliseconds).value_or(500)),
+                static_cast<int>(whole(r, "attackDuration", 0, maxMilliseconds)),
                 r.number_or("speedBonus", 1.0, 0.01, maxFactor), r.number_or("jumpDurationBonus", 1.0, 0.01, maxFactor));
-  weapon.originalName = r.optional_text("originalName").value_or(weapon.name);
-  if (auto key = r.optional_whole("keyBinding", 4, 10)) weapon.keyBinding = static_cast<int>(*key);
-  weapon.displayName = r.optional_text("displayName");
-  weapon.weaponType = r.optional_text("weaponType").value_or("melee");
+  weapon.originalName = r.text("originalName").value_or(weapon.name);
+  if (auto key = r.whole("keyBinding", 4, 10)) weapon.keyBinding = static_cast<int>(*key);
+  weapon.displayName = r.text("displayName");
+  weapon.weaponType = r.text("weaponType").value_or("melee");
   if (weapon.weaponType != "melee" && weapon.weaponType != "projectile") {
     r.fail("weaponType", "must be \"melee\" or \"projectile\"");
   }
-  weapon.ammoType = r.optional_text("ammoType");
-  weapon.ammoCost = static_cast<int>(r.optional_whole("ammoCost", 0, maxCount).value_or(1));
+  weapon.ammoType = r.text("ammoType");
+  weapon.ammoCost = static_cast<int>(r.whole("ammoCost", 0, maxCount).value_or(1));
   weapon.projectileSpeed = r.number_or("projectileSpeed", 0.2, 0.001, maxFactor);
   if (const SaveRecord* requirements = r.find("craftRequirements")) {
-    MapReader needs(*requirements, r.where() + " craftRequirements");
+    const SaveReader needs = map_reader(*requirements, "playerState weapon " + std::to_string(index + 1) +
+                                                           " craftRequirements");
     for (const auto& [item, count] : requirements->items()) {
-      weapon.craftRequirements[item] = static_cast<int>(needs.whole(item.c_str(), 0, maxCount));
+      weapon.craftRequirements[item] = static_cast<int>(whole(needs, item.c_str(), 0, maxCount));
     }
   }
-  weapon.craftSound = r.optional_text("craftSound");
+  weapon.craftSound = r.text("craftSound");
 
   // Saves from before the broom's and the nunchucks' tuning carry their old values.
   if (weapon.originalName == "witch_broom" && weapon.speedBonus == 1.0) {
@@ -452,11 +319,11 @@ PlayerSnapshot read_player_state(const SaveRecord& record) {
   if (!record.is_object()) throw SaveFormatError("the save is not a map");
   auto state = record.find("playerState");
   if (state == record.end()) throw SaveFormatError("the save has no \"playerState\"");
-  MapReader r(*state, "playerState");
+  const SaveReader r = map_reader(*state, "playerState");
   PlayerSnapshot s;
-  s.xPos = r.number("xPos", -maxPosition, maxPosition);
-  s.yPos = r.number("yPos", -maxPosition, maxPosition);
-  auto counter = [&](const char* key) { return static_cast<int>(r.whole(key, 0, maxCounter)); };
+  s.xPos = number(r, "xPos", -maxPosition, maxPosition);
+  s.yPos = number(r, "yPos", -maxPosition, maxPosition);
+  auto counter = [&](const char* key) { return static_cast<int>(whole(r, key, 0, maxCounter)); };
   s.health = counter("health");
   s.maxHealth = counter("maxHealth");
   s.lives = counter("lives");
@@ -464,10 +331,10 @@ PlayerSnapshot read_player_state(const SaveRecord& record) {
   s.saveBoneDust = counter("saveBoneDust");
   s.jackOLanternCount = counter("jackOLanternCount");
   s.shinBoneCount = counter("shinBoneCount");
-  s.inventory = r.texts(r.require("inventory"), "inventory");
-  s.collectedItems = r.texts(r.require("collectedItems"), "collectedItems");
+  s.inventory = texts(r, *r.require("inventory"), "inventory");
+  s.collectedItems = texts(r, *r.require("collectedItems"), "collectedItems");
 
-  const SaveRecord& weapons = r.require("weapons");
+  const SaveRecord& weapons = *r.require("weapons");
   if (!weapons.is_array()) r.fail("weapons", "must be a list");
   if (weapons.size() > maxWeapons) {
     r.fail("weapons", "holds " + std::to_string(weapons.size()) + " weapons; a save holds at most " +
@@ -476,22 +343,22 @@ PlayerSnapshot read_player_state(const SaveRecord& record) {
   s.weapons.reserve(weapons.size());
   for (size_t i = 0; i < weapons.size(); ++i) s.weapons.push_back(read_weapon(weapons[i], i));
 
-  s.currentWeaponName = r.optional_text("currentWeaponName");
+  s.currentWeaponName = r.text("currentWeaponName");
   if (const SaveRecord* crafted = r.find("craftedCustomWeapons")) {
-    for (std::string& name : r.texts(*crafted, "craftedCustomWeapons")) s.craftedCustomWeapons.insert(std::move(name));
+    for (std::string& name : texts(r, *crafted, "craftedCustomWeapons")) s.craftedCustomWeapons.insert(std::move(name));
   }
   if (const SaveRecord* custom = r.find("customWeapons")) {
     if (!custom->is_array()) r.fail("customWeapons", "must be a list");
     for (const SaveRecord& entry : *custom) s.customWeapons.emplace_back(entry);
   }
   if (const SaveRecord* stats = r.find("stats")) {
-    MapReader statsReader(*stats, "playerState stats");
+    const SaveReader statsReader = map_reader(*stats, "playerState stats");
     lay_over(s.stats.total, statsReader.find("total"), "playerState stats total");
     lay_over(s.stats.level, statsReader.find("level"), "playerState stats level");
   }
   if (const SaveRecord* board = r.find("scoreboard")) {
-    MapReader boardReader(*board, "playerState scoreboard");
-    s.currentScore = static_cast<int>(boardReader.optional_whole("currentScore", INT_MIN, INT_MAX).value_or(0));
+    const SaveReader boardReader = map_reader(*board, "playerState scoreboard");
+    s.currentScore = static_cast<int>(boardReader.whole("currentScore", INT_MIN, INT_MAX).value_or(0));
   }
   return s;
 }
@@ -500,14 +367,14 @@ SavedGame read_game_state(const SaveRecord& record) {
   if (!record.is_object()) throw SaveFormatError("the save is not a map");
   auto state = record.find("game_state");
   if (state == record.end()) throw SaveFormatError("the save has no \"game_state\"");
-  MapReader r(*state, "game_state");
+  const SaveReader r = map_reader(*state, "game_state");
   SavedGame game;
-  game.levelNumber = static_cast<int>(r.whole("currentLevel", 1, maxLevelNumber));
-  game.gameName = r.text("currentGame");
+  game.levelNumber = static_cast<int>(whole(r, "currentLevel", 1, maxLevelNumber));
+  game.gameName = text(r, "currentGame");
   // The name becomes part of a path to the pack's level files.
   if (!is_plain_folder_name(game.gameName)) r.fail("currentGame", "must be the name of a game pack folder");
   // Saves without it began their play time when loaded.
-  game.playTimeMs = r.optional_whole("playTime", 0, maxPlayTimeMs).value_or(0);
+  game.playTimeMs = r.whole("playTime", 0, maxPlayTimeMs).value_or(0);
   return game;
 }
 
@@ -612,23 +479,18 @@ std::vector<SaveEntry> SaveManager::get_save_files() {
   std::vector<SaveEntry> entries;
   for (const std::string& name : names) {
     std::string filepath = (fs::path(saveDir) / name).string();
-    FileRead file = read_save_file(filepath);
-    if (!file.data) {
-      log_line("Error reading save file " + filepath + ": " + file.error);
-      continue;
-    }
-    SaveRecord record;
-    try {
-      record = decode(*file.data);
-    } catch (const SaveRecord::exception& e) {
-      log_line("Corrupted save file " + filepath + ": " + e.what());
+    brannock::JsonFile<SaveRecord> file = read_save_file(filepath);
+    if (file.fault == brannock::JsonFault::Damaged) {
+      log_line("Corrupted save file " + filepath + ": " + file.error);
       std::error_code removeError;
       if (fs::remove(filepath, removeError)) log_line("Removed corrupted save file: " + filepath);
       continue;
-    } catch (const NestingTooDeep& e) {
-      log_line("Error reading save file " + filepath + ": " + e.what());
+    }
+    if (!file.value) {
+      log_line("Error reading save file " + filepath + ": " + file.error);
       continue;
     }
+    SaveRecord record = std::move(*file.value);
     if (!has_save_structure(record)) {
       log_line("Invalid save file structure: " + filepath);
       continue;
@@ -663,19 +525,13 @@ LoadResult SaveManager::load_save(const std::string& filepath) const {
     result.message = failed_to_load(filepath + " is not a save file of " + saveDir);
     return result;
   }
-  FileRead file = read_save_file(path);
-  if (!file.data) {
+  brannock::JsonFile<SaveRecord> file = read_save_file(path.string());
+  if (!file.value) {
     result.message = failed_to_load(file.error);
     return result;
   }
-  try {
-    result.record = decode(*file.data);
-    result.success = true;
-  } catch (const SaveRecord::exception& e) {
-    result.message = failed_to_load(e.what());
-  } catch (const NestingTooDeep& e) {
-    result.message = failed_to_load(e.what());
-  }
+  result.record = std::move(*file.value);
+  result.success = true;
   return result;
 }
 

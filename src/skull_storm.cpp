@@ -26,11 +26,7 @@ SkullStorm::SkullStorm(XRange range, double y, SharedBank bank, int damageValue,
       minFreq(seconds_to_ms(std::min(minFreqSeconds, maxFreqSeconds))),
       maxFreq(seconds_to_ms(std::max(minFreqSeconds, maxFreqSeconds))),
       nextSkullDelay(static_cast<uint32_t>(brannock::randint(minFreq, maxFreq))) {
-  if (maxSkulls < 1) {
-    std::cout << "Skull storm at " << range.from << ": maximum_skulls " << maximumSkulls << " is below 1; using "
-              << defaultMaxSkulls << std::endl;
-    maxSkulls = defaultMaxSkulls;
-  }
+  maxSkulls = std::max(maxSkulls, 0);
   activeSkulls.reserve(static_cast<size_t>(std::min(maxSkulls, 64)));
 }
 

@@ -30,7 +30,8 @@ class SkullStorm : public Object {
   static constexpr double fallingSoundTop = 20;
 
   // `minFreqSeconds` and `maxFreqSeconds` bound the wait between skulls, in seconds; given the
-  // wrong way round they still mean that span. A maximum of skulls below 1 takes the default.
+  // wrong way round they still mean that span. A storm of at most 0 skulls drops none: only
+  // its enter and leave clips play, as scenery.
   SkullStorm(XRange xRange, double y, SharedBank sounds, int damage = 5, int maxSkulls = defaultMaxSkulls,
              double minFreqSeconds = 2, double maxFreqSeconds = 5);
   ~SkullStorm() override;  // skulls in the air fall silent with the storm

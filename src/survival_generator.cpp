@@ -8,6 +8,8 @@
 #include <iterator>
 #include <string_view>
 
+#include "libbrannock/json_file.hpp"
+#include "libbrannock/json_record.hpp"
 #include "libbrannock/services.hpp"
 #include "libbrannock/utils.hpp"
 #include "src/game_selection.hpp"
@@ -25,37 +27,26 @@ constexpr const char* defaultAmbience = "Escaping the Grave.ogg";
 constexpr const char* defaultFootstep = "footstep_stone";
 constexpr std::array<const char*, 3> commonContainerItems = {"hand_of_glory", "jack_o_lantern", "guts"};
 
-// The level builds a skull storm without these keys with its own defaults; a wave scales from
-// the same values, so that a storm is never gentler in survival than in the story.
-constexpr double skullStormDamage = 5;
-constexpr double skullStormMaximumSkulls = 3;
+// A storm template without these keys (or with a value that is not a number) starts gentle and
+// grows with the wave; the story's defaults (5 and 3) are for storms a level places by hand.
+constexpr double skullStormDamage = 1;
+constexpr double skullStormMaximumSkulls = 2;
 constexpr double skullStormMaximumSkullsCap = 6;
 
 // Monster and storm strength grows without bound with the wave; past this it means nothing more
 // than "one hit kills", and it keeps huge template numbers inside what the level can hold.
 constexpr double strengthCap = 1e9;
 
-// Pack files come from strangers. A record nested deeper than any real level needs would
-// overflow the stack when it is copied into a template, so such a file is refused whole.
-constexpr int maxNesting = 64;
-
 // The types the level builds as something other than a plain sound object.
 constexpr std::array<std::string_view, 6> specialTypes = {"catapult",    "grasping_hands", "grave",
                                                           "skull_storm", "coffin",         "spider_web"};
 constexpr std::array<std::string_view, 3> hazardTypes = {"skull_storm", "catapult", "grasping_hands"};
 
-std::string_view text_of(const json& record, const char* key) {
-  auto it = record.find(key);
-  if (it == record.end() || !it->is_string()) return {};
-  return it->get_ref<const std::string&>();
-}
+// Templates are read leniently: a value of the wrong kind reads as absent.
+std::string text_of(const json& record, const char* key) { return brannock::quiet_reader(record).text(key).value_or(""); }
 
-// The key's value when it is a usable number, else the fallback.
 double number_or(const json& record, const char* key, double fallback) {
-  auto it = record.find(key);
-  if (it == record.end() || !it->is_number()) return fallback;
-  double value = it->get<double>();
-  return std::isfinite(value) ? value : fallback;
+  return brannock::quiet_reader(record).number_or(key, fallback);
 }
 
 bool is_finite_number(const json& value) { return value.is_number() && std::isfinite(value.get<double>()); }
@@ -104,7 +95,7 @@ json as_placed(const json& record) {
     placed["health"] = 1;
     placed["damage"] = 1;
   }
-  const std::string_view type = text_of(record, "type");
+  const std::string type = text_of(record, "type");
   if (type == "skull_storm") {
     placed["damage"] = 1;
     placed["maximum_skulls"] = 1;
@@ -156,29 +147,17 @@ bool is_level_file_name(std::string_view name) {
 
 // The file's record, or nothing with the reason in `problem`.
 std::optional<json> read_level_file(const fs::path& path, std::string& problem) {
-  auto text = brannock::read_file(path.string());
-  if (!text) {
+  brannock::JsonFile<json> file = brannock::read_json_file(path.string(), brannock::levelFileLimits);
+  if (file.fault == brannock::JsonFault::Unreadable) {
     problem = "it cannot be read";
-    return std::nullopt;
-  }
-  bool tooDeep = false;
-  json::parser_callback_t watchDepth = [&tooDeep](int depth, json::parse_event_t event, json&) {
-    if ((event == json::parse_event_t::object_start || event == json::parse_event_t::array_start) &&
-        depth > maxNesting) {
-      tooDeep = true;
-      return false;
-    }
-    return true;
-  };
-  json record = json::parse(*text, watchDepth, /*allow_exceptions=*/false);
-  if (record.is_discarded()) {
+  } else if (file.fault == brannock::JsonFault::Damaged) {
     problem = "it is not valid JSON";
-  } else if (tooDeep) {
+  } else if (file.fault == brannock::JsonFault::TooDeep) {
     problem = "it is nested too deeply";
-  } else if (!record.is_object()) {
+  } else if (!file.value->is_object()) {
     problem = "it is not a JSON object";
   } else {
-    return record;
+    return std::move(file.value);
   }
   return std::nullopt;
 }
@@ -329,11 +308,11 @@ void SurvivalGenerator::parse_templates() {
       json made = object;
       made["source_level"] = number;
 
-      const std::string_view type = text_of(made, "type");
+      const std::string type = text_of(made, "type");
       if ((type == "grave" || type == "coffin") && made.contains("item")) {
         // A pack that renames an item's sound names the item by that sound.
         auto overrides = made.find("sound_overrides");
-        std::string_view item = (overrides != made.end() && overrides->is_object() &&
+        std::string item = (overrides != made.end() && overrides->is_object() &&
                                  overrides->contains("item"))
                                     ? text_of(*overrides, "item")
                                     : text_of(made, "item");
@@ -469,7 +448,7 @@ json SurvivalGenerator::place_enemy(int x, int wave) const {
 json SurvivalGenerator::place_hazard(int x, int wave) const {
   if (hazardTemplates.empty()) return nullptr;
   json made = brannock::choice(hazardTemplates);
-  const std::string_view type = text_of(made, "type");
+  const std::string type = text_of(made, "type");
   if (type == "skull_storm") {
     made["damage"] = scaled_strength(number_or(made, "damage", skullStormDamage), wave);
     double skulls = std::trunc(number_or(made, "maximum_skulls", skullStormMaximumSkulls)) +

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "libbrannock/json_record.hpp"
+
 namespace mirk {
 
 std::string underscores_to_spaces(std::string text) {
@@ -40,11 +42,8 @@ Weapon Weapon::create_witch_broom() {
 
 namespace {
 
-// Thrown while reading one record and turned into the refusal message at the boundary.
-class RecordError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
+using brannock::RecordError;
+using brannock::RecordReader;
 
 // Limits that keep later arithmetic (doubled attack windows, jump lengths in ms, scores) inside
 // the integer range; no sane level comes near them.
@@ -52,119 +51,63 @@ constexpr double maxMilliseconds = 86'400'000;
 constexpr double maxFactor = 100;
 constexpr double maxCount = 1'000'000;
 
-class RecordReader {
- public:
-  explicit RecordReader(const nlohmann::json& record) : record_(record) {
-    if (!record.is_object()) throw RecordError("Custom weapon record is not a JSON object");
-    const nlohmann::json* name = find("name");
-    if (!name) throw RecordError("Custom weapon record without \"name\"");
-    if (!name->is_string() || name->get<std::string>().empty()) {
-      throw RecordError("Custom weapon record: \"name\" must be a text that is not empty");
+// The weapon's name, which every later complaint begins with.
+std::string weapon_name(const nlohmann::json& record) {
+  if (!record.is_object()) throw RecordError("Custom weapon record is not a JSON object");
+  auto name = record.find("name");
+  if (name == record.end() || name->is_null()) throw RecordError("Custom weapon record without \"name\"");
+  if (!name->is_string() || name->get_ref<const std::string&>().empty()) {
+    throw RecordError("Custom weapon record: \"name\" must be a text that is not empty");
+  }
+  return name->get<std::string>();
+}
+
+double required_number(const RecordReader& r, const char* key, double min, double max) {
+  return *r.number_of(key, *r.require(key), min, max);
+}
+
+std::string required_text(const RecordReader& r, const char* key) { return *r.text_of(key, *r.require(key)); }
+
+std::map<std::string, int> requirements(const RecordReader& r) {
+  std::map<std::string, int> result;
+  const nlohmann::json* value = r.find("requires");
+  if (!value) return result;
+  if (!value->is_object()) r.fail("requires", "must be a map from item name to count");
+  for (const auto& [item, count] : value->items()) {
+    // A count given with a fraction is rounded, as every whole number of a record is.
+    if (!count.is_number() || !(count.get<double>() >= -0.5 && count.get<double>() <= maxCount)) {
+      r.fail("requires", "needs a whole number of at least 0 for \"" + item + "\"");
     }
-    name_ = name->get<std::string>();
+    result[item] = static_cast<int>(std::max(0.0, std::round(count.get<double>())));
   }
-
-  const std::string& name() const { return name_; }
-
-  std::string required_text(const char* key) const { return text(key, true).value(); }
-
-  std::optional<std::string> optional_text(const char* key) const { return text(key, false); }
-
-  double required_number(const char* key, double min, double max) const { return number(key, min, max, true).value(); }
-
-  double number_or(const char* key, double fallback, double min, double max) const {
-    return number(key, min, max, false).value_or(fallback);
-  }
-
-  std::optional<int> whole_number(const char* key, double min, double max) const {
-    auto value = number(key, min, max, false);
-    if (!value) return std::nullopt;
-    if (*value != std::floor(*value)) fail(key, "must be a whole number");
-    return static_cast<int>(*value);
-  }
-
-  std::map<std::string, int> requirements() const {
-    std::map<std::string, int> result;
-    const nlohmann::json* value = find("requires");
-    if (!value) return result;
-    if (!value->is_object()) fail("requires", "must be a map from item name to count");
-    for (const auto& [item, count] : value->items()) {
-      if (!count.is_number() || count.get<double>() < 0 || count.get<double>() > maxCount ||
-          count.get<double>() != std::floor(count.get<double>())) {
-        fail("requires", "needs a whole number of at least 0 for \"" + item + "\"");
-      }
-      result[item] = count.get<int>();
-    }
-    return result;
-  }
-
-  [[noreturn]] void fail(const char* key, const std::string& problem) const {
-    throw RecordError("Custom weapon \"" + name_ + "\": \"" + key + "\" " + problem);
-  }
-
- private:
-  // A key given as null counts as left out.
-  const nlohmann::json* find(const char* key) const {
-    auto it = record_.find(key);
-    return (it == record_.end() || it->is_null()) ? nullptr : &*it;
-  }
-
-  std::optional<std::string> text(const char* key, bool required) const {
-    const nlohmann::json* value = find(key);
-    if (!value) {
-      if (required) fail(key, "is missing");
-      return std::nullopt;
-    }
-    if (!value->is_string()) fail(key, "must be a text");
-    return value->get<std::string>();
-  }
-
-  std::optional<double> number(const char* key, double min, double max, bool required) const {
-    const nlohmann::json* value = find(key);
-    if (!value) {
-      if (required) fail(key, "is missing");
-      return std::nullopt;
-    }
-    if (!value->is_number()) fail(key, "must be a number");
-    double n = value->get<double>();
-    if (n < min || n > max) fail(key, range_text(min, max));
-    return n;
-  }
-
-  static std::string range_text(double min, double max) {
-    auto show = [](double v) {
-      std::string s = std::to_string(v);
-      s.erase(s.find_last_not_of('0') + 1);
-      if (s.back() == '.') s.pop_back();
-      return s;
-    };
-    return "must be from " + show(min) + " to " + show(max);
-  }
-
-  const nlohmann::json& record_;
-  std::string name_;
-};
+  return result;
+}
 
 Weapon build_from_record(const nlohmann::json& record) {
-  RecordReader r(record);
-  Weapon weapon(r.name(), r.required_number("damage", 0, maxCount), r.required_number("range", 0, maxCount),
-                r.required_text("attack_sound"), r.required_text("hit_sound"));
+  const std::string name = weapon_name(record);
+  const RecordReader r(record, "Custom weapon \"" + name + "\": ");
+  // Read one after another, so that the first bad key in the record's own order is the one named.
+  const double damage = required_number(r, "damage", 0, maxCount);
+  const double range = required_number(r, "range", 0, maxCount);
+  std::string attackSound = required_text(r, "attack_sound");
+  std::string hitSound = required_text(r, "hit_sound");
+  Weapon weapon(name, damage, range, std::move(attackSound), std::move(hitSound));
   weapon.cooldown = static_cast<int>(std::lround(r.number_or("cooldown", 500, 0, maxMilliseconds)));
   weapon.attackDuration = static_cast<int>(std::lround(r.number_or("attack_duration", 200, 0, maxMilliseconds)));
   // A factor of 0 would leave the player standing and divide the footstep spacing by zero.
   weapon.speedBonus = r.number_or("speed_bonus", 1.0, 0.01, maxFactor);
   weapon.jumpDurationBonus = r.number_or("jump_bonus", 1.0, 0.01, maxFactor);
-  weapon.keyBinding = r.whole_number("key", 4, 10);
-  weapon.displayName = r.optional_text("display_name").value_or(r.name());
-  weapon.craftRequirements = r.requirements();
-  weapon.craftSound = r.optional_text("craft_sound");
-  weapon.weaponType = r.optional_text("weapon_type").value_or("melee");
+  if (auto key = r.whole("key", 4, 10)) weapon.keyBinding = static_cast<int>(*key);
+  weapon.displayName = r.text("display_name").value_or(name);
+  weapon.craftRequirements = requirements(r);
+  weapon.craftSound = r.text("craft_sound");
+  weapon.weaponType = r.text("weapon_type").value_or("melee");
   if (weapon.weaponType != "melee" && weapon.weaponType != "projectile") {
     r.fail("weapon_type", "must be \"melee\" or \"projectile\"");
   }
-  weapon.ammoType = r.optional_text("ammo_type");
+  weapon.ammoType = r.text("ammo_type");
   if (weapon.ammoType && weapon.ammoType->empty()) r.fail("ammo_type", "must name an item");
-  weapon.ammoCost = r.whole_number("ammo_cost", 0, maxCount).value_or(1);
+  weapon.ammoCost = static_cast<int>(r.whole("ammo_cost", 0, maxCount).value_or(1));
   weapon.projectileSpeed = r.number_or("projectile_speed", 0.2, 0.001, maxFactor);
   return weapon;
 }
@@ -176,8 +119,6 @@ std::optional<Weapon> Weapon::create_from_json(const nlohmann::json& record, std
     return build_from_record(record);
   } catch (const RecordError& e) {
     if (error) *error = e.what();
-  } catch (const nlohmann::json::exception& e) {
-    if (error) *error = std::string("Custom weapon record could not be read: ") + e.what();
   }
   return std::nullopt;
 }
@@ -209,14 +150,11 @@ bool Weapon::register_hit(const Enemy* enemy, uint32_t currentTime) {
 }
 
 void Weapon::apply_override(const nlohmann::json& entry) {
-  if (!entry.is_object()) return;
-  auto take = [&entry](const char* key, std::string& field) {
-    auto it = entry.find(key);
-    if (it != entry.end() && it->is_string()) field = it->get<std::string>();
-  };
-  take("name", name);
-  take("attack_sound", attackSound);
-  take("hit_sound", hitSound);
+  // Entries were checked, and their bad values reported, where the level read them.
+  const RecordReader in = brannock::quiet_reader(entry);
+  for (auto [key, field] : {std::pair{"name", &name}, {"attack_sound", &attackSound}, {"hit_sound", &hitSound}}) {
+    if (std::optional<std::string> text = in.text(key)) *field = std::move(*text);
+  }
 }
 
 std::string Weapon::spoken_name() const { return displayName ? *displayName : underscores_to_spaces(name); }

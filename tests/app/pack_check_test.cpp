@@ -69,6 +69,9 @@ TEST_F(PackCheckTest, EachBrokenPackGivesItsLineAndStatus) {
   const std::vector<Case> cases = {
       {"no first level", {{"levels/broken/2.json", good + "]}"}}, "broken: no 1.json: the pack has no first level", false},
       {"not JSON", {{"levels/broken/1.json", "{\"level_id\": 1,"}}, "broken/1.json: not JSON: ", false},
+      {"nested past the limit",
+       {{"levels/broken/1.json", std::string(100000, '[') + std::string(100000, ']')}},
+       "broken/1.json: its data is nested more than 64 levels deep", false},
       {"a record the game refuses",
        {{"levels/broken/1.json", good + R"({"x": "ten", "y": 0, "sound": "bone_dust"}]})"}},
        "broken/1.json: Level 1: objects[0]: \"x\" must be a number, not \"ten\"", false},

@@ -63,7 +63,7 @@ TEST_F(AppTest, BadLevelFilesAreListedBeforeAnythingIsPlayed) {
   const std::vector<std::string> errors = app->validate_levels();
   ASSERT_EQ(errors.size(), 3u);
   EXPECT_EQ(errors[0].rfind("Level 1: Invalid JSON format - ", 0), 0u) << errors[0];
-  EXPECT_EQ(errors[1], "Level 2: Error reading file - Is a directory");
+  EXPECT_EQ(errors[1], "Level 2: Error reading file - it is not a regular file");
   EXPECT_EQ(errors[2].rfind("Level 3: Invalid JSON format - ", 0), 0u) << errors[2];
 
   // Through the menus: the list is shown and the game goes back to the main menu.

@@ -106,6 +106,7 @@ TEST(WrapText, Cases) {
       {"line\nbreaks\tand tabs", 40, {"line breaks  and tabs"}},  // the tab stop counts from the line start
       {"a well-known fact", 8, {"a well-", "known", "fact"}},
       {"abcdefghijklmnop", 5, {"abcde", "fghij", "klmno", "p"}},
+      {"ab cdefghijklmn op", 5, {"ab cd", "efghi", "jklmn", "op"}},  // a long word fills the line it starts on
       {"  lead", 10, {"  lead"}},
       {"end   ", 10, {"end"}},
   };

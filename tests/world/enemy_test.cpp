@@ -248,9 +248,26 @@ TEST_F(HazardTest, TimesThatAreNotAboveZeroTakeTheDefaults) {
   EXPECT_FALSE(witch.isVulnerable);
 }
 
-TEST_F(HazardTest, EnemyHealthThatIsNotAboveZeroTakesTheDefault) {
-  build(record({enemy_at("elf", 0, {{"x_range", {50, 55}}, {"health", 0}}), enemy_at("elf", 60, {{"health", -4}})}));
-  for (const auto& enemy : level->enemies) EXPECT_EQ(enemy->health, 5);
+// Health, cooldowns and durations at or below 0 would leave a monster dead on arrival, calling
+// up another every frame or flipping its guard every frame: each takes its default.
+TEST_F(HazardTest, EnemyNumbersThatAreNotAboveZeroTakeTheDefaults) {
+  build(record({enemy_at("elf", 0,
+                         {{"x_range", {50, 55}},
+                          {"health", 0},
+                          {"spawn_cooldown", 0},
+                          {"vulnerability_duration", 0},
+                          {"invulnerability_duration", 0}}),
+                enemy_at("elf", 60,
+                         {{"health", -4},
+                          {"spawn_cooldown", -250},
+                          {"vulnerability_duration", -1},
+                          {"invulnerability_duration", -1}})}));
+  for (const auto& enemy : level->enemies) {
+    EXPECT_EQ(enemy->health, 5);
+    EXPECT_EQ(enemy->spawnCooldown, 2000);
+    EXPECT_EQ(enemy->vulnerabilityDuration, 2000);
+    EXPECT_EQ(enemy->invulnerabilityDuration, 5000);
+  }
   player->xPos = 90;
   for (int i = 0; i < 10; ++i) frame();
   EXPECT_GT(level->enemies[0]->xPos, 50.2);  // a living enemy that walks

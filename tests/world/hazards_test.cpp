@@ -201,13 +201,23 @@ TEST_F(HazardTest, GraspingHandsReArmWhenLeftAndSpareAJumpOrAnInvinciblePlayer) 
   EXPECT_EQ(player->get_health(), 0);
 }
 
-TEST_F(HazardTest, GraspingHandsBadDelayAndSpeed) {
+// Hands of no speed (or less) are scenery: they sound when entered but never reach the player,
+// not even one standing on the edge the crumbling starts from.
+TEST_F(HazardTest, GraspingHandsOfNoSpeedNeverReachThePlayer) {
+  player = std::make_unique<Player>(10, 0, bank);
   build(record({hands_over(10, 20, {{"delay", -500}, {"crumble_speed", 0}}),
                 hands_over(30, 40, {{"crumble_speed", -0.2}})}));
   auto hands = all_of<GraspingHands>();
   EXPECT_EQ(hands[0]->delay, 0);
-  EXPECT_EQ(hands[0]->crumbleSpeed, 0.03);
-  EXPECT_EQ(hands[1]->crumbleSpeed, 0.03);
+  EXPECT_EQ(hands[0]->crumbleSpeed, 0);
+  EXPECT_EQ(hands[1]->crumbleSpeed, 0);
+  for (double standAt : {10.0, 30.0}) {
+    player->xPos = standAt;
+    frame();
+    EXPECT_EQ(started("grasping_hands_start"), 1) << standAt;
+    for (int i = 0; i < 300; ++i) frame();
+    EXPECT_EQ(player->get_health(), player->_maxHealth) << standAt;
+  }
 }
 
 // ---- skull storm -----------------------------------------------------------------------------
@@ -315,11 +325,31 @@ TEST_F(HazardTest, FallingSkullSwellsAsItComesDown) {
   }
 }
 
-TEST_F(HazardTest, SkullStormBadInput) {
-  build(record({storm_over(10, 20, 0, {{"maximum_skulls", 0}}), storm_over(30, 40, -3, {{"maximum_skulls", -2}})}));
+// A storm of no skulls (or fewer) is scenery: entering and leaving it play their clips, and
+// nothing ever falls.
+TEST_F(HazardTest, SkullStormOfNoSkullsDropsNone) {
+  build(record({storm_over(10, 20, 5, {{"maximum_skulls", 0}, {"frequency", {{"min", 0}, {"max", 0}}}}),
+                storm_over(30, 40, 5, {{"maximum_skulls", -2}})}));
   auto storms = all_of<SkullStorm>();
-  EXPECT_EQ(storms[0]->maxSkulls, 3);
-  EXPECT_EQ(storms[1]->maxSkulls, 3);
+  EXPECT_EQ(storms[0]->maxSkulls, 0);
+  EXPECT_EQ(storms[1]->maxSkulls, 0);
+  for (SkullStorm* storm : storms) {
+    player->xPos = storm->xRange.from + 1;
+    storm->update(at(16), *player);
+    EXPECT_EQ(started("skull_storm"), 1);
+    for (int i = 0; i < 1200; ++i) {
+      storm->update(at(16), *player);
+      ASSERT_TRUE(storm->activeSkulls.empty());
+    }
+    player->xPos = storm->xRange.to + 5;
+    storm->update(at(16), *player);
+    EXPECT_EQ(started("skull_storm_ends"), 1);
+  }
+}
+
+TEST_F(HazardTest, SkullStormBadInput) {
+  build(record({storm_over(10, 20, 0), storm_over(30, 40, -3)}));
+  auto storms = all_of<SkullStorm>();
 
   // Bounds the wrong way round still mean that span.
   SkullStorm backwards(XRange{10, 20}, 12, mirk::borrow_bank(bank), 5, 3, 5, 2);

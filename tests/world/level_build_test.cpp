@@ -23,9 +23,20 @@ TEST_F(LevelTest, BuildsEveryKindInFileOrderAfterTheEnd) {
       {{"type", "grasping_hands"}, {"x_range", {40, 50}}, {"y", 0}},
       {{"type", "skull_storm"}, {"x_range", {60, 70}}, {"y", 12}, {"maximum_skulls", 1}},
       {{"sound", "gem"}, {"x", 5}, {"y", 1}, {"collectible", true}},
+      // Written backwards, a range still places one-point kinds at its first number.
+      {{"type", "catapult"}, {"x_range", {25, 15}}, {"y", 0}},
+      {{"type", "grave"}, {"x_range", {26, 16}}, {"y", 0}},
+      {{"type", "coffin"}, {"x_range", {27, 17}}, {"y", 0}},
+      {{"type", "grasping_hands"}, {"x_range", {50, 40}}, {"y", 0}},
   });
   build(r);
-  ASSERT_EQ(level->objects.size(), 7u);
+  ASSERT_EQ(level->objects.size(), 11u);
+  EXPECT_EQ(object_as<Catapult>(level->objects[7].get())->xPos, 25);
+  EXPECT_EQ(object_as<GraveObject>(level->objects[8].get())->xPos, 26);
+  EXPECT_EQ(object_as<CoffinObject>(level->objects[9].get())->xPos, 27);
+  // Kinds that use the whole stretch have it turned round.
+  EXPECT_EQ(object_as<GraspingHands>(level->objects[10].get())->xRange.from, 40);
+  EXPECT_EQ(object_as<GraspingHands>(level->objects[10].get())->xRange.to, 50);
   const Object& end = *level->objects[0];
   EXPECT_EQ(end.originalSoundName, "end_of_level");
   EXPECT_EQ(end.xPos, 100);

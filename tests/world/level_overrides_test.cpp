@@ -243,7 +243,20 @@ TEST_F(OverridesTest, BadOverridesAreIgnoredKeyByKey) {
                    at(40, {{"type", "spider_web"}, {"sound_overrides", {{"enemy_stats", "strong"}, {"spawn_enemy", 2}}}})},
                   {{"weapon_sound_overrides",
                     {{"rusty_shovel", {{"name", 7}, {"attack_sound", "gem"}}}, {"witch_broom", 5}, {"axe", {{"name", "Big Axe"}}}}}});
+  testing::internal::CaptureStdout();
   build(r);
+  // One printed line for each value left out, naming the object or weapon and the key.
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "Level 1: weapon override \"rusty_shovel\" \"name\" must be text, not 7; ignored\n"
+            "Level 1: weapon override \"witch_broom\" must be a record, not 5; ignored\n"
+            "Level 1, object at x 10: \"sound_overrides\" must be a record, not \"loud\"; ignored\n"
+            "Level 1, object at x 20: sound override \"warning_message\" must be text, not [\"a\"]; ignored\n"
+            "Level 1, object at x 20: sound override \"base\" must not be empty; ignored\n"
+            "Level 1, object at x 30: sound override \"item\" must be text, not 5; ignored\n"
+            "Level 1, object at x 30: sound override \"coffin\" must be text, not [1,2]; ignored\n"
+            "Level 1, object at x 30: sound override \"coffin_shatter\" must be text, not 7; ignored\n"
+            "Level 1, object at x 40: sound override \"spawn_enemy\" must be text, not 2; ignored\n"
+            "Level 1, object at x 40: sound override \"enemy_stats\" must be a record, not \"strong\"; ignored\n");
   EXPECT_EQ(player->currentWeapon->name, "rusty_shovel");
   EXPECT_EQ(player->currentWeapon->attackSound, "gem");
   EXPECT_FALSE(player->weaponOverrides.count("witch_broom"));

@@ -54,6 +54,20 @@ TEST(LevelRecordTest, DefaultsAndRanges) {
   EXPECT_EQ(level.objects[4].item, "random");  // null counts as absent
 }
 
+// Health, damage and counts given with a fraction are rounded, not refused.
+TEST(LevelRecordTest, WholeNumbersGivenWithAFractionAreRounded) {
+  json r = {{"level_id", 2.0},
+            {"boundaries", {{"left", 0}, {"right", 50}}},
+            {"objects",
+             {{{"type", "skull_storm"}, {"x", 1}, {"y", 9}, {"damage", 1.5}, {"maximum_skulls", 2.5}},
+              {{"enemy_type", "elf"}, {"x", 3}, {"y", 0}, {"damage", 0.4}}}}};
+  mirk::LevelRecord level = mirk::parse_level_record(r);
+  EXPECT_EQ(level.levelId, 2);
+  EXPECT_EQ(level.objects[0].damage, 2);
+  EXPECT_EQ(level.objects[0].maximumSkulls, 3);
+  EXPECT_EQ(level.objects[1].enemy.damage, 0);
+}
+
 // Every refusal is one line that names the level, the object's place and the key.
 TEST(LevelRecordTest, BadRecordsAreRefusedWithOneClearLine) {
   const json bounds = {{"left", 0}, {"right", 100}};
@@ -96,12 +110,17 @@ TEST(LevelRecordTest, BadRecordsAreRefusedWithOneClearLine) {
        "Level 4: objects[0]: \"fireInterval\" must be a number, not \"fast\""},
       {with_object({{"sound", "gem"}, {"x", 1}, {"y", 0}, {"collectible", "yes"}}),
        "Level 4: objects[0]: \"collectible\" must be true or false, not \"yes\""},
-      {with_object({{"type", "skull_storm"}, {"x", 1}, {"y", 0}, {"damage", 2.5}}),
-       "Level 4: objects[0]: \"damage\" must be a whole number, not 2.5"},
+      {with_object({{"type", "skull_storm"}, {"x", 1}, {"y", 0}, {"damage", "lots"}}),
+       "Level 4: objects[0]: \"damage\" must be a number, not \"lots\""},
       {with_object(json::array()), "Level 4: objects[0]: must be a record, not []"},
       {{{"level_id", 4}, {"boundaries", bounds}, {"objects", json::array()},
         {"custom_weapons", {{{"name", "axe"}, {"range", 2}, {"attack_sound", "a"}, {"hit_sound", "h"}}}}},
-       "Level 4: custom_weapons[0]: \"damage\" is missing"},
+       "Level 4: custom_weapons[0]: Custom weapon \"axe\": \"damage\" is missing"},
+      // What the weapon could not be made of refuses the level, so every weapon it accepts is made.
+      {{{"level_id", 4}, {"boundaries", bounds}, {"objects", json::array()},
+        {"custom_weapons",
+         {{{"name", "axe"}, {"damage", 2}, {"range", 2}, {"attack_sound", "a"}, {"hit_sound", "h"}, {"key", 42}}}}},
+       "Level 4: custom_weapons[0]: Custom weapon \"axe\": \"key\" must be a whole number from 4 to 10"},
   };
   for (const auto& c : cases) {
     try {

@@ -375,7 +375,7 @@ TEST_F(SaveManagerTest, ARecordThatCannotBeRestoredLeavesThePlayerUntouched) {
       {"huge lives", [](SaveRecord& r) { r["playerState"]["lives"] = 1e300; }},
       {"lives past 64 bits", [](SaveRecord& r) { r["playerState"]["lives"] = SaveRecord::parse("18446744073709551616"); }},
       {"infinite position", [](SaveRecord& r) { r["playerState"]["xPos"] = std::numeric_limits<double>::infinity(); }},
-      {"fractional coins", [](SaveRecord& r) { r["playerState"]["coins"] = 2.5; }},
+      {"coins below 0", [](SaveRecord& r) { r["playerState"]["coins"] = -1; }},
       {"10000 weapons", [&](SaveRecord& r) { r["playerState"]["weapons"] = tenThousand; }},
       {"weapon without attackDuration", [](SaveRecord& r) { r["playerState"]["weapons"][1].erase("attackDuration"); }},
       {"weapon type", [](SaveRecord& r) { r["playerState"]["weapons"][1]["weaponType"] = "laser"; }},

@@ -269,9 +269,14 @@ TEST_F(SurvivalGeneratorTest, HazardsGravesAndCoffinsScaleWithTheWave) {
   auto grave = [](const SurvivalGenerator& g, int wave) { return g.place_grave(100, wave); };
   auto object = [](const SurvivalGenerator& g, int wave) { return g.place_object(100, wave); };
   const Case cases[] = {
-      // A storm without numbers scales from the values the level gives it, not from less.
+      // A storm without numbers starts from 1 damage and 2 skulls, and grows with the wave; a
+      // value that is not a number counts as missing.
       {"bare skull storm", {{"type", "skull_storm"}, {"x", 1}, {"y", 0}}, hazard, 1,
-       {{"damage", 5}, {"maximum_skulls", 3}}},
+       {{"damage", 1}, {"maximum_skulls", 2}}},
+      {"bare skull storm late", {{"type", "skull_storm"}, {"x", 1}, {"y", 0}}, hazard, 20,
+       {{"damage", 3}, {"maximum_skulls", 6}}},
+      {"skull storm of words", {{"type", "skull_storm"}, {"x", 1}, {"y", 0}, {"damage", "a lot"},
+       {"maximum_skulls", {{"many", true}}}}, hazard, 3, {{"damage", 1}, {"maximum_skulls", 3}}},
       {"skull storm", {{"type", "skull_storm"}, {"x", 1}, {"y", 0}, {"damage", 4}, {"maximum_skulls", 5}}, hazard, 9,
        {{"damage", 7}, {"maximum_skulls", 6}}},
       {"catapult early", {{"type", "catapult"}, {"x", 1}, {"y", 0}}, hazard, 1, {{"fire_interval", 3900}}},
@@ -396,7 +401,7 @@ TEST_F(SurvivalGeneratorTest, BadPackFilesAreSkippedWithOneLineEach) {
            "Skipping object 8 in level 1 of pack 'crypt': it is a sound object without a \"sound\" name",
            "Skipping \"objects\" in level 4 of pack 'crypt': it is not a list",
            "Skipping custom weapon 1 in level 4 of pack 'crypt': it is not a JSON object",
-           "Skipping custom weapon 2 in level 4 of pack 'crypt': \"damage\" is missing",
+           "Skipping custom weapon 2 in level 4 of pack 'crypt': Custom weapon \"axe\": \"damage\" is missing",
        }) {
     EXPECT_NE(log.find(std::string(line) + "\n"), std::string::npos) << line;
   }
@@ -426,7 +431,7 @@ TEST_F(SurvivalGeneratorTest, BadPackFilesAreSkippedWithOneLineEach) {
     EXPECT_EQ(monster["damage"], 1000000000);
   }
   EXPECT_TRUE(ghoulPlaced);
-  EXPECT_EQ(generator.place_hazard(50, 3)["damage"], 6);  // the level's 5, scaled
+  EXPECT_EQ(generator.place_hazard(50, 3)["damage"], 1);  // "lots" counts as missing: 1, scaled
   EXPECT_EQ(generator.place_hazard(50, 3)["maximum_skulls"], 0);
   EXPECT_EQ(generator.place_grave(50, 3)["zombie_spawn_chance"].get<double>(), -1e308);
 }

@@ -34,7 +34,7 @@ TEST_F(LevelTest, WavesFromAFlawedPackAlwaysBuild) {
   mirk::SurvivalGenerator generator("flawed", pack);
   const std::string log = testing::internal::GetCapturedStdout();
   for (const char* line : {
-           "Skipping custom weapon 1 in level 1 of pack 'flawed': \"range\" is missing",
+           "Skipping custom weapon 1 in level 1 of pack 'flawed': Custom weapon \"rake\": \"range\" is missing",
            "Skipping object 2 in level 1 of pack 'flawed': \"attack_range\" must be a number, not \"far\"",
            "Skipping object 4 in level 1 of pack 'flawed': \"static\" must be true or false, not \"yes\"",
            "Skipping object 5 in level 1 of pack 'flawed': \"fireInterval\" must be a number, not \"often\"",

@@ -118,6 +118,16 @@ TEST(WeaponTest, CustomRecordReadsEveryKey) {
   EXPECT_DOUBLE_EQ(saw->projectileSpeed, 0.4);
 }
 
+TEST(WeaponTest, WholeNumbersGivenWithAFractionAreRounded) {
+  json record = minimal_record();
+  record.update({{"key", 5.5}, {"ammo_cost", 1.4}, {"requires", {{"guts", 1.6}, {"bone", 0.2}}}});
+  std::optional<Weapon> saw = Weapon::create_from_json(record);
+  ASSERT_TRUE(saw);
+  EXPECT_EQ(saw->keyBinding, 6);
+  EXPECT_EQ(saw->ammoCost, 1);
+  EXPECT_EQ(saw->craftRequirements, (std::map<std::string, int>{{"bone", 0}, {"guts", 2}}));
+}
+
 TEST(WeaponTest, BadCustomRecordsAreRefusedWithTheWeaponAndKey) {
   struct Case {
     const char* key;
@@ -131,18 +141,17 @@ TEST(WeaponTest, BadCustomRecordsAreRefusedWithTheWeaponAndKey) {
       {"hit_sound", nullptr, "Custom weapon \"bone_saw\": \"hit_sound\" is missing"},
       {"name", nullptr, "Custom weapon record without \"name\""},
       {"name", "", "Custom weapon record: \"name\" must be a text that is not empty"},
-      {"damage", "lots", "Custom weapon \"bone_saw\": \"damage\" must be a number"},
-      {"range", true, "Custom weapon \"bone_saw\": \"range\" must be a number"},
-      {"hit_sound", 7, "Custom weapon \"bone_saw\": \"hit_sound\" must be a text"},
-      {"cooldown", -1, "Custom weapon \"bone_saw\": \"cooldown\" must be from 0 to 86400000"},
-      {"key", 42, "Custom weapon \"bone_saw\": \"key\" must be from 4 to 10"},
-      {"key", 2, "Custom weapon \"bone_saw\": \"key\" must be from 4 to 10"},
-      {"key", 5.5, "Custom weapon \"bone_saw\": \"key\" must be a whole number"},
-      {"speed_bonus", 0, "Custom weapon \"bone_saw\": \"speed_bonus\" must be from 0.01 to 100"},
+      {"damage", "lots", "Custom weapon \"bone_saw\": \"damage\" must be a number, not \"lots\""},
+      {"range", true, "Custom weapon \"bone_saw\": \"range\" must be a number, not true"},
+      {"hit_sound", 7, "Custom weapon \"bone_saw\": \"hit_sound\" must be text, not 7"},
+      {"cooldown", -1, "Custom weapon \"bone_saw\": \"cooldown\" must be a number from 0 to 86400000"},
+      {"key", 42, "Custom weapon \"bone_saw\": \"key\" must be a whole number from 4 to 10"},
+      {"key", 3.4, "Custom weapon \"bone_saw\": \"key\" must be a whole number from 4 to 10"},
+      {"speed_bonus", 0, "Custom weapon \"bone_saw\": \"speed_bonus\" must be a number from 0.01 to 100"},
       {"weapon_type", "ranged", "Custom weapon \"bone_saw\": \"weapon_type\" must be \"melee\" or \"projectile\""},
       {"requires", {{"guts", "two"}}, "Custom weapon \"bone_saw\": \"requires\" needs a whole number of at least 0 for \"guts\""},
       {"requires", json::array(), "Custom weapon \"bone_saw\": \"requires\" must be a map from item name to count"},
-      {"ammo_cost", -2, "Custom weapon \"bone_saw\": \"ammo_cost\" must be from 0 to 1000000"},
+      {"ammo_cost", -2, "Custom weapon \"bone_saw\": \"ammo_cost\" must be a whole number from 0 to 1000000"},
   };
   for (const Case& c : cases) {
     json record = minimal_record();

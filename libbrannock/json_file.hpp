@@ -1,0 +1,52 @@
+// The one way the game reads a JSON file: bounded in size, optionally refusing symbolic links,
+// and bounded in nesting while it is parsed. Files come from strangers (packs, saves copied in);
+// a tree nested hundreds of thousands deep would overflow the stack on its first copy,
+// comparison or dump, so the depth is refused before any such tree exists.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+namespace brannock {
+
+struct JsonLimits {
+  size_t maxBytes;
+  int maxNesting;    // records and lists inside one another, the outermost counted
+  const char* kind;  // what the file is, for the refusal: "a save is at most 100 MB"
+};
+
+// Our level files nest five or six deep and our saves four; the rest is headroom for authors.
+inline constexpr int jsonMaxNesting = 64;
+inline constexpr JsonLimits levelFileLimits{16u << 20, jsonMaxNesting, "a level file"};
+inline constexpr JsonLimits saveFileLimits{100u << 20, jsonMaxNesting, "a save"};
+
+enum class SymbolicLinks { Follow, Refuse };
+
+enum class JsonFault {
+  None,
+  Unreadable,  // missing, a link where links are refused, not a regular file, too large
+  Damaged,     // not JSON, cut short, a number no double holds
+  TooDeep,     // JSON, but nested past the limit
+};
+
+template <class Json>
+struct JsonFile {
+  std::optional<Json> value;
+  JsonFault fault = JsonFault::None;
+  std::string error;  // why, without the file's name: callers name the file their own way
+};
+
+// Parses `text`, refusing nesting deeper than `maxNesting` as soon as the parser meets it.
+template <class Json = nlohmann::json>
+JsonFile<Json> parse_json(std::string_view text, int maxNesting);
+
+// Reads and parses one file within `limits`.
+template <class Json = nlohmann::json>
+JsonFile<Json> read_json_file(const std::string& path, const JsonLimits& limits,
+                              SymbolicLinks links = SymbolicLinks::Follow);
+
+}  // namespace brannock
