@@ -21,6 +21,7 @@ class SpeechServer:
         self.path = path
         self.messages = []  # (priority, text, arrival time)
         self.connections = []
+        self.connected_at = []
         self.lock = threading.Lock()
         self.sock = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
         self.sock.bind(path)
@@ -35,6 +36,7 @@ class SpeechServer:
                 return
             with self.lock:
                 self.connections.append(conn)
+                self.connected_at.append(time.time())
             threading.Thread(target=self._serve, args=(conn,), daemon=True).start()
 
     def _serve(self, conn):

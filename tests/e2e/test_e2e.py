@@ -249,7 +249,8 @@ def scenario_speech_restart(run_dir):
             time.sleep(0.1)
         heard = s.wait_spoken(lambda t: t in MAIN_MENU, timeout=5)
         first = s.speech.messages[heard]
-        print("spoke through the server again %.0f ms after it came back" % ((first[2] - back) * 1000))
+        print("reconnected %.0f ms and spoke through the server again %.0f ms after it came back"
+              % ((s.speech.connected_at[0] - back) * 1000, (first[2] - back) * 1000))
         since = heard + 1
         entry = MAIN_MENU.index(first[1])
         s.key("Down")
