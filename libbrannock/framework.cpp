@@ -15,6 +15,15 @@ namespace brannock {
 namespace {
 
 const char* const logoFiles[] = {"logo.png", "logo.jpg", "logo.jpeg", "logo.gif", "logo.bmp"};
+
+// Whenever input is read, a speech server or an audio device that went away is looked for again.
+void install_recovery_upkeep() {
+  Input::get_instance().set_upkeep([] {
+    const bool speechLeft = Speech::get_instance().upkeep();
+    const bool soundLeft = Mixer::get_instance().upkeep();
+    return speechLeft || soundLeft;
+  });
+}
 }  // namespace
 
 void show_logo_with_audio(const SoundBank& sounds, const std::string& audioKey) {
@@ -52,6 +61,7 @@ SoundBank initialize_gui(const std::string& gameTitle) {
   set_process_title(game_folder_name(gameTitle));
   if (!Input::get_instance().has_backend()) Input::get_instance().set_backend(make_sdl_input());
   open_platform(gameTitle);
+  install_recovery_upkeep();
 
   BankLoadReport report;
   SoundBank bank = load_sound_bank("sounds", &report);
@@ -91,6 +101,7 @@ Headless& Headless::start() {
   });
   instance->reset();
   open_platform("Mirkhallow");
+  install_recovery_upkeep();
   return *instance;
 }
 

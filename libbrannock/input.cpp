@@ -1,5 +1,7 @@
 #include "libbrannock/input.hpp"
 
+#include <algorithm>
+
 #include "libbrannock/services.hpp"
 #include "libbrannock/stop_signals.hpp"
 
@@ -187,6 +189,7 @@ bool Input::poll_event(Event& out) {
   // the system is carried out, whatever the game is doing.
   end_game_if_stop_requested();
   if (!backend_) return false;
+  run_upkeep();
   if (backend_->poll(out)) {
     track(out);
     return true;
@@ -197,6 +200,19 @@ bool Input::poll_event(Event& out) {
 bool Input::wait_event(Event& out, int timeoutMs) {
   end_game_if_stop_requested();
   if (!backend_) return false;
+  if (!run_upkeep()) return wait_backend(out, timeoutMs);
+  // A menu may wait a long time for a key; speech or sound being brought back meanwhile may not.
+  const uint32_t start = clock().ticks();
+  do {
+    const int left = timeoutMs < 0 ? -1 : timeoutMs - static_cast<int>(clock().ticks() - start);
+    if (left >= 0 && left <= upkeepIntervalMs) return wait_backend(out, left);
+    if (wait_backend(out, upkeepIntervalMs)) return true;
+  } while (run_upkeep());
+  const int left = timeoutMs < 0 ? -1 : std::max(0, timeoutMs - static_cast<int>(clock().ticks() - start));
+  return wait_backend(out, left);
+}
+
+bool Input::wait_backend(Event& out, int timeoutMs) {
   // What has already arrived comes before a repeat falling due now: a key released while the
   // program was busy (a menu clip, a fade, a whole game) must not repeat on its return.
   if (backend_->poll(out)) {
@@ -214,8 +230,8 @@ bool Input::wait_event(Event& out, int timeoutMs) {
         return true;
       }
       if (take_repeat(out)) return true;
-      if (timeoutMs < 0) return wait_event(out, timeoutMs);
       end_game_if_stop_requested();
+      if (timeoutMs < 0) return wait_backend(out, timeoutMs);
       return false;
     }
   }

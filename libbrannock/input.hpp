@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -165,6 +166,12 @@ class Input {
   bool poll_event(Event& out);
   bool wait_event(Event& out, int timeoutMs = -1);
   void discard_pending();
+
+  // Work done whenever input is read (bringing back a lost speech server or audio device). It
+  // returns true while it has work left, and a wait for input then wakes for it every
+  // upkeepIntervalMs.
+  void set_upkeep(std::function<bool()> upkeep) { upkeep_ = std::move(upkeep); }
+  static constexpr int upkeepIntervalMs = 100;
   bool is_key_held(Key k) const { return backend_ && backend_->is_key_down(k); }
   Mod mod_state() const { return backend_ ? backend_->mod_state() : mod::None; }
   bool alt_held() const { return (mod_state() & mod::Alt) != 0; }
@@ -174,10 +181,13 @@ class Input {
 
  private:
   bool take_repeat(Event& out);
+  bool wait_backend(Event& out, int timeoutMs);
+  bool run_upkeep() { return upkeep_ && upkeep_(); }
   void track(const Event& e);
   std::optional<uint32_t> next_repeat_tick() const;
 
   std::unique_ptr<InputBackend> backend_;
+  std::function<bool()> upkeep_;
   Key repeatKey_ = key::Unknown;
   uint32_t repeatNext_ = 0;
 };

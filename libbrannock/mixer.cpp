@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <iostream>
 #include <stdexcept>
 
 #include "libbrannock/services.hpp"
@@ -251,6 +252,12 @@ Mixer& Mixer::get_instance() {
 
 bool Mixer::open(std::string& error) {
   if (open_) return true;
+  if (!open_device(error)) return false;
+  deviceLost_ = false;
+  return true;
+}
+
+bool Mixer::open_device(std::string& error) {
   if (Mix_OpenAudio(outRate, AUDIO_S16SYS, outChannels, 1024) != 0) {
     error = Mix_GetError();
     return false;
@@ -264,13 +271,83 @@ bool Mixer::open(std::string& error) {
 }
 
 void Mixer::close() {
-  if (!open_) return;
+  if (!open_ && !deviceLost_) return;
   stop_music();
-  Mix_HaltChannel(-1);
+  if (open_) Mix_HaltChannel(-1);
   for (int i = 0; i < channelCount; ++i) table_[i] = ChannelState{};
+  if (open_) Mix_CloseAudio();
+  open_ = false;
+  deviceLost_ = false;
+}
+
+void Mixer::device_removed() {
+  if (!open_) return;
+  std::cout << "Audio device lost; trying to open it again." << std::endl;
+  reap();
+  for (int i = 0; i < channelCount; ++i) {
+    if (table_[i].active && !table_[i].loop) end_channel(i);
+  }
+  Mix_HaltChannel(-1);
+  Mix_HaltMusic();
+  if (music_) Mix_FreeMusic(static_cast<Mix_Music*>(music_));
+  music_ = nullptr;
   Mix_CloseAudio();
   open_ = false;
+  deviceLost_ = true;
+  lastReopen_.reset();  // another device (the speakers after a headset) may be there already
 }
+
+bool Mixer::upkeep() {
+  if (!deviceLost_) return false;
+  const uint32_t now = clock().ticks();
+  if (lastReopen_ && now - *lastReopen_ < reopenIntervalMs) return true;
+  lastReopen_ = now;
+  std::string error;
+  if (!open_device(error)) return true;
+  deviceLost_ = false;
+  restart_loops_and_music();
+  std::cout << "Audio device is back." << std::endl;
+  return false;
+}
+
+void Mixer::restart_loops_and_music() {
+  for (int i = 0; i < channelCount; ++i) {
+    const ChannelState& st = table_[i];
+    if (!st.active) continue;
+    apply_volume(i);
+    if (Mix_PlayChannel(i, static_cast<Mix_Chunk*>(st.clip->native()), st.loop ? -1 : 0) < 0) {
+      end_channel(i);
+      continue;
+    }
+    if (st.paused) Mix_Pause(i);
+  }
+  restart_music();
+}
+
+void Mixer::restart_music() {
+  if (!musicOn_) return;
+  const uint32_t now = clock().ticks();
+  if (!music_playing()) {  // its fade ended while the device was away
+    stop_music();
+    return;
+  }
+  Mix_Music* music = Mix_LoadMUS(musicPath_.c_str());
+  if (!music || Mix_PlayMusic(music, -1) != 0) {
+    if (music) Mix_FreeMusic(music);
+    stop_music();
+    return;
+  }
+  music_ = music;
+  set_music_volume(musicVolume_);
+  if (musicFadeEnd_ != 0) Mix_FadeOutMusic(static_cast<int>(musicFadeEnd_ - now));
+  if (musicPaused_) Mix_PauseMusic();
+}
+
+bool Mixer::device_playing(int index) const { return open_ && Mix_Playing(index) != 0; }
+
+int Mixer::device_volume(int index) const { return open_ ? Mix_Volume(index, -1) : -1; }
+
+bool Mixer::device_playing_music() const { return open_ && Mix_PlayingMusic() != 0; }
 
 void Mixer::end_channel(int index) {
   ChannelState& st = table_[index];
@@ -356,6 +433,9 @@ Channel Mixer::play(const ClipPtr& clip, bool loop, int channel) {
   if (Mix_PlayChannel(index, static_cast<Mix_Chunk*>(clip->native()), loop ? -1 : 0) < 0) {
     st.active = false;
     st.clip.reset();
+    int rate = 0, channels = 0;
+    Uint16 format = 0;
+    if (!Mix_QuerySpec(&rate, &format, &channels)) device_removed();  // the device was closed under us
     return {};
   }
   return Channel{index, st.serial};
@@ -482,6 +562,7 @@ bool Mixer::play_music(const std::string& path, double volume) {
   Mix_Music* music = Mix_LoadMUS(path.c_str());
   if (!music) return false;
   music_ = music;
+  musicPath_ = path;
   set_music_volume(volume);
   if (Mix_PlayMusic(music, -1) != 0) {
     Mix_FreeMusic(music);

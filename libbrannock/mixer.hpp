@@ -130,6 +130,20 @@ class Mixer {
   void close();
   bool is_open() const { return open_; }
 
+  // The audio device has gone away (a headset pulled out, the sound server restarted; SDL says so,
+  // or a test does). One-shot clips that were cut are dropped; the loops keep their channels and
+  // handles, and with the music start again at their levels once the default device is reopened.
+  void device_removed();
+  bool device_lost() const { return deviceLost_; }
+  // Between events: reopens a lost device, at once and then once every reopenIntervalMs. True
+  // while the device is still lost.
+  bool upkeep();
+  static constexpr uint32_t reopenIntervalMs = 1000;
+  // What the device itself does, as SDL_mixer reports it (the table above is what the game meant).
+  bool device_playing(int index) const;
+  int device_volume(int index) const;  // 0 to 128; -1 when no device is open
+  bool device_playing_music() const;
+
   // Plays on the lowest idle channel (v = 1, gains (1, 1)), or on `channel`, which keeps its v
   // and its gains (a clip still playing there is stopped first, and a stop puts the gains back
   // to (1, 1)).
@@ -176,6 +190,9 @@ class Mixer {
   void reap();  // ends one-shot clips whose time is up, by the game's clock
   void end_channel(int index);
   void apply_volume(int index);
+  bool open_device(std::string& error);
+  void restart_loops_and_music();
+  void restart_music();
 
   std::array<ChannelState, channelCount> table_{};
   // What SDL_mixer was last told for each channel. Every call to it takes the audio device's
@@ -193,7 +210,10 @@ class Mixer {
   bool reapedThisTick_ = false;
   uint32_t nextSerial_ = 1;
   bool open_ = false;
+  bool deviceLost_ = false;
+  std::optional<uint32_t> lastReopen_;  // none: the next attempt may go at once
   void* music_ = nullptr;
+  std::string musicPath_;  // to start the music again on a reopened device
   bool musicOn_ = false;
   bool musicPaused_ = false;
   double musicVolume_ = 1.0;

@@ -33,6 +33,12 @@ class SdlClock : public Clock {
   }
 };
 
+// The game plays on one output device; a removed one (a headset pulled out, the sound server
+// restarted) is the mixer's to bring back.
+void notice_audio_device(const SDL_Event& in) {
+  if (in.type == SDL_AUDIODEVICEREMOVED && !in.adevice.iscapture) Mixer::get_instance().device_removed();
+}
+
 bool translate(const SDL_Event& in, Event& out) {
   out = Event{};
   switch (in.type) {
@@ -53,6 +59,10 @@ bool translate(const SDL_Event& in, Event& out) {
       return true;
     case SDL_QUIT:
       out.type = EventType::Quit;
+      return true;
+    case SDL_AUDIODEVICEREMOVED:
+      notice_audio_device(in);
+      out.type = EventType::Other;
       return true;
     default:
       out.type = EventType::Other;
@@ -83,6 +93,11 @@ class SdlInput : public InputBackend {
   }
   void discard_pending() override {
     SDL_PumpEvents();
+    // Keys pressed meanwhile are thrown away; a lost audio device is not.
+    SDL_Event e;
+    while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_AUDIODEVICEREMOVED, SDL_AUDIODEVICEREMOVED) > 0) {
+      notice_audio_device(e);
+    }
     SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
   }
   bool is_key_down(Key k) const override {

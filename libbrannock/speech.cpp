@@ -54,9 +54,10 @@ void Speech::set_provider(std::unique_ptr<SpeechProvider> provider) {
 
 void Speech::choose_provider() {
   chosen_ = true;
-  // The speech server first; when it cannot be reached, our own voice through espeak-ng.
+  // The speech server first; when it cannot be reached, our own voice through espeak-ng. A
+  // server we had is looked for again whenever it goes away, with espeak-ng speaking meanwhile.
   if (auto p = make_dispatcher_provider()) {
-    provider_ = std::move(p);
+    provider_ = std::make_unique<RecoveringSpeech>(std::move(p), make_dispatcher_provider, make_screen_reader_provider);
   } else if (auto r = make_screen_reader_provider()) {
     provider_ = std::move(r);
   } else {

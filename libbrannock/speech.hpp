@@ -1,9 +1,13 @@
 // Speech output (with the text drawn on the window) and the history of spoken messages.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,9 +22,13 @@ const char* priority_name(Priority p);
 class SpeechProvider {
  public:
   virtual ~SpeechProvider() = default;
-  virtual void speak(const std::string& text, bool interrupt, Priority priority) = 0;
+  // False when the text could not be handed over (the speech server has gone away).
+  virtual bool speak(const std::string& text, bool interrupt, Priority priority) = 0;
   virtual void close() {}
   virtual const char* name() const = 0;  // "dispatcher", "screenReader", ...
+  // Work done between messages whenever input is read; true while some is left (a lost speech
+  // server still being looked for), so that a wait for input wakes for it.
+  virtual bool upkeep() { return false; }
 };
 
 // Keeps every message with its interrupt flag and priority, for tests.
@@ -31,8 +39,9 @@ class RecordingSpeech : public SpeechProvider {
     bool interrupt = true;
     Priority priority = Priority::Normal;
   };
-  void speak(const std::string& text, bool interrupt, Priority priority) override {
+  bool speak(const std::string& text, bool interrupt, Priority priority) override {
     messages.push_back({text, interrupt, priority});
+    return true;
   }
   const char* name() const override { return "recorder"; }
   std::vector<std::string> texts() const;
@@ -45,6 +54,55 @@ class RecordingSpeech : public SpeechProvider {
 std::unique_ptr<SpeechProvider> make_dispatcher_provider();    // null when no connection
 std::unique_ptr<SpeechProvider> make_screen_reader_provider();  // null when unavailable
 
+// The speech server, kept through its restarts. Players restart a hung speech server, its voice
+// module crashes: a message the server cannot take goes to the fallback voice at once, and so does
+// every message after it while a worker thread tries to reach the server again, at most once every
+// reconnectIntervalMs by the game's clock. Connecting may start a server and take a second, which
+// no frame may wait for. Once a connection is made, messages go to the server again and the
+// fallback voice is closed.
+class RecoveringSpeech : public SpeechProvider {
+ public:
+  using Factory = std::function<std::unique_ptr<SpeechProvider>()>;
+  static constexpr uint32_t reconnectIntervalMs = 1000;
+
+  // `connect` runs on the worker thread and gives null when the server cannot be reached;
+  // `openFallback` gives null when there is no fallback voice either.
+  RecoveringSpeech(std::unique_ptr<SpeechProvider> server, Factory connect, Factory openFallback);
+  ~RecoveringSpeech() override;
+
+  bool speak(const std::string& text, bool interrupt, Priority priority) override;
+  void close() override;
+  const char* name() const override { return "dispatcher"; }
+  bool upkeep() override;
+  bool connected() const { return server_ != nullptr; }
+
+ private:
+  void lose_server();
+  void take_attempt_result();
+  void request_attempt_if_due();
+  bool speak_through_fallback(const std::string& text, bool interrupt, Priority priority);
+  void run_attempts();  // the worker thread
+  void stop_worker();
+
+  std::unique_ptr<SpeechProvider> server_;
+  std::unique_ptr<SpeechProvider> fallback_;
+  bool fallbackTried_ = false;
+  bool closed_ = false;
+  Factory connect_;
+  Factory openFallback_;
+  std::optional<uint32_t> lastAttempt_;  // none: the next look may go at once
+
+  // Shared with the worker thread.
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool attemptWanted_ = false;
+  bool attemptRunning_ = false;
+  bool stopping_ = false;
+  bool resultReady_ = false;
+  std::unique_ptr<SpeechProvider> result_;
+  std::thread worker_;
+};
+
 class Speech {
  public:
   static Speech& get_instance();
@@ -52,6 +110,8 @@ class Speech {
   void speak(const std::string& text, bool interrupt = true, const std::string& priority = "normal",
              bool add_to_history = true);
   void close();
+  // Between messages: brings a lost speech server back. True while there is work left.
+  bool upkeep() { return provider_ && provider_->upkeep(); }
 
   // Replaces the provider (tests install a recorder; null means no provider).
   void set_provider(std::unique_ptr<SpeechProvider> provider);

@@ -3,6 +3,7 @@
 #include <espeak-ng/speak_lib.h>
 #include <libspeechd.h>
 
+#include <signal.h>
 #include <memory>
 
 #include "libbrannock/speech.hpp"
@@ -16,13 +17,14 @@ class DispatcherProvider : public SpeechProvider {
   explicit DispatcherProvider(SPDConnection* connection) : connection_(connection) {}
   ~DispatcherProvider() override { close(); }
 
-  void speak(const std::string& text, bool interrupt, Priority priority) override {
-    if (!connection_) return;
-    if (interrupt) spd_cancel(connection_);
+  bool speak(const std::string& text, bool interrupt, Priority priority) override {
+    if (!connection_) return false;
+    // A cancel the server cannot take means it has gone: the message is then for another voice.
+    if (interrupt && spd_cancel(connection_) < 0) return false;
     SPDPriority p = priority == Priority::Important      ? SPD_IMPORTANT
                     : priority == Priority::Notification ? SPD_NOTIFICATION
                                                          : SPD_TEXT;
-    spd_say(connection_, p, text.c_str());
+    return spd_say(connection_, p, text.c_str()) >= 0;
   }
   void close() override {
     if (connection_) spd_close(connection_);
@@ -43,10 +45,11 @@ class EspeakProvider : public SpeechProvider {
     open_ = true;
     return true;
   }
-  void speak(const std::string& text, bool interrupt, Priority priority) override {
-    if (!open_) return;
+  bool speak(const std::string& text, bool interrupt, Priority priority) override {
+    if (!open_) return false;
     if (interrupt || priority == Priority::Important) espeak_Cancel();
-    espeak_Synth(text.c_str(), text.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8, nullptr, nullptr);
+    return espeak_Synth(text.c_str(), text.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8, nullptr, nullptr) ==
+           EE_OK;
   }
   void close() override {
     if (open_) espeak_Terminate();
@@ -58,9 +61,17 @@ class EspeakProvider : public SpeechProvider {
   bool open_ = false;
 };
 
+// The connection to the speech server is a socket: a write to a server that has just gone away
+// must come back as an error, not end the game with SIGPIPE. A handler someone installed stays.
+void ignore_broken_pipes() {
+  struct sigaction current {};
+  if (sigaction(SIGPIPE, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) signal(SIGPIPE, SIG_IGN);
+}
+
 }  // namespace
 
 std::unique_ptr<SpeechProvider> make_dispatcher_provider() {
+  ignore_broken_pipes();
   // libspeechd honours SPEECHD_ADDRESS and starts the server itself when it may.
   char* error = nullptr;
   SPDConnection* connection =

@@ -19,7 +19,9 @@ class SpeechServer:
 
     def __init__(self, path):
         self.path = path
-        self.messages = []
+        self.messages = []  # (priority, text, arrival time)
+        self.connections = []
+        self.connected_at = []
         self.lock = threading.Lock()
         self.sock = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
         self.sock.bind(path)
@@ -32,6 +34,9 @@ class SpeechServer:
                 conn, _ = self.sock.accept()
             except OSError:
                 return
+            with self.lock:
+                self.connections.append(conn)
+                self.connected_at.append(time.time())
             threading.Thread(target=self._serve, args=(conn,), daemon=True).start()
 
     def _serve(self, conn):
@@ -52,7 +57,7 @@ class SpeechServer:
                 if lines is not None:
                     if line == ".":
                         with self.lock:
-                            self.messages.append((priority, "\n".join(lines)))
+                            self.messages.append((priority, "\n".join(lines), time.time()))
                         lines = None
                         conn.sendall(b"225-1\r\n225 OK MESSAGE QUEUED\r\n")
                     else:
@@ -79,10 +84,22 @@ class SpeechServer:
 
     def texts(self):
         with self.lock:
-            return [text for _, text in self.messages]
+            return [text for _, text, _ in self.messages]
 
     def close(self):
         self.sock.close()
+
+    def kill(self):
+        """Goes away the way a killed server does: every connection dropped, the socket gone."""
+        self.sock.shutdown(socket.SHUT_RDWR)
+        self.sock.close()
+        with self.lock:
+            for conn in self.connections:
+                try:
+                    conn.shutdown(socket.SHUT_RDWR)
+                except OSError:
+                    pass
+        os.unlink(self.path)
 
 
 class GameSession:

@@ -11,7 +11,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from harness import GameSession, rms  # noqa: E402
+from harness import GameSession, SpeechServer, rms  # noqa: E402
 
 GAME_MODES = ["Story", "Survival Mode"]
 MAIN_MENU = ["play", "learn_sounds", "instructions", "credits", "donate", "exit_game"]
@@ -390,6 +390,49 @@ def scenario_sighup_box(run_dir):
     finally:
         s.close()
         os.unlink(blocker.name)
+def scenario_speech_restart(run_dir):
+    """The speech server goes away while the player is in the main menu and is started again on
+    the same address: the game keeps talking meanwhile and is heard through the server again.
+    Prints how long after the server came back the first menu move arrived through it."""
+    s = GameSession(run_dir)
+    try:
+        s.wait_window()
+        s.wait_spoken("play")
+        s.speech.kill()
+        s.key("Down")  # learn_sounds, for the fallback voice
+        deadline = time.time() + 10
+        while "Speech server lost" not in s.stdout() and time.time() < deadline:
+            time.sleep(0.05)
+        expect("Speech server lost" in s.stdout(), "the loss was not noticed:\n" + s.stdout())
+        expect(s.proc.poll() is None, "the game ended when its speech server went away")
+
+        s.speech = SpeechServer(s.speech.path)
+        back = time.time()
+        # The player goes on moving in the menu, a move every 100 ms, until one is heard again.
+        step = 1
+        deadline = back + 10
+        while not s.speech.texts() and time.time() < deadline:
+            s.xdotool("key", "--clearmodifiers", "Down" if step > 0 else "Up")
+            step = -step
+            time.sleep(0.1)
+        heard = s.wait_spoken(lambda t: t in MAIN_MENU, timeout=5)
+        first = s.speech.messages[heard]
+        print("reconnected %.0f ms and spoke through the server again %.0f ms after it came back"
+              % ((s.speech.connected_at[0] - back) * 1000, (first[2] - back) * 1000))
+        since = heard + 1
+        entry = MAIN_MENU.index(first[1])
+        s.key("Down")
+        since = s.wait_spoken(MAIN_MENU[entry + 1], since=since) + 1
+        s.key("Up")
+        s.wait_spoken(MAIN_MENU[entry], since=since)
+        out = s.stdout()
+        expect(out.count("Speech server lost") == 1 and out.count("Speech server is back.") == 1,
+               "one line each way was expected:\n" + out)
+        s.key("Escape")
+        status = s.wait_exit()
+        expect(status == 0, "exit status %s" % status)
+    finally:
+        s.close()
 
 
 SCENARIOS = {name[len("scenario_"):]: fn for name, fn in globals().items() if name.startswith("scenario_")}

@@ -128,3 +128,46 @@ TEST_F(MixerTest, Mp3FilesDecodeAndDamagedOnesAreRefused) {
   EXPECT_THROW(brannock::Clip::load_file((dir / "noise.mp3").string()), std::runtime_error);
   std::filesystem::remove_all(dir);
 }
+
+// A headset pulled out or the sound server restarted: the device goes away under the game.
+TEST_F(MixerTest, LostDeviceIsReopenedWithTheLoopsAndMusicAtTheirLevels) {
+  Mixer& mixer = Mixer::get_instance();
+  const auto music = testfiles::fresh_dir("mixer-device") / "music.wav";
+  testfiles::write_wav(music, 22050);
+  ASSERT_TRUE(mixer.play_music(music.string(), 0.5));
+  Channel loop = mixer.play(test_clip(1.0), true);
+  mixer.set_volume_pair(loop, 0.25, 0.75);
+  Channel quiet = mixer.play(test_clip(1.0), true);
+  mixer.set_volume(quiet, 0.4);
+  Channel shot = mixer.play(test_clip(5.0), false);
+  ASSERT_TRUE(loop && quiet && shot);
+
+  testing::internal::CaptureStdout();
+  mixer.device_removed();
+  EXPECT_FALSE(mixer.is_open());
+  EXPECT_FALSE(mixer.is_current(shot));  // a cut one-shot is dropped, its handle stale
+  EXPECT_TRUE(mixer.is_current(loop));
+  mixer.set_volume(quiet, 0.3);  // the level goes on setting its loops while the device is away
+  EXPECT_FALSE(mixer.play(test_clip(1.0), false));
+
+  EXPECT_FALSE(mixer.upkeep());  // the dummy device opens at the first attempt
+  EXPECT_TRUE(mixer.is_open());
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "Audio device lost; trying to open it again.\nAudio device is back.\n");
+
+  EXPECT_TRUE(mixer.device_playing(loop.index));
+  EXPECT_TRUE(mixer.device_playing(quiet.index));
+  EXPECT_FALSE(mixer.device_playing(shot.index));
+  EXPECT_EQ(mixer.device_volume(quiet.index), 38);  // 0.3 of 128, sent once the device was back
+  EXPECT_DOUBLE_EQ(mixer.state(loop.index).left, 0.25);
+  EXPECT_DOUBLE_EQ(mixer.state(loop.index).right, 0.75);
+  EXPECT_TRUE(mixer.device_playing_music());
+  EXPECT_DOUBLE_EQ(mixer.music_volume(), 0.5);
+
+  // The dropped one-shot's channel goes to the next clip; the old handle still cannot touch it.
+  Channel next = mixer.play(test_clip(1.0), false);
+  ASSERT_EQ(next.index, shot.index);
+  mixer.stop(shot);
+  EXPECT_TRUE(mixer.is_current(next));
+  EXPECT_TRUE(mixer.is_current(loop));
+}
