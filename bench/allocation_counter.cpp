@@ -3,6 +3,7 @@
 // operator new: SDL, the mixer, the speech library and our own C calls allocate with malloc, and
 // operator new ends in malloc too, so each allocation is counted once whoever makes it, on any
 // thread.
+#include <execinfo.h>
 #include <malloc.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 
 #include "figures.hpp"
 
@@ -24,13 +26,36 @@ void __libc_free(void* p);
 
 namespace {
 std::atomic<uint64_t> allocations{0};
+std::atomic<bool> tracing{false};
+thread_local bool insideTrace = false;
 
-void count() { allocations.fetch_add(1, std::memory_order_relaxed); }
+// Where an allocation came from, written straight to standard error (no allocation of its own:
+// the symbol names are the executable's and its libraries', as the loader knows them).
+void trace() {
+  if (insideTrace) return;
+  insideTrace = true;
+  void* frames[24];
+  const int depth = backtrace(frames, 24);
+  static const char rule[] = "---- allocation\n";
+  (void)!write(STDERR_FILENO, rule, sizeof rule - 1);
+  backtrace_symbols_fd(frames + 2, depth - 2, STDERR_FILENO);
+  insideTrace = false;
+}
+
+void count() {
+  allocations.fetch_add(1, std::memory_order_relaxed);
+  if (tracing.load(std::memory_order_relaxed)) trace();
+}
 
 bool power_of_two(size_t n) { return n != 0 && (n & (n - 1)) == 0; }
 }  // namespace
 
 uint64_t bench::allocation_count() { return allocations.load(std::memory_order_relaxed); }
+
+void bench::trace_allocations(bool on) {
+  static const bool wanted = std::getenv("MIRK_BENCH_TRACE_ALLOCATIONS") != nullptr;
+  if (wanted) tracing.store(on, std::memory_order_relaxed);
+}
 
 extern "C" {
 

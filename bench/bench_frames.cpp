@@ -44,7 +44,9 @@ void record_allocations_over_counted_frames(const std::string& name, bench::Sess
   uint64_t allocations = 0;
   for (int f = 0; f < countedFrames; ++f) {
     const uint64_t before = bench::allocation_count();
+    bench::trace_allocations(true);
     session.frame();
+    bench::trace_allocations(false);
     allocations += bench::allocation_count() - before;
     topUp(session);
   }

@@ -50,6 +50,9 @@ std::filesystem::path run_dir();
 // Heap allocations made since the program started: every malloc, calloc, realloc and aligned
 // allocation, operator new among them (it allocates through malloc), on every thread.
 uint64_t allocation_count();
+// With MIRK_BENCH_TRACE_ALLOCATIONS set, every allocation made while tracing is on prints its call
+// stack to standard error: the way to find the call that allocates in a frame.
+void trace_allocations(bool on);
 
 // The game started in this process up to its main menu; prints its resident memory and the
 // decoded sound it holds, then ends the process.

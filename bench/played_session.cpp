@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -232,29 +233,39 @@ std::string session_summary(const Mirkhallow& app, uint32_t healthLost) {
 // screen ran (the game clock moved inside it) and the first second after a level (re)started.
 class FrameTimer : public TickedFrames {
  public:
+  // Each replay plays the same frames; a new one starts its list afresh.
+  void new_replay() {
+    micros.emplace_back();
+    unfinished_ = false;
+    steadyFrom_.reset();
+  }
+
   void started() override {
     if (unfinished_) restart_steady(start_ticks());  // the last frame never finished: a death or a new level
     unfinished_ = true;
     if (!steadyFrom_) steadyFrom_ = start_ticks() + 1000;
     allocations_ = bench::allocation_count();
+    bench::trace_allocations(steadyFrom_ && start_ticks() >= *steadyFrom_);
     start_ = std::chrono::steady_clock::now();
   }
   void finished(uint32_t now, bool blocked) override {
     const auto end = std::chrono::steady_clock::now();
     const uint64_t allocated = bench::allocation_count() - allocations_;
+    bench::trace_allocations(false);
     unfinished_ = false;
     if (blocked) {  // a message box or cut scene: not a frame of play
       restart_steady(now);
       return;
     }
-    micros.push_back(std::chrono::duration<double, std::micro>(end - start_).count());
+    micros.back().push_back(std::chrono::duration<double, std::micro>(end - start_).count());
     if (now >= *steadyFrom_) {
       steadyAllocations += allocated;
       ++steadyFrames;
     }
   }
 
-  std::vector<double> micros;
+  // The time of every frame of play, replay by replay.
+  std::vector<std::vector<double>> micros;
   uint64_t steadyAllocations = 0;
   uint64_t steadyFrames = 0;
 
@@ -304,10 +315,23 @@ void replay_session(const fs::path& file, int level, FrameTimer& timer) {
   {
     auto app = bench::story_app();
     if (!app->load_level(level)) throw std::runtime_error("the busiest level did not load in the replay");
+    timer.new_replay();
     app->frameObserver = &timer;
     app->game_loop(level);
+    bench::trace_allocations(false);  // the frame that left the game never finished
   }
   brannock::stop_session();
+}
+
+// Frame by frame, the least time any replay took over it: the replays play the very same frames,
+// so what one of them lost to the machine's other work (a shared machine) another did not.
+std::vector<double> least_per_frame(const std::vector<std::vector<double>>& replays) {
+  std::vector<double> least = replays.front();
+  for (const auto& replay : replays) {
+    if (replay.size() != least.size()) throw std::runtime_error("the replays did not play the same frames");
+    for (size_t i = 0; i < least.size(); ++i) least[i] = std::min(least[i], replay[i]);
+  }
+  return least;
 }
 
 }  // namespace
@@ -321,17 +345,18 @@ static void BM_Figure1d_PlayedSession(benchmark::State& state) {
     for (int i = 0; i < replays; ++i) replay_session(file, recorded.level, timer);
     brannock::Headless::start().reset();
     fs::remove(file);
-    const std::string note = "level " + std::to_string(recorded.level) + ", " +
-                             std::to_string(timer.micros.size() / replays) + " frames a replay; " + recorded.summary;
+    const std::vector<double> frames = least_per_frame(timer.micros);
+    const std::string note = "level " + std::to_string(recorded.level) + ", " + std::to_string(frames.size()) +
+                             " frames, least of " + std::to_string(replays) + " replays each; " + recorded.summary;
     bench::record_figure({.name = "frame cost (d) played session, median",
-                          .measured = bench::median(timer.micros),
+                          .measured = bench::median(frames),
                           .reference = bench::frameMicroseconds,
                           .unit = "us",
                           .referenceIs = bench::Reference::Budget,
                           .target = 0.01,
                           .note = note});
     bench::record_figure({.name = "frame cost (d) played session, 99.9th",
-                          .measured = bench::percentile(timer.micros, 0.999),
+                          .measured = bench::percentile(frames, 0.999),
                           .reference = bench::frameMicroseconds,
                           .unit = "us",
                           .referenceIs = bench::Reference::Budget,
