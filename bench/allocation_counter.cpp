@@ -26,7 +26,9 @@ void __libc_free(void* p);
 
 namespace {
 std::atomic<uint64_t> allocations{0};
+std::atomic<uint64_t> elsewhere{0};  // on threads other than the game's (the mixer's audio callback)
 std::atomic<bool> tracing{false};
+thread_local bool onGameThread = false;
 thread_local bool insideTrace = false;
 
 // Where an allocation came from, written straight to standard error (no allocation of its own:
@@ -44,6 +46,7 @@ void trace() {
 
 void count() {
   allocations.fetch_add(1, std::memory_order_relaxed);
+  if (!onGameThread) elsewhere.fetch_add(1, std::memory_order_relaxed);
   if (tracing.load(std::memory_order_relaxed)) trace();
 }
 
@@ -51,6 +54,10 @@ bool power_of_two(size_t n) { return n != 0 && (n & (n - 1)) == 0; }
 }  // namespace
 
 uint64_t bench::allocation_count() { return allocations.load(std::memory_order_relaxed); }
+
+uint64_t bench::allocations_off_game_thread() { return elsewhere.load(std::memory_order_relaxed); }
+
+void bench::mark_game_thread() { onGameThread = true; }
 
 void bench::trace_allocations(bool on) {
   static const bool wanted = std::getenv("MIRK_BENCH_TRACE_ALLOCATIONS") != nullptr;

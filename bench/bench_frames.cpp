@@ -41,16 +41,18 @@ double time_frames(bench::Session& session, TopUp topUp) {
 
 // Counted over steady frames: the warm-up has run the level's first seconds.
 void record_allocations_over_counted_frames(const std::string& name, bench::Session& session, TopUp topUp) {
-  uint64_t allocations = 0;
+  uint64_t allocations = 0, elsewhere = 0;
   for (int f = 0; f < countedFrames; ++f) {
     const uint64_t before = bench::allocation_count();
+    const uint64_t beforeElsewhere = bench::allocations_off_game_thread();
     bench::trace_allocations(true);
     session.frame();
     bench::trace_allocations(false);
     allocations += bench::allocation_count() - before;
+    elsewhere += bench::allocations_off_game_thread() - beforeElsewhere;
     topUp(session);
   }
-  bench::record_allocations(name, allocations, countedFrames);
+  bench::record_allocations(name, allocations, elsewhere, countedFrames);
 }
 
 void warm_up(bench::Session& session, TopUp topUp) {

@@ -26,13 +26,14 @@ bool Figure::holds() const {
 
 void record_figure(const Figure& figure) { figures().push_back(figure); }
 
-void record_allocations(const std::string& name, uint64_t allocations, uint64_t frames) {
+void record_allocations(const std::string& name, uint64_t allocations, uint64_t elsewhere, uint64_t frames) {
   record_figure({.name = name,
                  .measured = static_cast<double>(allocations),
                  .reference = static_cast<double>(frames),
                  .unit = "",
                  .referenceIs = Reference::Frames,
-                 .target = 0});
+                 .target = 0,
+                 .note = std::to_string(elsewhere) + " of them on the audio thread"});
 }
 
 void print_figures() {

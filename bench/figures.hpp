@@ -37,8 +37,9 @@ struct Figure {
 };
 
 void record_figure(const Figure& figure);
-// Allocations counted over steady frames: the target is none at all.
-void record_allocations(const std::string& name, uint64_t allocations, uint64_t frames);
+// Allocations counted over steady frames, `elsewhere` of them off the game's thread: the target is
+// none at all.
+void record_allocations(const std::string& name, uint64_t allocations, uint64_t elsewhere, uint64_t frames);
 // Every figure recorded so far, one line each, in the order they were recorded.
 void print_figures();
 // 0 when every recorded figure holds.
@@ -50,6 +51,9 @@ std::filesystem::path run_dir();
 // Heap allocations made since the program started: every malloc, calloc, realloc and aligned
 // allocation, operator new among them (it allocates through malloc), on every thread.
 uint64_t allocation_count();
+// Of those, the ones made on other threads than the game's (the one that called mark_game_thread).
+uint64_t allocations_off_game_thread();
+void mark_game_thread();
 // With MIRK_BENCH_TRACE_ALLOCATIONS set, every allocation made while tracing is on prints its call
 // stack to standard error: the way to find the call that allocates in a frame.
 void trace_allocations(bool on);

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -245,12 +247,14 @@ class FrameTimer : public TickedFrames {
     unfinished_ = true;
     if (!steadyFrom_) steadyFrom_ = start_ticks() + 1000;
     allocations_ = bench::allocation_count();
+    allocationsElsewhere_ = bench::allocations_off_game_thread();
     bench::trace_allocations(steadyFrom_ && start_ticks() >= *steadyFrom_);
     start_ = std::chrono::steady_clock::now();
   }
   void finished(uint32_t now, bool blocked) override {
     const auto end = std::chrono::steady_clock::now();
     const uint64_t allocated = bench::allocation_count() - allocations_;
+    const uint64_t allocatedElsewhere = bench::allocations_off_game_thread() - allocationsElsewhere_;
     bench::trace_allocations(false);
     unfinished_ = false;
     if (blocked) {  // a message box or cut scene: not a frame of play
@@ -258,15 +262,19 @@ class FrameTimer : public TickedFrames {
       return;
     }
     micros.back().push_back(std::chrono::duration<double, std::micro>(end - start_).count());
+    ticks.push_back(now);
     if (now >= *steadyFrom_) {
       steadyAllocations += allocated;
+      steadyAllocationsElsewhere += allocatedElsewhere;
       ++steadyFrames;
     }
   }
 
-  // The time of every frame of play, replay by replay.
+  // The time of every frame of play, replay by replay, and the game tick of each.
   std::vector<std::vector<double>> micros;
+  std::vector<uint32_t> ticks;
   uint64_t steadyAllocations = 0;
+  uint64_t steadyAllocationsElsewhere = 0;
   uint64_t steadyFrames = 0;
 
  private:
@@ -275,6 +283,7 @@ class FrameTimer : public TickedFrames {
   bool unfinished_ = false;
   std::optional<uint32_t> steadyFrom_;
   uint64_t allocations_ = 0;
+  uint64_t allocationsElsewhere_ = 0;
   std::chrono::steady_clock::time_point start_;
 };
 
@@ -323,6 +332,16 @@ void replay_session(const fs::path& file, int level, FrameTimer& timer) {
   brannock::stop_session();
 }
 
+// The ten slowest frames and their game ticks, to find what made them slow.
+void print_slowest(const std::vector<double>& frames, const std::vector<uint32_t>& ticks) {
+  std::vector<size_t> order(frames.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return frames[a] > frames[b]; });
+  for (size_t i = 0; i < std::min<size_t>(10, order.size()); ++i) {
+    std::fprintf(stderr, "slow frame %zu at tick %u: %.0f us\n", order[i], ticks[order[i]], frames[order[i]]);
+  }
+}
+
 // Frame by frame, the least time any replay took over it: the replays play the very same frames,
 // so what one of them lost to the machine's other work (a shared machine) another did not.
 std::vector<double> least_per_frame(const std::vector<std::vector<double>>& replays) {
@@ -346,6 +365,7 @@ static void BM_Figure1d_PlayedSession(benchmark::State& state) {
     brannock::Headless::start().reset();
     fs::remove(file);
     const std::vector<double> frames = least_per_frame(timer.micros);
+    if (std::getenv("MIRK_BENCH_SLOW_FRAMES")) print_slowest(frames, timer.ticks);
     const std::string note = "level " + std::to_string(recorded.level) + ", " + std::to_string(frames.size()) +
                              " frames, least of " + std::to_string(replays) + " replays each; " + recorded.summary;
     bench::record_figure({.name = "frame cost (d) played session, median",
@@ -361,7 +381,8 @@ static void BM_Figure1d_PlayedSession(benchmark::State& state) {
                           .unit = "us",
                           .referenceIs = bench::Reference::Budget,
                           .target = 0.05});
-    bench::record_allocations("allocations/frame (d) played session", timer.steadyAllocations, timer.steadyFrames);
+    bench::record_allocations("allocations/frame (d) played session", timer.steadyAllocations,
+                              timer.steadyAllocationsElsewhere, timer.steadyFrames);
   });
 }
 BENCHMARK(BM_Figure1d_PlayedSession)->Iterations(1)->Unit(benchmark::kMillisecond);
