@@ -16,7 +16,7 @@ namespace {
 constexpr int warmUpFrames = 120;
 constexpr int countedFrames = 600;
 constexpr int timedBatches = 7;
-constexpr int framesPerBatch = 600;
+constexpr int defaultFramesPerBatch = 600;
 
 // Keeps a crowded level crowded: what a frame used up (shots, dropped items) comes back, outside
 // the timed frame.
@@ -24,7 +24,7 @@ using TopUp = void (*)(bench::Session&);
 void nothing_to_top_up(bench::Session&) {}
 
 // Microseconds per frame: the median of a few batches, each the mean of its frames.
-double time_frames(bench::Session& session, TopUp topUp) {
+double time_frames(bench::Session& session, TopUp topUp, int framesPerBatch = defaultFramesPerBatch) {
   std::vector<double> perFrame;
   for (int b = 0; b < timedBatches; ++b) {
     std::chrono::steady_clock::duration total{};
@@ -187,7 +187,8 @@ double middle_frame_micros(const json& record) {
   session.player()._godMode = true;
   keep_stress_level_crowded(session);
   warm_up(session, keep_stress_level_crowded);
-  return time_frames(session, keep_stress_level_crowded);
+  // Fewer frames than the other figures: on the long level each costs as much as the level is long.
+  return time_frames(session, keep_stress_level_crowded, 120);
 }
 
 }  // namespace
