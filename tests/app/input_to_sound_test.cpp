@@ -72,11 +72,14 @@ TEST_F(InputToSoundTest, AKeyPressedBeforeAFrameSoundsInThatFrame) {
   };
   write_level("pack", 1, level(1, 200));
   app->sounds.set("throw_jack_o_lantern", test_clip(0.05));
+  uint32_t tick = 10000;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     fw->reset();
     script().set_idle_poll_limit(300);
-    clock().set(10000);
+    // A second on from the last case: the keys' own spacing (status reports, throws) has passed.
+    tick += 1000;
+    clock().set(tick);
     start_story("pack");
     app->player->add_jack_o_lantern();
     FirstFrame observer(script(), spoken(), app->get_sounds(), c.clip);
