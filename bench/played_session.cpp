@@ -1,8 +1,11 @@
 // Figure (d): a played session of the busiest story level, in the game's own recording format,
 // replayed on the real mixer as fast as the machine allows. The session is made afresh by a
 // scripted player on the manual clock each run, so it is the same every time: walking both ways,
-// running, jumps, ducks, attacks that miss and hit, throws, weapon switches, status keys, items
-// collected, damage taken, a monster killed and a catapult firing, with god mode off.
+// running, jumps, ducks, attacks that miss and hit, a throw (the level gives no jack o'lanterns,
+// so it is the throw with none in hand), weapon keys, status keys, items collected, damage taken,
+// a monster killed and a catapult firing, with god mode off. The recording also holds the two
+// clock readings the benchmark takes in each frame, so it is replayed by the benchmark, not by
+// the game's MIRKHALLOW_REPLAY.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
