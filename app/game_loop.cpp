@@ -59,6 +59,7 @@ void Mirkhallow::game_loop(int startingLevelNum) {
   currentLevelNum = startingLevelNum;
 
   for (;;) {
+    if (frameObserver) frameObserver->frame_started();
     const uint32_t currentTime = brannock::get_ticks();
     if (handle_key_presses(CloseRequest::Ignore) == FrameEvents::Escaped) {
       display_game_over(game_time());
@@ -103,6 +104,7 @@ void Mirkhallow::game_loop(int startingLevelNum) {
       }
     }
 
+    if (frameObserver) frameObserver->frame_finished();
     frames.wait_for_next_frame();
   }
 }

@@ -27,6 +27,16 @@ namespace mirk {
 std::optional<std::string> game_mode_menu(const brannock::SoundBank& sounds,
                                           const std::optional<std::string>& gameDir);
 
+// Told when a story frame starts and when its work is done, before the frame cap waits; frames
+// cut short by a death or a level change start but never finish. The benchmarks time frames with
+// it and drive their scripted player from it; the game itself sets none.
+class FrameObserver {
+ public:
+  virtual ~FrameObserver() = default;
+  virtual void frame_started() = 0;
+  virtual void frame_finished() = 0;
+};
+
 class Mirkhallow {
  public:
   // Opens the window and the mixer and loads the sounds (initialize_gui). Throws
@@ -111,6 +121,7 @@ class Mirkhallow {
   int survivalScore = 0;
   int currentLevelNum = 1;
   bool canSave = true;
+  FrameObserver* frameObserver = nullptr;
 
   // The player, the held keys and the level advance one frame, up to the projectiles: the loops'
   // frame, and that of the tools that drive frames themselves (benchmarks, fuzzing).

@@ -1,6 +1,6 @@
 // The cost of one whole frame of play on the real mixer, and the heap allocations frames make
 // once a level is under way: the first story level walked, a late survival wave, and a crowded
-// stress level.
+// stress level; and how a frame and a level load grow with the length of a level.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -16,7 +16,7 @@ namespace {
 constexpr int warmUpFrames = 120;
 constexpr int countedFrames = 600;
 constexpr int timedBatches = 7;
-constexpr int framesPerBatch = 600;
+constexpr int defaultFramesPerBatch = 600;
 
 // Keeps a crowded level crowded: what a frame used up (shots, dropped items) comes back, outside
 // the timed frame.
@@ -24,7 +24,7 @@ using TopUp = void (*)(bench::Session&);
 void nothing_to_top_up(bench::Session&) {}
 
 // Microseconds per frame: the median of a few batches, each the mean of its frames.
-double time_frames(bench::Session& session, TopUp topUp) {
+double time_frames(bench::Session& session, TopUp topUp, int framesPerBatch = defaultFramesPerBatch) {
   std::vector<double> perFrame;
   for (int b = 0; b < timedBatches; ++b) {
     std::chrono::steady_clock::duration total{};
@@ -39,10 +39,20 @@ double time_frames(bench::Session& session, TopUp topUp) {
   return bench::median(perFrame);
 }
 
-uint64_t allocations_over_counted_frames(bench::Session& session) {
-  const uint64_t before = bench::allocation_count();
-  for (int f = 0; f < countedFrames; ++f) session.frame();
-  return bench::allocation_count() - before;
+// Counted over steady frames: the warm-up has run the level's first seconds.
+void record_allocations_over_counted_frames(const std::string& name, bench::Session& session, TopUp topUp) {
+  uint64_t allocations = 0, elsewhere = 0;
+  for (int f = 0; f < countedFrames; ++f) {
+    const uint64_t before = bench::allocation_count();
+    const uint64_t beforeElsewhere = bench::allocations_off_game_thread();
+    bench::trace_allocations(true);
+    session.frame();
+    bench::trace_allocations(false);
+    allocations += bench::allocation_count() - before;
+    elsewhere += bench::allocations_off_game_thread() - beforeElsewhere;
+    topUp(session);
+  }
+  bench::record_allocations(name, allocations, elsewhere, countedFrames);
 }
 
 void warm_up(bench::Session& session, TopUp topUp) {
@@ -57,22 +67,19 @@ void record_frame_cost(const std::string& name, double microseconds, double targ
                         .measured = microseconds,
                         .reference = bench::frameMicroseconds,
                         .unit = "us",
+                        .referenceIs = bench::Reference::Budget,
                         .target = target});
 }
 
-void record_allocations(const std::string& name, uint64_t allocations) {
-  bench::record_figure({.name = name,
-                        .measured = static_cast<double>(allocations),
-                        .reference = countedFrames,
-                        .unit = "",
-                        .target = 0});
-}
-
-// 2,000 objects of every plain kind and a few hazards, 500 monsters that do not die of a shot,
-// along 1,000 units; the player walks in the middle of it, unhurt.
-json stress_level() {
+// Four plain objects of every kind (a few of them hazards) to each monster that does not die of a
+// shot, 2.5 things to a unit of the level: 2,000 objects and 500 monsters along 1,000 units make
+// the stress level. The player starts in the middle.
+json crowded_level(int things) {
+  const int plain = things * 4 / 5;
+  const int monsters = things - plain;
+  const double length = things / 2.5;
   json objects = json::array();
-  for (int i = 0; i < 2000; ++i) {
+  for (int i = 0; i < plain; ++i) {
     const double x = 2 + i * 0.49;
     switch (i % 5) {
       case 0: objects.push_back({{"x_range", {x, x + 1}}, {"y", 0}, {"sound", "bone_dust"}, {"collectible", true}}); break;
@@ -90,16 +97,18 @@ json stress_level() {
     }
   }
   static const char* const kinds[] = {"witch", "elf", "spider", "bone_king"};
-  for (int i = 0; i < 500; ++i) {
+  for (int i = 0; i < monsters; ++i) {
     const double x = 1 + i * 1.99;
     objects.push_back({{"enemy_type", kinds[i % 4]}, {"x_range", {x, x + 5}}, {"y", 0}, {"health", 1e6}});
   }
   return {{"level_id", 1},
           {"name", "Stress"},
-          {"boundaries", {{"left", 0}, {"right", 1000}}},
-          {"player_start", {{"x", 480}, {"y", 0}}},
+          {"boundaries", {{"left", 0}, {"right", length}}},
+          {"player_start", {{"x", length / 2}, {"y", 0}}},
           {"objects", objects}};
 }
+
+json stress_level() { return crowded_level(2500); }
 
 void keep_stress_level_crowded(bench::Session& session) {
   mirk::Level& level = session.level();
@@ -124,7 +133,7 @@ static void BM_Figure1a_StoryFrame(benchmark::State& state) {
     bench::Session session;
     session.load_story_level(1);
     warm_up(session, nothing_to_top_up);
-    record_allocations("allocations (a) story level 1", allocations_over_counted_frames(session));
+    record_allocations_over_counted_frames("allocations/frame (a) story level 1", session, nothing_to_top_up);
     record_frame_cost("frame cost (a) story level 1", time_frames(session, nothing_to_top_up), 0.01);
   });
 }
@@ -136,7 +145,7 @@ static void BM_Figure1b_SurvivalFrame(benchmark::State& state) {
     session.load_level_record(bench::survival_wave_30(), 10);  // where survival puts the player
     session.player()._godMode = true;  // the wave must not end in a death
     warm_up(session, nothing_to_top_up);
-    record_allocations("allocations (b) survival wave 30", allocations_over_counted_frames(session));
+    record_allocations_over_counted_frames("allocations/frame (b) survival wave 30", session, nothing_to_top_up);
     record_frame_cost("frame cost (b) survival wave 30", time_frames(session, nothing_to_top_up), 0.01);
   });
 }
@@ -149,7 +158,55 @@ static void BM_Figure1c_StressFrame(benchmark::State& state) {
     session.player()._godMode = true;
     keep_stress_level_crowded(session);
     warm_up(session, keep_stress_level_crowded);
+    record_allocations_over_counted_frames("allocations/frame (c) stress level", session, keep_stress_level_crowded);
     record_frame_cost("frame cost (c) stress level", time_frames(session, keep_stress_level_crowded), 0.10);
   });
 }
 BENCHMARK(BM_Figure1c_StressFrame)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+namespace {
+
+// The median time to build a level from its record, per thing in it.
+double load_micros_per_thing(const json& record, int things, int rounds) {
+  std::vector<double> perThing;
+  for (int r = 0; r < rounds; ++r) {
+    bench::Session session;
+    const auto start = std::chrono::steady_clock::now();
+    session.load_level_record(record, record["player_start"]["x"].get<double>());
+    perThing.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count() / things);
+  }
+  return bench::median(perThing);
+}
+
+// The player walks to and fro over 40 units in the middle of the level, in the crowd.
+double middle_frame_micros(const json& record) {
+  bench::Session session;
+  const double middle = record["player_start"]["x"].get<double>();
+  session.load_level_record(record, middle);
+  session.walk_between(middle - 20, middle + 20);
+  session.player()._godMode = true;
+  keep_stress_level_crowded(session);
+  warm_up(session, keep_stress_level_crowded);
+  // Fewer frames than the other figures: on the long level each costs as much as the level is long.
+  return time_frames(session, keep_stress_level_crowded, 120);
+}
+
+}  // namespace
+
+static void BM_Figure7_Growth(benchmark::State& state) {
+  bench::measure_once(state, [&] {
+    const json small = crowded_level(1000);
+    const json large = crowded_level(100000);
+    bench::record_figure({.name = "frame cost growth 1k -> 100k objects",
+                          .measured = middle_frame_micros(large),
+                          .reference = middle_frame_micros(small),
+                          .unit = "us",
+                          .target = 1.5});
+    bench::record_figure({.name = "level load per object 1k -> 100k",
+                          .measured = load_micros_per_thing(large, 100000, 3),
+                          .reference = load_micros_per_thing(small, 1000, 21),
+                          .unit = "us",
+                          .target = 1.5});
+  });
+}
+BENCHMARK(BM_Figure7_Growth)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -19,15 +19,6 @@ namespace {
 
 constexpr uint32_t walkMs = 20000;
 
-std::unique_ptr<mirk::Mirkhallow> story_app() {
-  mirk::set_levels_base_path(bench::run_dir());
-  auto app = std::make_unique<mirk::Mirkhallow>(bench::default_sounds());
-  app->currentGame = bench::defaultPack;
-  app->initialize_pack_sounds();
-  app->gameStartTime = brannock::get_ticks();
-  return app;
-}
-
 void play_level_one(mirk::Mirkhallow& app) {
   if (app.load_level(1)) app.game_loop(1);
 }
@@ -46,7 +37,7 @@ uint32_t record_walk(const fs::path& file) {
   if (!brannock::start_recording(file.string(), error, std::move(manual))) throw std::runtime_error(error);
   const uint32_t start = clock->ticks();
   {
-    auto app = story_app();
+    auto app = bench::story_app();
     play_level_one(*app);
   }
   const uint32_t length = clock->ticks() - start;
@@ -67,7 +58,7 @@ static void BM_Figure5_Replay(benchmark::State& state) {
     if (!brannock::start_replay(file.string(), error)) throw std::runtime_error(error);
     const auto start = std::chrono::steady_clock::now();
     {
-      auto app = story_app();
+      auto app = bench::story_app();
       play_level_one(*app);
     }
     const double replayMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();

@@ -212,6 +212,7 @@ static void BM_Figure4_MenuMemory(benchmark::State& state) {
                           .measured = static_cast<double>(rssKib) / 1024.0,
                           .reference = allowance,
                           .unit = "MiB",
+                          .referenceIs = bench::Reference::Budget,
                           .target = 1.0,
                           .note = "decoded PCM " + std::to_string(static_cast<long>(pcmBytes / mib)) + " MiB"});
   });

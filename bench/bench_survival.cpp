@@ -111,6 +111,7 @@ void BM_Figure6_SurvivalWave(benchmark::State& state) {
                           .measured = bench::median(micros),
                           .reference = bench::frameMicroseconds,
                           .unit = "us",
+                          .referenceIs = bench::Reference::Budget,
                           .target = 0.05});
   });
 }

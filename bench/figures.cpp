@@ -1,6 +1,7 @@
 #include "figures.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <vector>
 
@@ -25,15 +26,29 @@ bool Figure::holds() const {
 
 void record_figure(const Figure& figure) { figures().push_back(figure); }
 
+void record_allocations(const std::string& name, uint64_t allocations, uint64_t elsewhere, uint64_t frames) {
+  record_figure({.name = name,
+                 .measured = static_cast<double>(allocations),
+                 .reference = static_cast<double>(frames),
+                 .unit = "",
+                 .referenceIs = Reference::Frames,
+                 .target = 0,
+                 .note = std::to_string(elsewhere) + " of them on the audio thread"});
+}
+
 void print_figures() {
   if (figures().empty()) return;
-  std::printf("\n%-34s %14s %14s %10s %10s %6s\n", "figure", "measured", "reference", "ratio", "target", "holds");
+  std::printf("\n%-40s %14s %22s %10s %10s %6s\n", "figure", "measured", "reference", "ratio", "target", "holds");
   for (const Figure& f : figures()) {
     char measured[64], reference[64], target[32];
     std::snprintf(measured, sizeof measured, "%.4g %s", f.measured, f.unit.c_str());
-    std::snprintf(reference, sizeof reference, "%.4g %s", f.reference, f.unit.c_str());
+    switch (f.referenceIs) {
+      case Reference::Measured: std::snprintf(reference, sizeof reference, "%.4g %s measured", f.reference, f.unit.c_str()); break;
+      case Reference::Budget: std::snprintf(reference, sizeof reference, "%.4g %s budget", f.reference, f.unit.c_str()); break;
+      case Reference::Frames: std::snprintf(reference, sizeof reference, "%.0f frames", f.reference); break;
+    }
     std::snprintf(target, sizeof target, "%s %.3g", f.atMost ? "<=" : ">=", f.target);
-    std::printf("%-34s %14s %14s %10.4g %10s %6s", f.name.c_str(), measured, reference, f.ratio(), target,
+    std::printf("%-40s %14s %22s %10.4g %10s %6s", f.name.c_str(), measured, reference, f.ratio(), target,
                 f.holds() ? "yes" : "no");
     if (!f.note.empty()) std::printf("  (%s: %s)", f.note.c_str(), f.noteHolds ? "yes" : "no");
     std::printf("\n");
@@ -52,6 +67,13 @@ double median(std::vector<double> samples) {
   std::sort(samples.begin(), samples.end());
   const size_t mid = samples.size() / 2;
   return samples.size() % 2 ? samples[mid] : (samples[mid - 1] + samples[mid]) / 2;
+}
+
+double percentile(std::vector<double> samples, double share) {
+  if (samples.empty()) return 0;
+  std::sort(samples.begin(), samples.end());
+  const auto rank = static_cast<size_t>(std::ceil(share * static_cast<double>(samples.size())));
+  return samples[std::clamp<size_t>(rank, 1, samples.size()) - 1];
 }
 
 }  // namespace bench

@@ -1,5 +1,7 @@
-// The performance figures: each is a measured value set against a reference measured in the same
-// run, with the target their ratio must meet. The benchmarks record them; the benchmark program
+// The performance figures: each is a measured value set against a reference, with the target
+// their ratio must meet. The reference is either measured in the same run (a floor to beat, a
+// smaller case to grow from) or a fixed budget (the 16,667 us frame, say), and the table says
+// which. The benchmarks record them; the benchmark program
 // prints them together, one line each, once every benchmark has run.
 #pragma once
 
@@ -13,11 +15,16 @@
 
 namespace bench {
 
+enum class Reference { Measured, Budget, Frames };
+
 struct Figure {
   std::string name;
   double measured = 0;
   double reference = 0;
   std::string unit;
+  // What the reference is: measured in this run, a fixed budget, or the number of frames a count
+  // was taken over (the ratio is then the count per frame).
+  Reference referenceIs = Reference::Measured;
   // The ratio is measured / reference, or reference / measured when `inverse` (a speed-up).
   bool inverse = false;
   double target = 0;
@@ -30,6 +37,9 @@ struct Figure {
 };
 
 void record_figure(const Figure& figure);
+// Allocations counted over steady frames, `elsewhere` of them off the game's thread: the target is
+// none at all.
+void record_allocations(const std::string& name, uint64_t allocations, uint64_t elsewhere, uint64_t frames);
 // Every figure recorded so far, one line each, in the order they were recorded.
 void print_figures();
 // 0 when every recorded figure holds.
@@ -38,8 +48,15 @@ int failed_figures();
 // The staged run folder (sounds/, levels/, files/) the figures play from.
 std::filesystem::path run_dir();
 
-// Heap allocations made through operator new since the program started.
+// Heap allocations made since the program started: every malloc, calloc, realloc and aligned
+// allocation, operator new among them (it allocates through malloc), on every thread.
 uint64_t allocation_count();
+// Of those, the ones made on other threads than the game's (the one that called mark_game_thread).
+uint64_t allocations_off_game_thread();
+void mark_game_thread();
+// With MIRK_BENCH_TRACE_ALLOCATIONS set, every allocation made while tracing is on prints its call
+// stack to standard error: the way to find the call that allocates in a frame.
+void trace_allocations(bool on);
 
 // The game started in this process up to its main menu; prints its resident memory and the
 // decoded sound it holds, then ends the process.
@@ -60,5 +77,8 @@ void measure_once(benchmark::State& state, Measure measure) {
 
 // Median of a few samples (the machine may be shared: one slow sample must not decide).
 double median(std::vector<double> samples);
+// The value below which the given share of the samples lies (0.999: the 99.9th percentile), the
+// nearest sample at or above that rank.
+double percentile(std::vector<double> samples, double share);
 
 }  // namespace bench

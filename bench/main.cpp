@@ -9,6 +9,7 @@
 #include "figures.hpp"
 
 int main(int argc, char** argv) {
+  bench::mark_game_thread();
   // The figures play from the staged run folder, as the game does: sounds/ and levels/ in it.
   if (chdir(bench::run_dir().c_str()) != 0) {
     std::perror(bench::run_dir().c_str());

@@ -21,6 +21,15 @@ const brannock::SoundBank& default_sounds() {
   return bank;
 }
 
+std::unique_ptr<mirk::Mirkhallow> story_app() {
+  mirk::set_levels_base_path(run_dir());
+  auto app = std::make_unique<mirk::Mirkhallow>(default_sounds());
+  app->currentGame = defaultPack;
+  app->initialize_pack_sounds();
+  app->gameStartTime = brannock::get_ticks();
+  return app;
+}
+
 Session::Session() : framework_(&brannock::Headless::start()) {
   mirk::set_levels_base_path(run_dir());
   framework_->clock().set(1000);
@@ -60,6 +69,12 @@ void Session::start_walking() {
   }
   turnLeftAt_ -= 3;
   turnRightAt_ = lvl.leftBoundary + 3;
+  hold_walking_direction();
+}
+
+void Session::walk_between(double left, double right) {
+  turnRightAt_ = left;
+  turnLeftAt_ = right;
   hold_walking_direction();
 }
 

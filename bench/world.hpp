@@ -21,6 +21,10 @@ inline constexpr double frameMicroseconds = 1e6 / 60.0;
 // The default sound set of the run folder, decoded once for every figure.
 const brannock::SoundBank& default_sounds();
 
+// The application on the default sounds and story pack, as the main menu leaves it for a story
+// game; no level loaded yet.
+std::unique_ptr<mirk::Mirkhallow> story_app();
+
 // Held keys set by the benchmark; no events ever arrive.
 class HeldKeys : public brannock::InputBackend {
  public:
@@ -54,6 +58,9 @@ class Session {
   void load_story_level(int number);
   // A survival wave made from the default story pack, the player at its start.
   void load_level_record(const nlohmann::json& record, double playerX);
+
+  // The player walks to and fro between these two places instead of the level's ends.
+  void walk_between(double left, double right);
 
   // One frame of play, as the story loop runs it, then the clock moves on by one frame. The
   // player walks to and fro between the level's ends.

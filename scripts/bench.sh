@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds in Release (its own build folder, build-release/) and runs the
-# performance figures: one line each with the measured value, the reference measured in the same
-# run, their ratio, the target and whether it holds. The exit status is 0 when every figure holds.
+# performance figures: one line each with the measured value, the reference (measured in the same
+# run, a fixed budget, or the frames a count was taken over, as the line says), their ratio, the
+# target and whether it holds. The exit status is 0 when every figure holds.
 # Extra arguments go to the benchmark program (for example --benchmark_filter=. runs every
 # benchmark, the figures among them).
 set -euo pipefail

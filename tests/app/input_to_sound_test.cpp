@@ -1,0 +1,97 @@
+// A key pressed before a frame is heard in that very frame: by the time the story loop's frame is
+// done, its sound is on the mixer's channel table, started at the frame's tick, or its words have
+// been said. A player by ear hears nothing else of the press, so a frame's delay is a lag.
+#include "app_fixture.hpp"
+
+namespace key = brannock::key;
+
+namespace {
+
+// Looks at the first frame of play, then leaves the game.
+class FirstFrame : public mirk::FrameObserver {
+ public:
+  FirstFrame(brannock::ScriptedInput& script, brannock::RecordingSpeech& speech, const brannock::SoundBank& sounds,
+             const char* clip)
+      : script_(script), speech_(speech), sounds_(sounds), clip_(clip) {}
+
+  void frame_started() override {
+    tick_ = brannock::get_ticks();
+    saidBefore_ = speech_.messages.size();
+  }
+  void frame_finished() override {
+    if (looked) return;
+    looked = true;
+    said = speech_.messages.size() > saidBefore_;
+    if (clip_) clipStarted = clip_started_this_frame();
+    script_.press(key::Escape);
+  }
+
+  bool looked = false;
+  bool said = false;
+  bool clipStarted = false;
+
+ private:
+  bool clip_started_this_frame() const {
+    const brannock::ClipPtr* clip = sounds_.find(clip_);
+    if (!clip) return false;
+    for (const brannock::ChannelState& channel : brannock::Mixer::get_instance().table()) {
+      if (channel.active && channel.clip == *clip && channel.startTick == tick_) return true;
+    }
+    return false;
+  }
+
+  brannock::ScriptedInput& script_;
+  brannock::RecordingSpeech& speech_;
+  const brannock::SoundBank& sounds_;
+  const char* clip_;
+  uint32_t tick_ = 0;
+  size_t saidBefore_ = 0;
+};
+
+}  // namespace
+
+class InputToSoundTest : public AppTest {};
+
+TEST_F(InputToSoundTest, AKeyPressedBeforeAFrameSoundsInThatFrame) {
+  struct Case {
+    const char* what;
+    brannock::Key k;
+    const char* clip;  // else the key speaks
+  };
+  const Case cases[] = {
+      {"attack", key::LCtrl, "player_shovel_attack"},
+      {"jump", key::Up, "jump"},
+      {"throw", key::F, "throw_jack_o_lantern"},
+      {"weapon switch", key::Num1, nullptr},
+      {"bone dust report", key::C, nullptr},
+      {"weapon report", key::E, nullptr},
+      {"health report", key::H, nullptr},
+      {"level report", key::I, nullptr},
+      {"lives", key::L, nullptr},
+      {"jack o'lanterns", key::J, nullptr},
+  };
+  write_level("pack", 1, level(1, 200));
+  app->sounds.set("throw_jack_o_lantern", test_clip(0.05));
+  uint32_t tick = 10000;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fw->reset();
+    script().set_idle_poll_limit(300);
+    // A second on from the last case: the keys' own spacing (status reports, throws) has passed.
+    tick += 1000;
+    clock().set(tick);
+    start_story("pack");
+    app->player->add_jack_o_lantern();
+    FirstFrame observer(script(), spoken(), app->get_sounds(), c.clip);
+    app->frameObserver = &observer;
+    script().key_down(c.k);
+    until_script_ends([&] { app->game_loop(1); });
+    app->frameObserver = nullptr;
+    ASSERT_TRUE(observer.looked);
+    if (c.clip) {
+      EXPECT_TRUE(observer.clipStarted) << c.clip << " not on the mixer's table in the frame of the press";
+    } else {
+      EXPECT_TRUE(observer.said) << "nothing said in the frame of the press";
+    }
+  }
+}
