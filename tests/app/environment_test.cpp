@@ -63,6 +63,9 @@ TEST_F(EnvironmentTest, TheGameStartsWhereverItsConfigurationFolderIs) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    // Two cases share a folder; a save left by the first, made in another second, would be a
+    // second file there.
+    if (c.folder) fs::remove_all(*c.folder);
     set_or_unset("XDG_CONFIG_HOME", c.xdg);
     set_or_unset("HOME", c.home);
     testing::internal::CaptureStdout();
