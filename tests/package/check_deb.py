@@ -57,7 +57,7 @@ def check_package(build_dir, cpack, out):
     missing = [f for f in EXPECTED_FILES if f not in listed]
     if missing:
         fail("not in the package: %r\nlisted: %r" % (missing, listed))
-    strays = [f for f in listed if ".stamp" in f or "mirk_tests" in f or "mirk-" in f]
+    strays = [f for f in listed if ".stamp" in f or ".gitkeep" in f or "mirk_tests" in f or "mirk-" in f]
     if strays:
         fail("build files in the package: %r" % strays)
 
