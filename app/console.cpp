@@ -130,7 +130,7 @@ void Mirkhallow::console_enemy_report() {
 void Mirkhallow::console_spawn_coffin() {
   if (!currentLevel) return;
   const double x = static_cast<double>(static_cast<long long>(player->xPos));
-  currentLevel->objects.push_back(
+  currentLevel->add_object(
       std::make_unique<CoffinObject>(x, player->yPos, currentLevel->shared_sounds(), *currentLevel, "random"));
   brannock::speak("Coffin spawned at your location");
   play_if_present("coffin");

@@ -62,24 +62,10 @@ void Mirkhallow::handle_input() {
   p.isRunning = runLock ? !runKeyHeld : runKeyHeld;
 
   // Left wins when both directions are held.
-  const double speed = p.get_current_speed();
-  bool moved = false;
   if (any_held({key::A, key::Left})) {
-    p.xPos -= speed;
-    p.facingRight = false;
-    moved = true;
+    p.walk(-1, now);
   } else if (any_held({key::D, key::Right})) {
-    p.xPos += speed;
-    p.facingRight = true;
-    moved = true;
-  }
-  if (moved && !p.isJumping) {
-    p.distanceSinceLastStep += speed;
-    if (p.should_play_footstep(now)) {
-      if (p.footstepSound) brannock::play_sound(get_sounds(), *p.footstepSound);
-      p.distanceSinceLastStep = 0;
-      p.lastStepTime = now;
-    }
+    p.walk(1, now);
   }
 
   // Status reports: the first held of C, E, H, I speaks, no more often than statusDelay.
@@ -122,26 +108,9 @@ void Mirkhallow::handle_input() {
     if (p.isProjectileAttack) currentLevel->create_weapon_projectile(p);
   }
 
-  if (any_held({key::W, key::Up}) && !p.isJumping && !p.isDucking) {
-    p.isJumping = true;
-    p.jumpStartTime = now;
-    brannock::play_sound(get_sounds(), "jump");
-  }
-
-  if (p.isJumping && downHeld && p.currentWeapon && p.currentWeapon->originalName == "witch_broom") {
-    land(now);
-    lastBroomLandingTime = now;
-  }
-
-  if (p.isJumping && ticks_since(now, p.jumpStartTime) >= p.get_current_jump_duration()) land(now);
-}
-
-void Mirkhallow::land(uint32_t now) {
-  Player& p = *player;
-  p.isJumping = false;
-  if (p.footstepSound) brannock::play_sound(get_sounds(), *p.footstepSound);
-  p.distanceSinceLastStep = 0;
-  p.lastStepTime = now;
+  if (any_held({key::W, key::Up})) p.jump(now);
+  if (downHeld && p.land_by_broom(now)) lastBroomLandingTime = now;
+  p.land_when_due(now);
 }
 
 void Mirkhallow::speak_status_report(char reportKey) {

@@ -161,7 +161,6 @@ class Mirkhallow {
   // controls.cpp
   void speak_status_report(char reportKey);
   std::string weapon_report() const;
-  void land(uint32_t now);
 
   // console.cpp
   void grant_missing_weapons(std::vector<std::string>* grantedNames);

@@ -19,7 +19,7 @@ bool CoffinObject::hit(double /*playerPos*/) {
   if (isBroken) return false;
   isBroken = true;
   brannock::play_sound(*sounds, "coffin_shatter");
-  level->levelScore += 500;
+  level->add_points(500);
   level->player.stats.update_stat("Coffins broken");
   stop_sound();
   isActive = false;

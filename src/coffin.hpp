@@ -22,7 +22,7 @@ class CoffinObject : public Object {
   bool hit(double playerPos);
 
   SharedBank sounds;
-  Level* level;
+  Level* level;  // read freely, changed only through its ways in (level.hpp)
   bool isBroken = false;
   std::unique_ptr<PowerUp> droppedItem;
   std::string specifiedItem;

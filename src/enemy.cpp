@@ -10,6 +10,7 @@
 #include "libbrannock/services.hpp"
 #include "libbrannock/speech.hpp"
 #include "src/level.hpp"
+#include "src/monster_presets.hpp"
 
 namespace mirk {
 
@@ -170,14 +171,8 @@ void Enemy::call_up(uint32_t currentTime, const Player& player) {
 
   const int side = brannock::randint(0, 1) == 0 ? -1 : 1;
   const double x = std::clamp(player.xPos + side * spawnDistance, level->leftBoundary, level->rightBoundary);
-  EnemyOptions options;
-  options.health = 4;
-  options.damage = 2;
-  options.attackRange = 1;
-  options.attackPattern = {{"type", level->is_survival() ? "hunter" : "patrol"}};
-  options.turnRate = level->is_survival() ? 2 : 8;
-  // The level updates its enemies by index, so this one joins the pass under way.
-  level->enemies.push_back(std::make_unique<Enemy>(XRange{x, x}, yPos, spawnType, sounds, *level, options));
+  // Called up during the enemy pass, it is updated later in that same pass.
+  level->add_enemy(XRange{x, x}, yPos, spawnType, monster_options(MonsterPreset::CalledUp, level->is_survival()));
   lastSpawnTime = currentTime;
   if (spawnClip) brannock::play_sound(spawnClip);
   brannock::speak(spawnMessage);
@@ -197,9 +192,9 @@ void Enemy::die() {
   // The whole part of the speed's share; the tiny bias keeps 0.03 * 1000 from reading as 29.
   const double speedPoints = std::floor(movementSpeed * 1000.0 + 1e-9);
   const double points = health * 500 + damage * 750.0 + attackRange * 250 + speedPoints;
-  level->levelScore += static_cast<long long>(std::clamp(points, 1000.0, 1e12));
+  level->add_points(static_cast<long long>(std::clamp(points, 1000.0, 1e12)));
 
-  level->objects.push_back(std::make_unique<DeathSound>(xPos, yPos, enemyType, sounds));
+  level->add_object(std::make_unique<DeathSound>(xPos, yPos, enemyType, sounds));
 
   if (enemyType == "witch") {
     const Player& player = level->player;
@@ -207,9 +202,8 @@ void Enemy::die() {
                                 [](const Weapon& w) { return w.originalName == "witch_broom"; });
     const int dir = brannock::randint(0, 1) == 0 ? -1 : 1;
     const int distance = static_cast<int>(brannock::randint(1, 2));
-    level->bouncingItems.push_back(std::make_unique<PowerUp>(xPos + dir * distance, yPos,
-                                                             hasBroom ? "cauldron" : "witch_broom", sounds, dir,
-                                                             level->leftBoundary, level->rightBoundary));
+    level->drop_item(std::make_unique<PowerUp>(xPos + dir * distance, yPos, hasBroom ? "cauldron" : "witch_broom",
+                                               sounds, dir, level->leftBoundary, level->rightBoundary));
   }
   level->player.stats.update_stat("Enemies killed");
 }

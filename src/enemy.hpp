@@ -62,7 +62,7 @@ class Enemy : public Object {
   const brannock::ClipPtr& loop_clip() const { return shieldedLoopClip; }
 
   std::string enemyType;
-  Level* level;  // the owning level
+  Level* level;  // the owning level: read freely, changed only through its ways in (level.hpp)
   SharedBank sounds;
   double health;
   int damage;

@@ -69,7 +69,7 @@ Level::Level(const LevelRecord& record, const brannock::SoundBank& bank, Player&
   if (!is_survival()) show_introduction(record);
   start_ambience(record.ambience);
 
-  objects.push_back(std::make_unique<Object>(XRange{rightBoundary, rightBoundary}, 0.0, "end_of_level"));
+  add_object(std::make_unique<Object>(XRange{rightBoundary, rightBoundary}, 0.0, "end_of_level"));
   for (const ObjectRecord& object : record.objects) build_object(object);
 
   player.stats.update_stat("Enemies remaining", static_cast<long long>(enemies.size()));
@@ -150,7 +150,7 @@ void Level::build_object(const ObjectRecord& rec) {
       made = std::make_unique<Object>(rec.range.from, rec.y, "spiderweb");
       break;
     case ObjectRecordKind::Enemy:
-      enemies.push_back(std::make_unique<Enemy>(rec.range, rec.y, rec.enemyType, bank_, *this, rec.enemy));
+      add_enemy(rec.range, rec.y, rec.enemyType, rec.enemy);
       return;
     case ObjectRecordKind::Plain:
       made = std::make_unique<Object>(rec.range, rec.y, rec.sound, rec.isStatic, rec.collectible, rec.hazard,
@@ -158,7 +158,19 @@ void Level::build_object(const ObjectRecord& rec) {
       break;
   }
   if (rec.soundOverrides) _apply_object_sound_overrides(*made, *rec.soundOverrides);
-  objects.push_back(std::move(made));
+  add_object(std::move(made));
 }
+
+// ---- the ways in ----------------------------------------------------------------------------
+
+Enemy& Level::add_enemy(XRange range, double y, const std::string& enemyType, const EnemyOptions& options) {
+  return *enemies.emplace_back(std::make_unique<Enemy>(range, y, enemyType, bank_, *this, options));
+}
+
+void Level::add_object(std::unique_ptr<Object> object) { objects.push_back(std::move(object)); }
+
+void Level::drop_item(std::unique_ptr<PowerUp> item) { bouncingItems.push_back(std::move(item)); }
+
+void Level::add_points(long long points) { levelScore += points; }
 
 }  // namespace mirk

@@ -28,8 +28,6 @@
 
 namespace mirk {
 
-inline constexpr int survivalLevelId = 999;
-
 class Level {
  public:
   // Throws LevelError, before anything shows, plays or changes, when the record cannot be built.
@@ -48,6 +46,31 @@ class Level {
   void handle_projectiles(uint32_t currentTime);
   // True exactly when the player has just finished the level.
   bool handle_collisions();
+
+  // ---- the ways in ----
+  // Whatever changes the level while a frame runs (an enemy calling up another, a grave's zombie,
+  // a web's spider, a dying enemy's cry and drop, a coffin's points, the console) comes in
+  // through these four calls and no other. Each says when the frame first sees what it adds.
+
+  // Makes an enemy from the level's own sounds and appends it to `enemies`. The enemy pass and
+  // the combat pass walk `enemies` by index, so an enemy added while one of them runs (a monster
+  // called up by another) is reached later in that same pass; one added before the enemy pass
+  // (a zombie rising while the objects sound) moves in this frame; one added after it (a web's
+  // monster, during the collisions) first moves next frame. The shots' pass gathers the
+  // enemies' places when it starts and meets a newcomer from the next frame on. Enemies are
+  // never removed during play, so the reference stays valid while the level lives.
+  Enemy& add_enemy(XRange range, double y, const std::string& enemyType, const EnemyOptions& options = {});
+  // Appends an object to `objects`. The collision and coffin passes walk `objects` by index and
+  // reach it in the pass under way; it starts sounding at the next object-sound pass, which is
+  // next frame when added after it (a death cry left during combat).
+  void add_object(std::unique_ptr<Object> object);
+  // Sets an item bouncing: appended to `bouncingItems`, it first moves, and can first be caught,
+  // in the next pass over the bouncing items (next frame for an item dropped during combat).
+  // Must not be called from inside that pass; nothing an item does when caught drops another.
+  void drop_item(std::unique_ptr<PowerUp> item);
+  // Adds to this level's score; the whole of it goes to the player's score board when the level
+  // is finished.
+  void add_points(long long points);
 
   // ---- throwing and spawning ----
   void throw_projectile();

@@ -86,7 +86,7 @@ void Level::collect(Object& obj) {
 void Level::collect_bone_dust() {
   player._coins += 1;
   player.add_save_bone_dust(1);
-  levelScore += 100;
+  add_points(100);
   player.stats.update_stat("Bone dust");
   if (player._coins % 5 == 0 && player.get_health() < player.get_max_health()) {
     player.set_health(std::min(player.get_health() + 1, player.get_max_health()));
@@ -94,13 +94,13 @@ void Level::collect_bone_dust() {
   if (player._coins < 100) return;
   if (is_survival()) {
     player._coins = 0;
-    levelScore += 2000;
+    add_points(2000);
     brannock::speak("100 bone dust collected! Bonus score!");
     brannock::play_sound(sounds, sounds.contains("survivor_bonus") ? "survivor_bonus" : "bone_dust");
   } else {
     player._coins -= 100;
     player._lives += 1;
-    levelScore += 1000;
+    add_points(1000);
     brannock::play_sound(sounds, "get_extra_life");
   }
 }
@@ -167,7 +167,7 @@ std::optional<bool> Level::reach_level_end() {
     }
     brannock::Mixer::get_instance().stop_all();
     brannock::play_sound(sounds, "end_of_level");
-    levelScore += 10000;
+    add_points(10000);
     add_to_score_board(player, levelScore);
     return true;
   }

@@ -84,6 +84,10 @@ struct StartPosition {
   double y = 0;
 };
 
+// The "level_id" of every survival wave, and of nothing else: story files never use it, and a
+// level with this id follows the survival rules wherever the game asks `Level::is_survival`.
+inline constexpr int survivalLevelId = 999;
+
 // Positions beyond this many units are taken as a broken file rather than a long level.
 inline constexpr double maxLevelCoordinate = 1'000'000.0;
 

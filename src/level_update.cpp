@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "libbrannock/json_record.hpp"
 #include "libbrannock/mixer.hpp"
 #include "libbrannock/positional.hpp"
 #include "libbrannock/services.hpp"
@@ -11,6 +10,7 @@
 #include "src/catapult.hpp"
 #include "src/grasping_hands.hpp"
 #include "src/level.hpp"
+#include "src/monster_presets.hpp"
 #include "src/skull_storm.hpp"
 
 namespace mirk {
@@ -18,26 +18,6 @@ namespace mirk {
 using nlohmann::json;
 
 namespace {
-
-EnemyOptions hunter_options(double health, int damage, double attackRange, double speedMultiplier) {
-  EnemyOptions options;
-  options.health = health;
-  options.damage = damage;
-  options.attackRange = attackRange;
-  options.speedMultiplier = speedMultiplier;
-  options.attackPattern = {{"type", "hunter"}};
-  return options;
-}
-
-// A value of a pack's enemy stats record, or the default when absent or not a number.
-double stat_or(const json& stats, const char* key, double fallback) {
-  return brannock::quiet_reader(stats).number_or(key, fallback);
-}
-
-// Health and damage are whole: a fraction is rounded, as in every record.
-int whole_stat_or(const json& stats, const char* key, int fallback) {
-  return static_cast<int>(std::clamp(std::round(stat_or(stats, key, fallback)), -1e9, 1e9));
-}
 
 // Compared with every object's name every frame: a string compares its length first.
 const std::string graveSound = "grave";
@@ -79,14 +59,8 @@ void Level::update_object_sounds() {
 void Level::rise_zombie_from(Object& grave) {
   grave.hasSpawned = true;  // one roll per grave, whatever it gives
   if (brannock::randint(1, 100) > grave.zombieSpawnChance) return;
-  EnemyOptions options;
-  options.health = 3;
-  options.damage = 10;
-  options.attackRange = 1;
-  options.attackPattern = {{"type", is_survival() ? "hunter" : "patrol"}};
-  options.turnRate = is_survival() ? 2 : 8;
-  enemies.push_back(
-      std::make_unique<Enemy>(XRange{grave.xPos, grave.xPos}, grave.yPos, "zombie", bank_, *this, options));
+  add_enemy(XRange{grave.xPos, grave.xPos}, grave.yPos, "zombie",
+            monster_options(MonsterPreset::GraveZombie, is_survival()));
   brannock::speak("A zombie emerges from the grave!");
 }
 
@@ -131,7 +105,7 @@ void Level::update_bouncing_items(uint32_t now) {
     } else if (std::fabs(item._currentX - player.xPos) < 1.0 && player.isJumping) {
       brannock::play_sound(*item.sounds, "get_" + item.soundName);
       item.apply_effect(player, *this);
-      levelScore += 1000;
+      add_points(1000);
       item.isActive = false;
       stays = false;
     }
@@ -162,7 +136,7 @@ void Level::handle_combat(uint32_t currentTime) {
   for (size_t i = 0; i < objects.size(); ++i) {
     auto* coffin = object_as<CoffinObject>(objects[i].get());
     if (!coffin || coffin->isBroken || coffin->xPos < low || coffin->xPos > high) continue;
-    if (coffin->hit(player.xPos) && coffin->droppedItem) bouncingItems.push_back(std::move(coffin->droppedItem));
+    if (coffin->hit(player.xPos) && coffin->droppedItem) drop_item(std::move(coffin->droppedItem));
   }
 }
 
@@ -217,24 +191,11 @@ void Level::create_weapon_projectile(Player& thrower) {
 
 void Level::spawn_web_enemy(double xPos, double yPos, const std::string& enemyType,
                             const std::optional<json>& enemyStats) {
-  EnemyOptions options;
-  if (enemyStats && enemyStats->is_object() && !enemyStats->empty()) {
-    const json& stats = *enemyStats;
-    options = hunter_options(stat_or(stats, "health", 8), whole_stat_or(stats, "damage", 2),
-                             stat_or(stats, "attack_range", 1), stat_or(stats, "speed_multiplier", 1.0));
-  } else if (enemyType == "spider") {
-    options = hunter_options(8, 8, 1, 2.0);
-  } else if (enemyType == "elf") {
-    options = hunter_options(2, 1, 1, 1.0);
-  } else {
-    options = hunter_options(6, 2, 1, 1.0);  // witches and any other kind
-  }
-  enemies.push_back(std::make_unique<Enemy>(XRange{xPos - 5, xPos + 5}, yPos, enemyType, bank_, *this, options));
+  add_enemy(XRange{xPos - 5, xPos + 5}, yPos, enemyType, web_monster_options(enemyType, enemyStats));
 }
 
 void Level::spawn_spider(double xPos, double yPos) {
-  enemies.push_back(std::make_unique<Enemy>(XRange{xPos - 5, xPos + 5}, yPos, "spider", bank_, *this,
-                                            hunter_options(8, 8, 1, 2.0)));
+  add_enemy(XRange{xPos - 5, xPos + 5}, yPos, "spider", monster_options(MonsterPreset::Spider, is_survival()));
 }
 
 }  // namespace mirk

@@ -77,6 +77,48 @@ bool Player::should_play_footstep(uint32_t currentTime) const {
          static_cast<double>(ticks_since(currentTime, lastStepTime)) >= get_step_interval();
 }
 
+// ---- jumping, landing and footsteps ---------------------------------------------------
+
+void Player::walk(int direction, uint32_t now) {
+  const double speed = get_current_speed();
+  xPos += direction < 0 ? -speed : speed;
+  facingRight = direction > 0;
+  if (isJumping) return;  // steps in the air are silent, and do not count
+  distanceSinceLastStep += speed;
+  if (should_play_footstep(now)) play_footstep(now);
+}
+
+bool Player::jump(uint32_t now) {
+  if (isJumping || isDucking) return false;
+  isJumping = true;
+  jumpStartTime = now;
+  brannock::play_sound(*sounds, "jump");
+  return true;
+}
+
+bool Player::land_by_broom(uint32_t now) {
+  if (!isJumping || !currentWeapon || currentWeapon->originalName != "witch_broom") return false;
+  land(now);
+  return true;
+}
+
+bool Player::land_when_due(uint32_t now) {
+  if (!isJumping || ticks_since(now, jumpStartTime) < get_current_jump_duration()) return false;
+  land(now);
+  return true;
+}
+
+void Player::land(uint32_t now) {
+  isJumping = false;
+  play_footstep(now);
+}
+
+void Player::play_footstep(uint32_t now) {
+  if (footstepSound) brannock::play_sound(*sounds, *footstepSound);
+  distanceSinceLastStep = 0;
+  lastStepTime = now;
+}
+
 // ---- health, lives, items -------------------------------------------------------------
 
 void Player::set_health(int value) {

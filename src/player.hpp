@@ -45,6 +45,22 @@ class Player {
   bool duck();
   void stand();
 
+  // Jumping, landing and footsteps. The controls read the keys once per frame and call these;
+  // `now` is the frame's tick.
+
+  // One step to the left (direction -1) or right (1) at the current speed, facing that way. On
+  // the ground the step counts toward the next footstep, which sounds once it is due.
+  void walk(int direction, uint32_t now);
+  // Leaves the ground with the "jump" clip; false, and nothing happens, in the air or ducking.
+  bool jump(uint32_t now);
+  // The witch broom (by its original name, whatever a pack calls it) ends a jump at once; false
+  // when the player is not in the air or holds another weapon.
+  bool land_by_broom(uint32_t now);
+  // Lands once the jump has lasted its full time; true when it did.
+  bool land_when_due(uint32_t now);
+  // Back on the ground: the footstep sounds, and the next one is counted from here.
+  void land(uint32_t now);
+
   double get_current_speed() const;
   int get_current_jump_duration() const;
   double get_step_distance() const;
@@ -170,6 +186,7 @@ class Player {
   void update_invincibility(uint32_t currentTime);
   bool holds(const Weapon* weapon) const;
   double step_factor() const;
+  void play_footstep(uint32_t now);
 };
 
 }  // namespace mirk

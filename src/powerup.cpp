@@ -96,7 +96,7 @@ void PowerUp::apply_extra_life(Player& player, Level& lvl) {
     player.extra_life();
     return;
   }
-  lvl.levelScore += 2000;
+  lvl.add_points(2000);
   brannock::speak("Extra life found! Bonus score in survival mode!");
   brannock::play_sound(*sounds, sounds->contains("survivor_bonus") ? "survivor_bonus" : "get_extra_life");
 }
@@ -110,12 +110,12 @@ void PowerUp::apply_shin_bone(Player& player, Level& lvl) {
   if (player._coins >= 100) {
     player._coins = 0;
     if (lvl.is_survival()) {
-      lvl.levelScore += 2000;
+      lvl.add_points(2000);
       brannock::speak("100 bone dust collected! Bonus score!");
       brannock::play_sound(*sounds, sounds->contains("survivor_bonus") ? "survivor_bonus" : "bone_dust");
     } else {
       ++player._lives;
-      lvl.levelScore += 1000;
+      lvl.add_points(1000);
       brannock::play_sound(*sounds, "get_extra_life");
     }
   }

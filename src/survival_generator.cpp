@@ -22,7 +22,6 @@ namespace mirk {
 
 namespace {
 
-constexpr int survivalLevelId = 999;
 constexpr const char* defaultAmbience = "Escaping the Grave.ogg";
 constexpr const char* defaultFootstep = "footstep_stone";
 constexpr std::array<const char*, 3> commonContainerItems = {"hand_of_glory", "jack_o_lantern", "guts"};

@@ -1,6 +1,6 @@
 // Survival waves made from a game pack's story levels: every object of every level file becomes a
 // template, and each wave lays templates at random along a fresh segment, denser and harder as
-// the wave number rises. A wave is handed back as a level record with "level_id" 999, built into
+// the wave number rises. A wave is handed back as a level record with the survival level id, built into
 // a level like any level file.
 #pragma once
 

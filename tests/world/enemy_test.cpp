@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "hazard_fixture.hpp"
+#include "src/monster_presets.hpp"
 
 using namespace mirk;
 using nlohmann::json;
@@ -271,4 +272,37 @@ TEST_F(HazardTest, EnemyNumbersThatAreNotAboveZeroTakeTheDefaults) {
   player->xPos = 90;
   for (int i = 0; i < 10; ++i) frame();
   EXPECT_GT(level->enemies[0]->xPos, 50.2);  // a living enemy that walks
+}
+
+TEST(MonsterPresets, StrengthsPatternsAndWebMonsters) {
+  struct Case {
+    const char* what;
+    EnemyOptions options;
+    double health;
+    int damage;
+    double attackRange, speedMultiplier;
+    const char* pattern;
+    std::optional<double> turnRate;
+  } cases[] = {
+      {"grave zombie", monster_options(MonsterPreset::GraveZombie, false), 3, 10, 1, 2.0, "patrol", 8},
+      {"survival grave zombie", monster_options(MonsterPreset::GraveZombie, true), 3, 10, 1, 2.0, "hunter", 2},
+      {"called up", monster_options(MonsterPreset::CalledUp, false), 4, 2, 1, 2.0, "patrol", 8},
+      {"survival called up", monster_options(MonsterPreset::CalledUp, true), 4, 2, 1, 2.0, "hunter", 2},
+      {"spider", monster_options(MonsterPreset::Spider, false), 8, 8, 1, 2.0, "hunter", std::nullopt},
+      {"web spider", web_monster_options("spider", std::nullopt), 8, 8, 1, 2.0, "hunter", std::nullopt},
+      {"web elf", web_monster_options("elf", json::object()), 2, 1, 1, 1.0, "hunter", std::nullopt},
+      {"web witch", web_monster_options("witch", std::nullopt), 6, 2, 1, 1.0, "hunter", std::nullopt},
+      {"web krampus", web_monster_options("krampus", json("strong")), 6, 2, 1, 1.0, "hunter", std::nullopt},
+      // A pack's record: what it names, whole numbers rounded; the rest from the record defaults.
+      {"pack stats", web_monster_options("spider", json{{"health", 3}, {"damage", 2.6}, {"attack_range", "far"}}), 3,
+       3, 1, 1.0, "hunter", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.options.health, c.health) << c.what;
+    EXPECT_EQ(c.options.damage, c.damage) << c.what;
+    EXPECT_EQ(c.options.attackRange, c.attackRange) << c.what;
+    EXPECT_EQ(c.options.speedMultiplier, c.speedMultiplier) << c.what;
+    EXPECT_EQ(c.options.attackPattern, json({{"type", c.pattern}})) << c.what;
+    EXPECT_EQ(c.options.turnRate, c.turnRate) << c.what;
+  }
 }

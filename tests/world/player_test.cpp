@@ -139,6 +139,62 @@ TEST_F(PlayerTest, FootstepWithBroomWhileRunningNeedsDistanceAndTime) {
   EXPECT_FALSE(player->should_play_footstep(onTime + 1000));
 }
 
+TEST_F(PlayerTest, WalkingCountsFootstepsOnTheGroundOnly) {
+  bank.set("footstep", test_clip(0.05));
+  player->set_footstep_sound("footstep");
+  player->lastStepTime = 1000;
+  player->distanceSinceLastStep = 0.76;
+  // A step of 0.05 passes the 0.8 units, but the step comes only 250 ms after the last.
+  player->walk(1, 1249);
+  EXPECT_FALSE(started("footstep"));
+  EXPECT_NEAR(player->distanceSinceLastStep, 0.81, 1e-12);
+  player->walk(1, 1250);
+  EXPECT_TRUE(started("footstep"));
+  EXPECT_EQ(player->distanceSinceLastStep, 0);
+  EXPECT_EQ(player->lastStepTime, 1250u);
+  EXPECT_NEAR(player->xPos, 10.1, 1e-12);
+  EXPECT_TRUE(player->facingRight);
+
+  // In the air the player moves, faster, but makes no step.
+  player->isJumping = true;
+  player->walk(-1, 3000);
+  EXPECT_NEAR(player->xPos, 10.1 - 0.075, 1e-12);
+  EXPECT_FALSE(player->facingRight);
+  EXPECT_EQ(player->distanceSinceLastStep, 0);
+  EXPECT_FALSE(started("footstep"));
+}
+
+TEST_F(PlayerTest, JumpAndTheTwoWaysToLand) {
+  bank.set("jump", test_clip(0.05));
+  bank.set("footstep", test_clip(0.05));
+  player->set_footstep_sound("footstep");
+  player->distanceSinceLastStep = 0.5;
+
+  player->isDucking = true;
+  EXPECT_FALSE(player->jump(2000));
+  player->isDucking = false;
+  EXPECT_FALSE(player->land_by_broom(2000)) << "no landing on the ground";
+  ASSERT_TRUE(player->jump(2000));
+  EXPECT_TRUE(started("jump"));
+  EXPECT_FALSE(player->jump(2100)) << "no jump in the air";
+
+  EXPECT_FALSE(player->land_by_broom(2100)) << "the shovel does not land a jump";
+  EXPECT_FALSE(player->land_when_due(2999));
+  EXPECT_TRUE(player->isJumping);
+  EXPECT_TRUE(player->land_when_due(3000));
+  EXPECT_FALSE(player->isJumping);
+  EXPECT_TRUE(started("footstep"));
+  EXPECT_EQ(player->distanceSinceLastStep, 0);
+  EXPECT_EQ(player->lastStepTime, 3000u);
+
+  player->equip_weapon(player->add_weapon(Weapon::create_witch_broom()));
+  ASSERT_TRUE(player->jump(4000));
+  EXPECT_TRUE(player->land_by_broom(4010));
+  EXPECT_FALSE(player->isJumping);
+  EXPECT_EQ(player->lastStepTime, 4010u);
+  EXPECT_TRUE(started("footstep"));
+}
+
 TEST_F(PlayerTest, DuckAndStand) {
   player->isJumping = true;
   EXPECT_FALSE(player->duck());
