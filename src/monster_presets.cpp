@@ -64,17 +64,18 @@ EnemyOptions monster_options(MonsterPreset which, bool survival) {
 }
 
 EnemyOptions web_monster_options(const std::string& enemyType, const std::optional<json>& stats) {
+  const bool anyLevel = true;  // web monsters hunt whatever the level: its kind changes nothing here
   if (stats && stats->is_object() && !stats->empty()) {
-    EnemyOptions options = monster_options(MonsterPreset::PackWebStats, true);
+    EnemyOptions options = monster_options(MonsterPreset::PackWebStats, anyLevel);
     options.health = stat_or(*stats, "health", options.health);
     options.damage = whole_stat_or(*stats, "damage", options.damage);
     options.attackRange = stat_or(*stats, "attack_range", options.attackRange);
     options.speedMultiplier = stat_or(*stats, "speed_multiplier", options.speedMultiplier);
     return options;
   }
-  if (enemyType == "spider") return monster_options(MonsterPreset::Spider, true);
-  if (enemyType == "elf") return monster_options(MonsterPreset::WebElf, true);
-  return monster_options(MonsterPreset::WebOther, true);
+  if (enemyType == "spider") return monster_options(MonsterPreset::Spider, anyLevel);
+  if (enemyType == "elf") return monster_options(MonsterPreset::WebElf, anyLevel);
+  return monster_options(MonsterPreset::WebOther, anyLevel);
 }
 
 }  // namespace mirk
