@@ -27,20 +27,6 @@ std::string stat_text(const nlohmann::ordered_json& value) {
   return value.is_string() ? value.get<std::string>() : brannock::json_text(value);
 }
 
-// Alt with Page Up/Down, Home/End, Insert/Delete steps the master, music and effects volumes.
-bool adjust_volume(brannock::Key k) {
-  namespace key = brannock::key;
-  switch (k) {
-    case key::PageUp: brannock::adjust_master_volume(0.1); return true;
-    case key::PageDown: brannock::adjust_master_volume(-0.1); return true;
-    case key::Home: brannock::adjust_bgm_volume(0.1); return true;
-    case key::End: brannock::adjust_bgm_volume(-0.1); return true;
-    case key::Insert: brannock::adjust_sfx_volume(0.1); return true;
-    case key::Delete: brannock::adjust_sfx_volume(-0.1); return true;
-    default: return false;
-  }
-}
-
 }  // namespace
 
 std::string Mirkhallow::minutes_and_seconds(uint32_t milliseconds) {
@@ -142,7 +128,7 @@ Mirkhallow::FrameEvents Mirkhallow::handle_key_presses(CloseRequest onClose) {
     } else if (k == key::F3) {
       brannock::speak_next();
     } else if (e.alt()) {
-      adjust_volume(k);
+      brannock::adjust_volume_for_key(k);
     }
   }
   return FrameEvents::Continue;

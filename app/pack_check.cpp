@@ -13,7 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/mirkhallow.hpp"
-#include "libbrannock/mixer.hpp"
+#include "libbrannock/clip.hpp"
 #include "libbrannock/sound.hpp"
 #include "libbrannock/speech.hpp"
 #include "libbrannock/utils.hpp"

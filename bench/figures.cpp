@@ -33,7 +33,10 @@ void record_allocations(const std::string& name, uint64_t allocations, uint64_t 
                  .unit = "",
                  .referenceIs = Reference::Frames,
                  .target = 0,
-                 .note = std::to_string(elsewhere) + " of them on the audio thread"});
+                 // What is left of the mixer's share cannot go while SDL_mixer pans: each panned
+                 // start registers an effect, and every mix copies a panned channel's samples.
+                 .note = std::to_string(elsewhere) +
+                         " of them on the audio thread, where SDL_mixer copies each panned channel per mix"});
 }
 
 void print_figures() {

@@ -49,6 +49,7 @@ bool Display::open(const std::string& title, int width, int height, std::string&
   height_ = height;
   if (!TTF_WasInit()) TTF_Init();
   font_ = TTF_OpenFont(default_font_path().c_str(), messageFontSize);
+  lineWidthChars_ = measure_line_width();
   // Without a font the window stays black; speech still works.
   clear();
   present();
@@ -56,6 +57,8 @@ bool Display::open(const std::string& title, int width, int height, std::string&
 }
 
 void Display::close() {
+  messageShown_ = false;
+  free_glyphs();
   if (font_) TTF_CloseFont(fnt(font_));
   font_ = nullptr;
   if (window_) SDL_DestroyWindow(win(window_));
@@ -65,12 +68,14 @@ void Display::close() {
 
 void Display::clear() {
   if (!window_) return;
+  messageShown_ = false;
   SDL_Surface* surface = SDL_GetWindowSurface(win(window_));
   if (surface) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
 }
 
 void Display::fill_rect(int x, int y, int w, int h, uint32_t rgb) {
   if (!window_) return;
+  messageShown_ = false;
   SDL_Surface* surface = SDL_GetWindowSurface(win(window_));
   if (!surface) return;
   SDL_Rect rect{x, y, w, h};
@@ -81,7 +86,9 @@ void Display::present() {
   if (window_) SDL_UpdateWindowSurface(win(window_));
 }
 
-int Display::line_width_chars() {
+int Display::line_width_chars() { return window_ ? lineWidthChars_ : measure_line_width(); }
+
+int Display::measure_line_width() const {
   int advance = 0;
   if (font_ && TTF_SizeUTF8(fnt(font_), "A", &advance, nullptr) == 0 && advance > 0) {
     return std::max(1, (width_ - 40) / advance);
@@ -89,39 +96,83 @@ int Display::line_width_chars() {
   return std::max(1, (width_ - 40) / 24);
 }
 
-void Display::draw_message(const std::string& text) {
-  if (!window_) return;
-  SDL_Surface* surface = SDL_GetWindowSurface(win(window_));
-  if (!surface) return;
-  lastLines_ = wrap_text(text, line_width_chars());
-  std::vector<SDL_Surface*> rendered;
-  int total = 0;
-  if (font_) {
-    for (const auto& line : lastLines_) {
-      // Lines past the window's height cannot be seen; rendering every line of a text of a
-      // megabyte at once would take gigabytes.
-      if (total >= height_) break;
-      SDL_Surface* s = TTF_RenderUTF8_Blended(fnt(font_), line.empty() ? " " : line.c_str(), SDL_Color{255, 255, 255, 255});
-      if (!s) continue;
-      rendered.push_back(s);
-      total += s->h;
+bool Display::is_plain_ascii(const std::string& line) {
+  return std::all_of(line.begin(), line.end(), [](char c) { return c >= firstGlyph && c <= lastGlyph; });
+}
+
+// Each printable ASCII character is rendered once, the first time a message has it, and blitted
+// from then on: rendering a line through the font library asks for memory many times over, and
+// the game says something new often enough for that to show in a frame.
+Display::Glyph& Display::glyph(char c) {
+  Glyph& g = glyphs_[static_cast<size_t>(c - firstGlyph)];
+  if (!g.surface) {
+    g.surface = TTF_RenderGlyph32_Blended(fnt(font_), static_cast<Uint32>(c), SDL_Color{255, 255, 255, 255});
+    int minX = 0, maxX = 0, minY = 0, maxY = 0;
+    if (TTF_GlyphMetrics32(fnt(font_), static_cast<Uint32>(c), &minX, &maxX, &minY, &maxY, &g.advance) != 0) {
+      g.advance = g.surface ? static_cast<SDL_Surface*>(g.surface)->w : 0;
     }
   }
+  return g;
+}
+
+int Display::ascii_line_width(const std::string& line) {
+  int width = 0;
+  for (char c : line) width += glyph(c).advance;
+  return width;
+}
+
+void Display::blit_ascii_line(const std::string& line, int x, int y, void* target) {
+  for (char c : line) {
+    Glyph& g = glyph(c);
+    if (auto* s = static_cast<SDL_Surface*>(g.surface)) {
+      SDL_Rect dst{x, y, s->w, s->h};
+      SDL_BlitSurface(s, nullptr, static_cast<SDL_Surface*>(target), &dst);
+    }
+    x += g.advance;
+  }
+}
+
+void Display::free_glyphs() {
+  for (Glyph& g : glyphs_) {
+    if (g.surface) SDL_FreeSurface(static_cast<SDL_Surface*>(g.surface));
+    g = Glyph{};
+  }
+}
+
+void Display::draw_message(const std::string& text) {
+  if (!window_) return;
+  if (messageShown_ && text == shownMessage_) return;
+  SDL_Surface* surface = SDL_GetWindowSurface(win(window_));
+  if (!surface) return;
+  lineCount_ = wrap_text(text, lineWidthChars_, wrapBuffers_, lineBuffer_);
   SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
-  int y = (height_ - total) / 2;
-  for (SDL_Surface* s : rendered) {
-    SDL_Rect dst{width_ / 2 - s->w / 2, y, s->w, s->h};
-    SDL_BlitSurface(s, nullptr, surface, &dst);
-    y += s->h;
-    SDL_FreeSurface(s);
+  if (font_) {
+    // Lines past the window's height cannot be seen; rendering every line of a text of a
+    // megabyte at once would take gigabytes.
+    const int lineHeight = std::max(1, TTF_FontHeight(fnt(font_)));
+    const size_t shown = std::min(lineCount_, static_cast<size_t>((height_ + lineHeight - 1) / lineHeight));
+    int y = (height_ - static_cast<int>(shown) * lineHeight) / 2;
+    for (const std::string& line : last_lines().first(shown)) {
+      if (is_plain_ascii(line)) {
+        blit_ascii_line(line, width_ / 2 - ascii_line_width(line) / 2, y, surface);
+      } else if (SDL_Surface* s = TTF_RenderUTF8_Blended(fnt(font_), line.c_str(), SDL_Color{255, 255, 255, 255})) {
+        SDL_Rect dst{width_ / 2 - s->w / 2, y, s->w, s->h};
+        SDL_BlitSurface(s, nullptr, surface, &dst);
+        SDL_FreeSurface(s);
+      }
+      y += lineHeight;
+    }
   }
   SDL_UpdateWindowSurface(win(window_));
+  shownMessage_ = text;
+  messageShown_ = true;
 }
 
 bool Display::draw_image(const std::string& path) {
   if (!window_) return false;
   SDL_Surface* image = IMG_Load(path.c_str());
   if (!image) return false;
+  messageShown_ = false;
   SDL_Surface* surface = SDL_GetWindowSurface(win(window_));
   if (surface) {
     SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
@@ -173,8 +224,8 @@ bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' |
 bool is_word_char(char c) { return std::isalnum(static_cast<unsigned char>(c)) || static_cast<unsigned char>(c) >= 0x80; }
 
 // Tabs to the next multiple of 8, every other white space to one blank.
-std::string normalise_space(const std::string& text) {
-  std::string out;
+void normalise_space(const std::string& text, std::string& out) {
+  out.clear();
   size_t column = 0;
   for (char c : text) {
     if (c == '\t') {
@@ -192,84 +243,99 @@ std::string normalise_space(const std::string& text) {
       ++column;
     }
   }
-  return out;
 }
 
 // Runs of blanks, and words cut after the hyphens that join two words.
-std::vector<std::string> split_chunks(const std::string& text) {
-  std::vector<std::string> chunks;
+void split_chunks(const std::string& text, std::vector<WrapBuffers::Piece>& chunks) {
+  chunks.clear();
   size_t i = 0;
   while (i < text.size()) {
     size_t j = i;
     if (text[i] == ' ') {
       while (j < text.size() && text[j] == ' ') ++j;
-      chunks.push_back(text.substr(i, j - i));
+      chunks.push_back({i, j - i});
       i = j;
       continue;
     }
     while (j < text.size() && text[j] != ' ') ++j;
-    std::string word = text.substr(i, j - i);
-    size_t start = 0;
-    for (size_t k = 1; k + 1 < word.size(); ++k) {
-      if (word[k] == '-' && is_word_char(word[k - 1]) && is_word_char(word[k + 1])) {
-        chunks.push_back(word.substr(start, k + 1 - start));
+    size_t start = i;
+    for (size_t k = i + 1; k + 1 < j; ++k) {
+      if (text[k] == '-' && is_word_char(text[k - 1]) && is_word_char(text[k + 1])) {
+        chunks.push_back({start, k + 1 - start});
         start = k + 1;
       }
     }
-    chunks.push_back(word.substr(start));
+    chunks.push_back({start, j - start});
     i = j;
   }
-  return chunks;
 }
+
+// The chunks taken into one line: they follow each other in the text, so the line is one stretch
+// of it. A blank at its end is left off.
+struct LineSpan {
+  size_t start = 0, end = 0, endBeforeLast = 0, length = 0, chunks = 0;
+  bool lastBlank = false;
+
+  void take(const std::string& text, WrapBuffers::Piece piece) {
+    if (chunks == 0) start = piece.start;
+    endBeforeLast = end;
+    end = piece.start + piece.length;
+    lastBlank = text[piece.start] == ' ';
+    length += piece.length;
+    ++chunks;
+  }
+  void drop_blank_end() {
+    if (!lastBlank) return;  // blanks come in single runs: a line ends in one at most
+    end = endBeforeLast;
+    --chunks;
+  }
+};
 
 }  // namespace
 
-std::vector<std::string> wrap_text(const std::string& text, int width) {
+size_t wrap_text(const std::string& text, int width, WrapBuffers& buffers, std::vector<std::string>& lines) {
   if (width < 1) width = 1;
   const size_t w = static_cast<size_t>(width);
-  std::vector<std::string> chunks = split_chunks(normalise_space(text));
-  std::reverse(chunks.begin(), chunks.end());
-  std::vector<std::string> lines;
+  normalise_space(text, buffers.text);
+  const std::string& normalised = buffers.text;
+  std::vector<WrapBuffers::Piece>& chunks = buffers.chunks;
+  split_chunks(normalised, chunks);
+  std::reverse(chunks.begin(), chunks.end());  // a stack, taken from the back
+  size_t count = 0;
   while (!chunks.empty()) {
-    std::vector<std::string> line;
-    size_t length = 0;
+    LineSpan line;
     // Blanks at the start of a line go, except at the very start of the text.
-    if (chunks.back()[0] == ' ' && !lines.empty()) chunks.pop_back();
-    while (!chunks.empty()) {
-      size_t l = chunks.back().size();
-      if (length + l <= w) {
-        line.push_back(chunks.back());
-        length += l;
-        chunks.pop_back();
-      } else {
-        break;
-      }
+    if (normalised[chunks.back().start] == ' ' && count > 0) chunks.pop_back();
+    while (!chunks.empty() && line.length + chunks.back().length <= w) {
+      line.take(normalised, chunks.back());
+      chunks.pop_back();
     }
-    if (!chunks.empty() && chunks.back().size() > w && length < w) {
+    if (!chunks.empty() && chunks.back().length > w && line.length < w) {
       // A word longer than a line is split to fill what is left of it, and its rest goes back
       // in pieces of a line each (last first, as the stack is taken from the back): cutting the
       // rest anew for every line would take time in the square of a long word's length.
-      const std::string big = std::move(chunks.back());
+      const WrapBuffers::Piece big = chunks.back();
       chunks.pop_back();
-      const size_t room = w - length;
-      line.push_back(big.substr(0, room));
-      length += room;
-      for (size_t end = big.size(); end > room;) {
+      const size_t room = w - line.length;
+      line.take(normalised, {big.start, room});
+      for (size_t end = big.length; end > room;) {
         const size_t start = room + (end - room - 1) / w * w;
-        chunks.push_back(big.substr(start, end - start));
+        chunks.push_back({big.start + start, end - start});
         end = start;
       }
     }
-    while (!line.empty() && line.back()[0] == ' ') {
-      length -= line.back().size();
-      line.pop_back();
-    }
-    if (!line.empty()) {
-      std::string joined;
-      for (const auto& c : line) joined += c;
-      lines.push_back(joined);
-    }
+    line.drop_blank_end();
+    if (line.chunks == 0) continue;
+    if (lines.size() <= count) lines.emplace_back();
+    lines[count++].assign(normalised, line.start, line.end - line.start);  // keeps the string's room
   }
+  return count;
+}
+
+std::vector<std::string> wrap_text(const std::string& text, int width) {
+  WrapBuffers buffers;
+  std::vector<std::string> lines;
+  lines.resize(wrap_text(text, width, buffers, lines));
   return lines;
 }
 

@@ -2,11 +2,23 @@
 // the same on SDL's dummy video driver, where tests read the pixels back.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
 namespace brannock {
+
+// Working memory for wrap_text, kept by a caller that wraps text again and again.
+struct WrapBuffers {
+  struct Piece {
+    size_t start = 0, length = 0;  // in `text`
+  };
+  std::string text;           // the text with its white space normalised
+  std::vector<Piece> chunks;  // what is left to place, the next last
+};
 
 class Display {
  public:
@@ -21,7 +33,8 @@ class Display {
   // The caption given when the window was opened; empty while there is no window.
   const std::string& title() const { return title_; }
 
-  // The spoken-text screen: black, the wrapped lines centred, shown.
+  // The spoken-text screen: black, the wrapped lines centred, shown. A text already on the screen
+  // is not drawn again: a message said again and again costs no wrapping or rendering.
   void draw_message(const std::string& text);
   // Black screen, the image centred; false when the file does not decode.
   bool draw_image(const std::string& path);
@@ -35,15 +48,36 @@ class Display {
   // Pixel read-back for tests: 0xRRGGBB.
   uint32_t pixel(int x, int y) const;
   bool has_lit_pixels() const;
-  const std::vector<std::string>& last_lines() const { return lastLines_; }
+  std::span<const std::string> last_lines() const { return {lineBuffer_.data(), lineCount_}; }
 
  private:
+  int measure_line_width() const;
+
   void* window_ = nullptr;
   void* font_ = nullptr;
   int width_ = 0;
   int height_ = 0;
   std::string title_;
-  std::vector<std::string> lastLines_;
+  // The lines of the message on the screen: the first lineCount_ of lineBuffer_. The buffers are
+  // kept from one message to the next, so wrapping a new one seldom asks for memory.
+  WrapBuffers wrapBuffers_;
+  std::vector<std::string> lineBuffer_;
+  size_t lineCount_ = 0;
+  struct Glyph {
+    void* surface = nullptr;  // rendered the first time it is drawn
+    int advance = 0;
+  };
+  static constexpr char firstGlyph = ' ';
+  static constexpr char lastGlyph = '~';
+  std::array<Glyph, lastGlyph - firstGlyph + 1> glyphs_{};
+  static bool is_plain_ascii(const std::string& line);
+  Glyph& glyph(char c);
+  int ascii_line_width(const std::string& line);
+  void blit_ascii_line(const std::string& line, int x, int y, void* target);
+  void free_glyphs();
+  int lineWidthChars_ = 1;  // measured once, with the font
+  std::string shownMessage_;
+  bool messageShown_ = false;  // the window still shows shownMessage_, nothing drawn over it
 };
 
 // Where the message font lives (a bold sans-serif face from the system).
@@ -53,6 +87,9 @@ std::string default_font_path();
 // other white space to one blank, breaks at blanks and after hyphens of hyphenated words,
 // overlong words split, blanks trimmed at line ends (except leading ones at the very start).
 std::vector<std::string> wrap_text(const std::string& text, int width);
+// The same into the first lines of `lines` (their strings reused, more added when needed); gives
+// how many lines the text took. Those past that count are left as they were.
+size_t wrap_text(const std::string& text, int width, WrapBuffers& buffers, std::vector<std::string>& lines);
 
 // Clipboard: false when it cannot be set.
 bool copy_to_clipboard(const std::string& text);

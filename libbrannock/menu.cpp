@@ -103,18 +103,6 @@ bool is_menu_screen(const std::string& entry) {
          entry == "donate";
 }
 
-bool handle_volume_key(Key k) {
-  switch (k) {
-    case key::PageUp: adjust_master_volume(0.1); return true;
-    case key::PageDown: adjust_master_volume(-0.1); return true;
-    case key::Home: adjust_bgm_volume(0.1); return true;
-    case key::End: adjust_bgm_volume(-0.1); return true;
-    case key::Insert: adjust_sfx_volume(0.1); return true;
-    case key::Delete: adjust_sfx_volume(-0.1); return true;
-    default: return false;
-  }
-}
-
 // Where Home, End, Down/S and Up/W take the cursor; the same place when it cannot move.
 size_t moved_cursor(Key k, size_t cursor, size_t last) {
   if (k == key::Home) return 0;
@@ -195,7 +183,7 @@ std::string game_menu(const SoundBank& sounds, const PlayCallback& playCallback,
       continue;
     }
     if (e.alt() || (mod_state() & mod::Alt)) {
-      handle_volume_key(e.key);
+      adjust_volume_for_key(e.key);
     } else if (e.key == key::Escape) {
       exit_game_fading_music();
     } else if (e.key == key::Home || e.key == key::End || is_down(e.key) || is_up(e.key)) {

@@ -5,95 +5,16 @@
 #pragma once
 
 #include <array>
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
-#include <memory>
-#include <mutex>
 #include <optional>
-#include <span>
 #include <string>
-#include <vector>
+#include <utility>
+
+#include "libbrannock/clip.hpp"
 
 namespace brannock {
-
-// A clip decoded into memory in the mixer's output format (44100 Hz, 16-bit, stereo).
-class Clip {
- public:
-  ~Clip();
-  Clip(const Clip&) = delete;
-  Clip& operator=(const Clip&) = delete;
-
-  // Decodes an OGG Vorbis, WAV or MP3 file. Throws std::runtime_error with the decoder's message.
-  static std::shared_ptr<Clip> load_file(const std::string& path);
-  // Builds a clip from interleaved stereo 16-bit samples at 44100 Hz.
-  static std::shared_ptr<Clip> from_samples(const std::vector<int16_t>& stereoFrames);
-  // Builds a clip from already-converted PCM bytes in the mixer format (takes ownership).
-  static std::shared_ptr<Clip> from_pcm(std::vector<uint8_t> pcm);
-
-  uint32_t length_ms() const { return lengthMs_; }
-  double length_seconds() const;
-  size_t pcm_bytes() const { return size_; }
-  size_t frames() const { return size_ / 4; }
-  std::span<const uint8_t> pcm() const { return {data_, size_}; }
-  void* native() const { return chunk_; }  // the SDL_mixer chunk, for the platform code only
-
- private:
-  friend class ClipDecoder;
-  Clip() = default;
-  void attach();
-  std::shared_ptr<const void> storage_;  // owns the samples: a buffer of the clip's own, or a store's block
-  const uint8_t* data_ = nullptr;
-  size_t size_ = 0;
-  void* chunk_ = nullptr;
-  uint32_t lengthMs_ = 0;
-};
-using ClipPtr = std::shared_ptr<Clip>;
-
-// Memory for the samples of many clips decoded together (a sound folder at start-up): large
-// blocks that the system may back with huge pages, shared by the clips cut from them and freed
-// with the last of those. Touching fresh memory one small page at a time is what decoding a
-// sound set would otherwise spend much of its time on. Safe to use from several threads.
-class PcmStore {
- public:
-  static constexpr size_t defaultBlockBytes = size_t{32} << 20;
-
-  explicit PcmStore(size_t blockBytes = defaultBlockBytes) : blockBytes_(blockBytes) {}
-
-  struct Piece {
-    uint8_t* data = nullptr;
-    std::shared_ptr<const void> owner;  // keeps the block alive
-  };
-  // Room for `bytes`, from the current block or a new one (a request larger than a block gets a
-  // block of its own). Throws std::bad_alloc when the system has no memory to give.
-  Piece allocate(size_t bytes);
-
- private:
-  const size_t blockBytes_;
-  std::mutex mutex_;
-  std::shared_ptr<uint8_t> block_;
-  size_t used_ = 0;
-};
-
-// Decodes clip files one after another, keeping its working memory from one file to the next, and
-// cuts each clip's samples from `store` (without one, each clip gets a buffer of its own). One
-// decoder per thread; several may share a store.
-class ClipDecoder {
- public:
-  explicit ClipDecoder(std::shared_ptr<PcmStore> store = nullptr) : store_(std::move(store)) {}
-
-  // Throws std::runtime_error with the decoder's message, as Clip::load_file does.
-  std::shared_ptr<Clip> load(const std::string& path);
-
- private:
-  // The file decoded into the working memory; the bytes of the clip there.
-  size_t decode_ogg(const std::string& path);
-  size_t decode_wav(const std::string& path);
-  // Working memory of at least `bytes`, keeping its first `keep` bytes when it has to grow.
-  uint8_t* work(size_t bytes, size_t keep = 0);
-
-  std::shared_ptr<PcmStore> store_;
-  std::shared_ptr<uint8_t> work_;
-  size_t workBytes_ = 0;
-};
 
 // What a play call hands back: the channel and the serial of that play. A default handle is
 // "null". A handle whose play has ended, or whose channel now plays something else, is stale
@@ -143,6 +64,9 @@ class Mixer {
   bool device_playing(int index) const;
   int device_volume(int index) const;  // 0 to 128; -1 when no device is open
   bool device_playing_music() const;
+  // The gains (0 to 255, left and right) the device gives the channel now; (255, 255) where it
+  // leaves both sides as they are.
+  std::pair<int, int> device_gains(int index) const;
 
   // Plays on the lowest idle channel (v = 1, gains (1, 1)), or on `channel`, which keeps its v
   // and its gains (a clip still playing there is stopped first, and a stop puts the gains back
@@ -204,6 +128,16 @@ class Mixer {
     int right = -1;
   };
   std::array<SentLevels, channelCount> sent_{};
+  // Panning is an effect of our own that reads each channel's gains from here on the audio thread
+  // (left << 8 | right): moving a sound only changes a number. It is on a channel only while the
+  // two sides are not both at full level (`panning_`); SDL_mixer drops it when the play ends.
+  // SDL_mixer's own panning effect asked the allocator more often for the same sounds.
+  std::array<std::atomic<uint32_t>, channelCount> gains_{};
+  std::array<std::atomic<bool>, channelCount> panning_{};
+  int deviceChannels_ = 2;
+  void send_gains(int index, int left, int right);
+  static void pan_effect(int channel, void* stream, int bytes, void* mixer);
+  static void pan_effect_done(int channel, void* mixer);
   // One-shot clips end only as the tick moves on, or at once when a play of no length starts:
   // a second look in the same tick with no play since has nothing to reap.
   uint32_t reapedAt_ = 0;
@@ -219,5 +153,9 @@ class Mixer {
   double musicVolume_ = 1.0;
   uint32_t musicFadeEnd_ = 0;
 };
+
+// Scales the first two channels of each interleaved 16-bit frame by left / 255 and right / 255
+// (the device may have more than two channels; the others are left alone, and a mono device is).
+void apply_stereo_gains(int16_t* samples, size_t sampleCount, int channels, int left, int right);
 
 }  // namespace brannock

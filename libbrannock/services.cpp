@@ -276,6 +276,18 @@ void adjust_sfx_volume(double change) {
   remember_volumes();
 }
 
+bool adjust_volume_for_key(Key k) {
+  switch (k) {
+    case key::PageUp: adjust_master_volume(0.1); return true;
+    case key::PageDown: adjust_master_volume(-0.1); return true;
+    case key::Home: adjust_bgm_volume(0.1); return true;
+    case key::End: adjust_bgm_volume(-0.1); return true;
+    case key::Insert: adjust_sfx_volume(0.1); return true;
+    case key::Delete: adjust_sfx_volume(-0.1); return true;
+    default: return false;
+  }
+}
+
 namespace {
 struct VolumeKey {
   const char* key;

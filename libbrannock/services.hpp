@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "libbrannock/config.hpp"
+#include "libbrannock/input.hpp"
 
 namespace brannock {
 
@@ -168,6 +169,9 @@ class VolumeService {
 void adjust_master_volume(double change);
 void adjust_bgm_volume(double change);
 void adjust_sfx_volume(double change);
+// The volume keys, held with Alt wherever the player is: Page Up/Down step the master volume,
+// Home/End the music, Insert/Delete the effects, a tenth at a time. False for any other key.
+bool adjust_volume_for_key(Key k);
 
 // The section of config.ini that keeps the three levels ("master", "music", "effects").
 inline constexpr const char* volumeSection = "volume";

@@ -8,6 +8,7 @@
 #include <regex>
 #include <thread>
 
+#include "libbrannock/clip_decoder.hpp"
 #include "libbrannock/input.hpp"
 #include "libbrannock/positional.hpp"
 #include "libbrannock/services.hpp"

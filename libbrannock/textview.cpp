@@ -137,20 +137,6 @@ void settle() {
 
 // ---- the text viewer --------------------------------------------------------------------
 
-void adjust_volume_for_key(Key k) {
-  VolumeService& volume = VolumeService::get_instance();
-  Mixer* mixer = &Mixer::get_instance();
-  switch (k) {
-    case key::PageUp: volume.adjust_master_volume(0.1, mixer); break;
-    case key::PageDown: volume.adjust_master_volume(-0.1, mixer); break;
-    case key::Home: volume.adjust_bgm_volume(0.1, mixer); break;
-    case key::End: volume.adjust_bgm_volume(-0.1, mixer); break;
-    case key::Insert: volume.adjust_sfx_volume(0.1, mixer); break;
-    case key::Delete: volume.adjust_sfx_volume(-0.1, mixer); break;
-    default: break;
-  }
-}
-
 std::string joined(const std::vector<std::string>& lines, const std::string& separator) {
   std::string out;
   for (size_t i = 0; i < lines.size(); ++i) {

@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "app_fixture.hpp"
+#include "support/game_report.hpp"
 
 using brannock::key::Down;
 using brannock::key::Escape;
@@ -42,16 +43,6 @@ class SaveGamesTest : public AppTest {
 
   std::chrono::system_clock::time_point stamp;
 };
-
-namespace {
-
-int seconds_taken(const std::string& report) {
-  std::smatch m;
-  if (!std::regex_search(report, m, std::regex("Time taken: 0 minutes and ([0-9]+) seconds"))) return -1;
-  return std::stoi(m[1]);
-}
-
-}  // namespace
 
 TEST_F(SaveGamesTest, TheLoadEntryAndTheListOfSaves) {
   write_level("pack", 1, level(1, 50));

@@ -1,6 +1,7 @@
 // The application driven by key presses on the manual clock: the main menu flow into a story
 // game, the level report, death and restart, the end of a pack and the game-over report.
 #include "app_fixture.hpp"
+#include "support/game_report.hpp"
 
 using brannock::key::Down;
 using brannock::key::Escape;
@@ -9,17 +10,6 @@ using brannock::key::Right;
 using brannock::key::Space;
 using brannock::key::Up;
 namespace fs = std::filesystem;
-
-namespace {
-
-// The seconds of the first "Time taken" line spoken.
-int seconds_taken(const std::string& report) {
-  std::smatch m;
-  if (!std::regex_search(report, m, std::regex("Time taken: 0 minutes and ([0-9]+) seconds"))) return -1;
-  return std::stoi(m[1]);
-}
-
-}  // namespace
 
 TEST_F(AppTest, MainMenuToTheSecondLevelIntro) {
   // A pack whose name has both blanks and underscores is listed with blanks and found again.

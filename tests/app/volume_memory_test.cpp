@@ -60,3 +60,13 @@ TEST_F(VolumeMemoryTest, AHandDamagedLevelFallsBackToItsDefault) {
   EXPECT_NE(printed.find("volume \"master\""), std::string::npos) << printed;
   EXPECT_NE(printed.find("volume \"effects\""), std::string::npos) << printed;
 }
+
+// The volume keys are the same wherever the player is, and remembered from each place alike: the
+// text viewer's too.
+TEST_F(VolumeMemoryTest, AVolumeKeyInTheTextViewerIsRememberedToo) {
+  script().press(brannock::key::Delete, brannock::mod::LAlt).press(brannock::key::Escape);
+  brannock::display_text({"Only line"});
+
+  restart();
+  EXPECT_DOUBLE_EQ(brannock::VolumeService::get_instance().sfxVolume, 0.9);
+}

@@ -10,7 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "content/generated_sounds.hpp"
-#include "libbrannock/mixer.hpp"
+#include "libbrannock/clip.hpp"
 
 using content::generated_bank;
 using nlohmann::json;

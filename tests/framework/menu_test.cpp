@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "libbrannock/menu.hpp"
 #include "libbrannock/scoreboard.hpp"
@@ -78,12 +79,11 @@ class MenuTest : public HeadlessTest {
  protected:
   void SetUp() override {
     HeadlessTest::SetUp();
-    previousDir_ = fs::current_path();
     dir_ = testfiles::fresh_dir("mirk-menu");
     fs::create_directories(dir_ / "sounds");
     fs::create_directories(dir_ / "files");
     fs::copy_file(fs::path(MIRK_RUN_DIR) / "sounds" / "music_menu.ogg", dir_ / "sounds" / "music_menu.ogg");
-    fs::current_path(dir_);
+    inDir_.emplace(dir_);
     PathService& paths = PathService::get_instance().initialize("Mirkhallow");
     ConfigService::get_instance().set_game_info("Mirkhallow", &paths);
     fs::remove_all(config_file());
@@ -104,7 +104,7 @@ class MenuTest : public HeadlessTest {
   MixerProbe& script() { return *probe; }
   ManualClock& clock() { return probeClock ? *probeClock : HeadlessTest::clock(); }
   void TearDown() override {
-    fs::current_path(previousDir_);
+    inDir_.reset();
     fs::remove_all(dir_);
     fs::remove_all(config_file());
   }
@@ -128,7 +128,8 @@ class MenuTest : public HeadlessTest {
   ClipPtr move, select;
   MixerProbe* probe = nullptr;
   ProbeClock* probeClock = nullptr;
-  fs::path dir_, previousDir_;
+  fs::path dir_;
+  std::optional<testfiles::WorkingFolder> inDir_;
 };
 
 TEST_F(MenuTest, EntriesComeAndGoWithTheStoredScoresAndTheTextFiles) {

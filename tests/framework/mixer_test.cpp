@@ -2,6 +2,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <utility>
+#include <vector>
 
 #include "libbrannock/mixer.hpp"
 #include "libbrannock/sound.hpp"
@@ -64,6 +66,54 @@ TEST_F(MixerTest, ChannelRules) {
   EXPECT_FALSE(mixer.is_busy(b));
   EXPECT_DOUBLE_EQ(mixer.state(5).left, 1.0);
   EXPECT_DOUBLE_EQ(mixer.state(5).right, 1.0);
+}
+
+// The device pans a sound as the table says: past the player (both sides at full level and away
+// again), after its play ends, on the next play of its channel, and on a device found again.
+TEST_F(MixerTest, TheDevicePansAsTheTableSays) {
+  Mixer& mixer = Mixer::get_instance();
+  const std::pair<int, int> even{255, 255};
+  Channel hum = mixer.play(test_clip(1.0), true);
+  EXPECT_EQ(mixer.device_gains(hum.index), even);
+  mixer.set_volume_pair(hum, 0.2, 0.8);
+  EXPECT_EQ(mixer.device_gains(hum.index), std::pair(51, 204));
+  mixer.set_volume_pair(hum, 1.0, 1.0);
+  EXPECT_EQ(mixer.device_gains(hum.index), even);
+  mixer.set_volume_pair(hum, 0.8, 0.2);
+  EXPECT_EQ(mixer.device_gains(hum.index), std::pair(204, 51));
+  mixer.stop(hum);
+  EXPECT_EQ(mixer.device_gains(hum.index), even);
+
+  Channel next = mixer.play(test_clip(1.0), true);
+  ASSERT_EQ(next.index, hum.index);
+  EXPECT_EQ(mixer.device_gains(next.index), even);
+  mixer.set_volume_pair(next, 0.5, 0.0);
+  EXPECT_EQ(mixer.device_gains(next.index), std::pair(128, 0));
+
+  testing::internal::CaptureStdout();
+  mixer.device_removed();
+  EXPECT_FALSE(mixer.upkeep());
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(mixer.device_gains(next.index), std::pair(128, 0));
+  mixer.stop(next);
+}
+
+TEST(StereoGains, ScaleTheFirstTwoChannelsOfEachFrame) {
+  struct Case {
+    int channels, left, right;
+    std::vector<int16_t> in, out;
+  } cases[] = {
+      {2, 255, 255, {1000, -1000, 30000, -30000}, {1000, -1000, 30000, -30000}},
+      {2, 0, 255, {1000, -1000, 30000, -30000}, {0, -1000, 0, -30000}},
+      {2, 128, 64, {1000, -1000, -32768, 32767}, {501, -250, -16448, 8223}},
+      {4, 0, 128, {1000, 1000, 1000, 1000}, {0, 501, 1000, 1000}},  // the rear pair stays
+      {1, 0, 0, {1000, 1000}, {1000, 1000}},                        // a mono device is not panned
+  };
+  for (auto& c : cases) {
+    std::vector<int16_t> samples = c.in;
+    apply_stereo_gains(samples.data(), samples.size(), c.channels, c.left, c.right);
+    EXPECT_EQ(samples, c.out) << c.channels << " channels, " << c.left << "/" << c.right;
+  }
 }
 
 // The mixer looks for ended clips once a tick; a play in between may end one within that tick.

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "libbrannock/menu.hpp"
 #include "libbrannock/sound_object.hpp"
@@ -21,19 +22,19 @@ class SoundObjectTest : public HeadlessTest {
  protected:
   void SetUp() override {
     HeadlessTest::SetUp();
-    previousDir_ = fs::current_path();
     dir_ = testfiles::fresh_dir("mirk-sound-object");
     write_wav(dir_ / "sounds" / "bell.wav");
     write_wav(dir_ / "sounds" / "skull1.wav");
     write_wav(dir_ / "sounds" / "skull2.wav");
     write_wav(dir_ / "sounds" / "pack" / "howl.wav");
-    fs::current_path(dir_);
+    inDir_.emplace(dir_);
   }
   void TearDown() override {
-    fs::current_path(previousDir_);
+    inDir_.reset();
     fs::remove_all(dir_);
   }
-  fs::path dir_, previousDir_;
+  fs::path dir_;
+  std::optional<testfiles::WorkingFolder> inDir_;
 };
 
 TEST_F(SoundObjectTest, LoadsItsOwnBankAndNamesTheClipThatFails) {

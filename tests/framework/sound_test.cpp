@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "libbrannock/clip_decoder.hpp"
 #include "libbrannock/positional.hpp"
 #include "libbrannock/sound.hpp"
 #include "support/headless_test.hpp"
@@ -213,12 +214,12 @@ TEST_F(SoundTest, StartupKeepsEveryGoodClipWhenOneIsDamaged) {
   write_wav(dir / "sounds" / "game-intro.wav", 22050);  // one second
   write_wav(dir / "sounds" / "menu-move.wav");
   std::ofstream(dir / "sounds" / "bad.ogg") << "not vorbis";
-  fs::path previous = fs::current_path();
-  fs::current_path(dir);
   testing::internal::CaptureStdout();
-  SoundBank bank = initialize_gui("Mirkhallow");
+  SoundBank bank = [&] {
+    testfiles::WorkingFolder inDir(dir);
+    return initialize_gui("Mirkhallow");
+  }();
   std::string out = testing::internal::GetCapturedStdout();
-  fs::current_path(previous);
 
   EXPECT_TRUE(bank.contains("game-intro"));
   EXPECT_TRUE(bank.contains("menu-move"));

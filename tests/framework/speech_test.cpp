@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "libbrannock/display.hpp"
 #include "libbrannock/speech.hpp"
 #include "support/headless_test.hpp"
@@ -39,6 +41,33 @@ TEST_F(SpeechTest, BlankMessageClearsTheWindowButStaysOutOfHistory) {
   speak("   ");
   EXPECT_FALSE(Display::get_instance().has_lit_pixels());
   EXPECT_EQ(SpeechHistoryService::get_instance().get_history_size(), 1u);
+}
+
+// The screen keeps a message said again as it is, but not once something was drawn over it.
+TEST_F(SpeechTest, AMessageSaidAgainIsDrawnAgainOnceCoveredOver) {
+  Display& display = Display::get_instance();
+  const std::function<void()> covers[] = {
+      [&] { display.clear(); },
+      [&] { display.fill_rect(0, 0, display.width(), display.height(), 0x000000); },
+  };
+  for (const auto& cover : covers) {
+    speak("Said twice");
+    cover();
+    ASSERT_FALSE(display.has_lit_pixels());
+    clock().advance(1000);
+    speak("Said twice");
+    EXPECT_TRUE(display.has_lit_pixels());
+    clock().advance(1000);
+  }
+}
+
+TEST_F(SpeechTest, PlainAndAccentedLinesAreBothDrawn) {
+  Display& display = Display::get_instance();
+  for (const char* text : {"Plain words", "\xC3\x87" "a, d\xC3\xA9j\xC3\xA0 vu"}) {
+    display.clear();
+    speak(text);
+    EXPECT_TRUE(display.has_lit_pixels()) << text;
+  }
 }
 
 TEST_F(SpeechTest, WithoutAnyVoiceTheTextIsStillDrawnAndKept) {
@@ -111,6 +140,14 @@ TEST(WrapText, Cases) {
       {"end   ", 10, {"end"}},
   };
   for (const auto& c : cases) EXPECT_EQ(wrap_text(c.text, c.width), c.lines) << c.text;
+  // Wrapped one after another into the same buffers, as the message screen does (short texts
+  // after long ones): nothing of an earlier text shows through.
+  WrapBuffers buffers;
+  std::vector<std::string> lines;
+  for (auto c = std::rbegin(cases); c != std::rend(cases); ++c) {
+    const size_t count = wrap_text(c->text, c->width, buffers, lines);
+    EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + static_cast<long>(count)), c->lines) << c->text;
+  }
 }
 
 TEST_F(SpeechTest, LongMessagesWrapToTheWindow) {

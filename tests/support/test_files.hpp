@@ -1,4 +1,5 @@
-// Small files that tests make on the fly: a fresh scratch folder and a short WAV clip.
+// Small files that tests make on the fly (a fresh scratch folder, a short WAV clip), and a test
+// run from a folder of its own.
 #pragma once
 
 #include <unistd.h>
@@ -7,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <system_error>
 
 namespace testfiles {
 
@@ -17,6 +19,24 @@ inline std::filesystem::path fresh_dir(const std::string& name) {
   std::filesystem::create_directories(dir);
   return dir;
 }
+
+// Runs what follows from `dir` and goes back to the folder it came from when it goes out of
+// scope, also when an assertion leaves the test early, so later tests are not run from here.
+class WorkingFolder {
+ public:
+  explicit WorkingFolder(const std::filesystem::path& dir) : previous_(std::filesystem::current_path()) {
+    std::filesystem::current_path(dir);
+  }
+  ~WorkingFolder() {
+    std::error_code ec;
+    std::filesystem::current_path(previous_, ec);
+  }
+  WorkingFolder(const WorkingFolder&) = delete;
+  WorkingFolder& operator=(const WorkingFolder&) = delete;
+
+ private:
+  std::filesystem::path previous_;
+};
 
 // A valid 16-bit mono WAV of `frames` samples of a ramp at `rate` Hz.
 inline void write_wav(const std::filesystem::path& path, uint32_t frames = 2205, uint32_t rate = 22050) {

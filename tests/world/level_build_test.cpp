@@ -1,5 +1,6 @@
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <set>
 
 #include <unistd.h>
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "level_fixture.hpp"
+#include "support/test_files.hpp"
 #include "src/catapult.hpp"
 #include "src/grasping_hands.hpp"
 #include "src/skull_storm.hpp"
@@ -159,8 +161,7 @@ TEST_F(LevelTest, AmbienceLoadsOnlyPlainFileNames) {
   fs::copy_file(source, home / "sounds" / "ambience" / "wind.ogg");
   fs::copy_file(source, home / "sounds" / "dark" / "ambience" / "howl.ogg");
   fs::copy_file(source, home / "secret" / "x.ogg");
-  const fs::path before = fs::current_path();
-  fs::current_path(home);
+  std::optional<testfiles::WorkingFolder> inHome(home);
   brannock::Mixer& mixer = brannock::Mixer::get_instance();
 
   struct Case {
@@ -185,7 +186,7 @@ TEST_F(LevelTest, AmbienceLoadsOnlyPlainFileNames) {
     EXPECT_DOUBLE_EQ(mixer.music_volume(), 0.4);  // the level's ambience keeps the stream's volume
   }
   mixer.stop_music();
-  fs::current_path(before);
+  inHome.reset();
   fs::remove_all(home);
 }
 
