@@ -25,7 +25,7 @@ void play_level_one(mirk::Mirkhallow& app) {
 
 // Plays the walk on the manual clock while recording it; gives the session's length in game ms.
 uint32_t record_walk(const fs::path& file) {
-  brannock::Headless& framework = brannock::Headless::start();
+  brannock::Headless& framework = brannock::Headless::start(mirk::gameTitle);
   auto manual = std::make_unique<brannock::ManualClock>(1000);
   brannock::ManualClock* clock = manual.get();
   brannock::ScriptedInput& script = framework.input();
@@ -53,7 +53,7 @@ static void BM_Figure5_Replay(benchmark::State& state) {
     const fs::path file = fs::temp_directory_path() / ("mirk-bench-replay-" + std::to_string(::getpid()) + ".txt");
     const uint32_t sessionMs = record_walk(file);
 
-    brannock::Headless::start();
+    brannock::Headless::start(mirk::gameTitle);
     std::string error;
     if (!brannock::start_replay(file.string(), error)) throw std::runtime_error(error);
     const auto start = std::chrono::steady_clock::now();
@@ -63,7 +63,7 @@ static void BM_Figure5_Replay(benchmark::State& state) {
     }
     const double replayMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     brannock::stop_session();
-    brannock::Headless::start();
+    brannock::Headless::start(mirk::gameTitle);
     fs::remove(file);
     bench::record_figure({.name = "replay speed vs real time",
                           .measured = replayMs,

@@ -1,4 +1,5 @@
 #include "libbrannock/sound.hpp"
+#include "libbrannock/run_state.hpp"
 
 #include <algorithm>
 #include <atomic>
@@ -152,7 +153,7 @@ namespace {
 
 // Compiled patterns are kept: the same few prefixes are asked for again and again.
 const std::regex* compiled_pattern(const std::string& pattern) {
-  static std::map<std::string, std::optional<std::regex>> cache;
+  auto& cache = run_state().compiledPatterns;
   auto it = cache.find(pattern);
   if (it == cache.end()) {
     std::optional<std::regex> re;
