@@ -1,5 +1,4 @@
 #include "libbrannock/menu.hpp"
-#include "libbrannock/run_state.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -13,6 +12,7 @@
 #include "libbrannock/input.hpp"
 #include "libbrannock/messagebox.hpp"
 #include "libbrannock/mixer.hpp"
+#include "libbrannock/run_state.hpp"
 #include "libbrannock/scoreboard.hpp"
 #include "libbrannock/services.hpp"
 #include "libbrannock/speech.hpp"

@@ -1,8 +1,8 @@
 #include "libbrannock/messagebox.hpp"
-#include "libbrannock/run_state.hpp"
 
 #include "libbrannock/input.hpp"
 #include "libbrannock/mixer.hpp"
+#include "libbrannock/run_state.hpp"
 #include "libbrannock/services.hpp"
 #include "libbrannock/speech.hpp"
 #include "libbrannock/utils.hpp"

@@ -1,5 +1,4 @@
 #include "libbrannock/sound.hpp"
-#include "libbrannock/run_state.hpp"
 
 #include <algorithm>
 #include <atomic>
@@ -11,6 +10,7 @@
 
 #include "libbrannock/input.hpp"
 #include "libbrannock/positional.hpp"
+#include "libbrannock/run_state.hpp"
 #include "libbrannock/services.hpp"
 
 namespace fs = std::filesystem;

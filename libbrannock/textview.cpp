@@ -1,5 +1,4 @@
 #include "libbrannock/textview.hpp"
-#include "libbrannock/run_state.hpp"
 
 #include <algorithm>
 #include <iterator>
@@ -7,6 +6,7 @@
 #include "libbrannock/display.hpp"
 #include "libbrannock/input.hpp"
 #include "libbrannock/mixer.hpp"
+#include "libbrannock/run_state.hpp"
 #include "libbrannock/services.hpp"
 #include "libbrannock/speech.hpp"
 
