@@ -147,8 +147,6 @@ void Mirkhallow::console_free_save() {
     canSave = false;
     brannock::speak("Game saved");
     play_if_present("save");
-  } catch (const brannock::ScriptExhausted&) {
-    throw;
   } catch (const std::exception& e) {
     brannock::speak("Save failed due to error");
     std::cout << "Error during cheat save: " << e.what() << std::endl;

@@ -1,13 +1,14 @@
-// Mirkhallow's entry point. The game ends through exit_game - from the main menu's exit or from a
-// SIGINT, SIGTERM or SIGHUP - which shuts everything down and unwinds to here with the status to
-// return; the other ways out are the command-line answers (--version, --help, --check-pack) and a
-// start-up that could not begin (no display, no sound device, a replay file that is no recording).
+// Mirkhallow's entry point. Every way out of a started game unwinds to here as its own exit type
+// and becomes the process's status: exit_game - from the main menu's exit or from a SIGINT,
+// SIGTERM or SIGHUP - once everything is shut down; the end of a replayed session; a start-up that
+// could not begin (no display, no sound device, a replay file that is no recording). The
+// command-line answers (--version, --help, --check-pack) come before any of that.
 #include <iostream>
 
 #include "app/command_line.hpp"
 #include "app/mirkhallow.hpp"
+#include "libbrannock/exits.hpp"
 #include "libbrannock/framework.hpp"
-#include "libbrannock/menu.hpp"
 
 int main(int argc, char** argv) {
   if (std::optional<int> status = mirk::run_command_line(argc, argv, std::cout, std::cerr)) return *status;
@@ -15,6 +16,9 @@ int main(int argc, char** argv) {
     mirk::Mirkhallow game;
     game.run();
   } catch (const brannock::GameExit& end) {
+    return end.status;
+  } catch (const brannock::ReplayEnded& end) {
+    std::cout << end.message << std::endl;
     return end.status;
   } catch (const brannock::StartupError& e) {
     std::cout << e.what() << std::endl;

@@ -1,5 +1,6 @@
 // Start-up, the main menu flow, packs and their sound maps, and story-mode level loading.
 #include "app/mirkhallow.hpp"
+#include "app/game_title.hpp"
 
 #include <cerrno>
 #include <cmath>
@@ -77,7 +78,7 @@ std::optional<std::string> game_mode_menu(const brannock::SoundBank& sounds, con
 
 // ---- construction and the main menu -----------------------------------------------------
 
-Mirkhallow::Mirkhallow() : Mirkhallow(brannock::initialize_gui("Mirkhallow")) {}
+Mirkhallow::Mirkhallow() : Mirkhallow(brannock::initialize_gui(gameTitle)) {}
 
 Mirkhallow::Mirkhallow(brannock::SoundBank generalSounds) : sounds(std::move(generalSounds)) {
   // Tests and tools bring the framework up themselves; they too start at the remembered levels.

@@ -244,7 +244,7 @@ PackCheck check_pack(const fs::path& packDir, const fs::path& generalSounds) {
   // Nothing the level says while it is built may reach a speech server (a program that set a
   // voice of its own keeps it).
   brannock::Speech& speech = brannock::Speech::get_instance();
-  if (!speech.provider()) speech.set_provider(std::make_unique<brannock::RecordingSpeech>());
+  if (!speech.provider()) speech.set_provider(std::make_unique<brannock::SilentSpeech>());
   fs::path folder = fs::absolute(packDir).lexically_normal();
   if (folder.filename().empty()) folder = folder.parent_path();  // given as "pack/"
   return PackChecker(folder, generalSounds).run();

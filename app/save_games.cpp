@@ -73,8 +73,6 @@ bool Mirkhallow::auto_save() {
       std::cout << "Save sound not found in sounds dictionary" << std::endl;
     }
     return true;
-  } catch (const brannock::ScriptExhausted&) {
-    throw;
   } catch (const std::exception& e) {
     std::cout << "Error during save: " << e.what() << std::endl;
     return false;

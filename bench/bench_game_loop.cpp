@@ -11,7 +11,8 @@
 #include <nlohmann/json.hpp>
 
 #include "app/mirkhallow.hpp"
-#include "libbrannock/framework.hpp"
+#include "app/game_title.hpp"
+#include "libbrannock/testing.hpp"
 #include "src/game_selection.hpp"
 
 namespace fs = std::filesystem;
@@ -42,7 +43,7 @@ brannock::ClipPtr tone(double seconds) {
 }  // namespace
 
 static void BM_StoryLoopMinute(benchmark::State& state) {
-  brannock::Headless& framework = brannock::Headless::start();
+  brannock::Headless& framework = brannock::Headless::start(mirk::gameTitle);
   const fs::path base = fs::temp_directory_path() / ("mirk-bench-" + std::to_string(::getpid()));
   fs::create_directories(base / "levels" / "bench");
   std::ofstream(base / "levels" / "bench" / "1.json") << busy_level().dump();

@@ -1,7 +1,8 @@
 // Positional gains are computed for every sounding object on every frame.
 #include <benchmark/benchmark.h>
 
-#include "libbrannock/framework.hpp"
+#include "app/game_title.hpp"
+#include "libbrannock/testing.hpp"
 #include "libbrannock/positional.hpp"
 
 static void BM_StereoPanning(benchmark::State& state) {
@@ -16,7 +17,7 @@ BENCHMARK(BM_StereoPanning);
 
 // The per-frame follow of one sounding object, as the level runs it for each of them.
 static void BM_ObjUpdate(benchmark::State& state) {
-  brannock::Headless::start();
+  brannock::Headless::start(mirk::gameTitle);
   brannock::SoundBank bank;
   bank.set("hum", brannock::Clip::from_samples(std::vector<int16_t>(44100 * 2, 1000)));
   brannock::Channel ch = brannock::obj_play(bank, "hum", 0.0, 5.0);

@@ -25,7 +25,7 @@ void play_level_one(mirk::Mirkhallow& app) {
 
 // Plays the walk on the manual clock while recording it; gives the session's length in game ms.
 uint32_t record_walk(const fs::path& file) {
-  brannock::Headless& framework = brannock::Headless::start();
+  brannock::Headless& framework = brannock::Headless::start(mirk::gameTitle);
   auto manual = std::make_unique<brannock::ManualClock>(1000);
   brannock::ManualClock* clock = manual.get();
   brannock::ScriptedInput& script = framework.input();
@@ -45,7 +45,54 @@ uint32_t record_walk(const fs::path& file) {
   return length;
 }
 
+// What every frame asks of the outside world, as the game loop does: the time, the events that
+// came, the held keys and modifiers, and the frame's wait.
+void outside_world_frame() {
+  brannock::get_ticks();
+  brannock::Event e;
+  while (brannock::poll_event(e)) {
+  }
+  brannock::is_key_held(brannock::key::Right);
+  brannock::is_key_held(brannock::key::LShift);
+  brannock::mod_state();
+  brannock::wait(16);
+}
+
+constexpr int readerWarmUpFrames = 60;
+constexpr int readerCountedFrames = 600;
+
 }  // namespace
+
+// The replay reader on its own, without the game: steady frames played back from a recording in
+// which a key stays held must take nothing from the heap.
+static void BM_Figure5b_ReplayReaderAllocations(benchmark::State& state) {
+  bench::measure_once(state, [&] {
+    const fs::path file = fs::temp_directory_path() / ("mirk-bench-reader-" + std::to_string(::getpid()) + ".txt");
+    brannock::Headless& framework = brannock::Headless::start(mirk::gameTitle);
+    auto manual = std::make_unique<brannock::ManualClock>(1000);
+    framework.input().use_clock(manual.get());
+    framework.input().pause(100).key_down(brannock::key::Right, brannock::mod::LShift);
+    std::string error;
+    if (!brannock::start_recording(file.string(), error, std::move(manual))) throw std::runtime_error(error);
+    for (int f = 0; f < readerWarmUpFrames + readerCountedFrames; ++f) outside_world_frame();
+    brannock::stop_session();
+
+    brannock::Headless::start(mirk::gameTitle);
+    if (!brannock::start_replay(file.string(), error)) throw std::runtime_error(error);
+    for (int f = 0; f < readerWarmUpFrames; ++f) outside_world_frame();
+    const uint64_t before = bench::allocation_count();
+    const uint64_t beforeElsewhere = bench::allocations_off_game_thread();
+    bench::trace_allocations(true);
+    for (int f = 0; f < readerCountedFrames; ++f) outside_world_frame();
+    bench::trace_allocations(false);
+    bench::record_allocations("allocations/frame (d) replay reader", bench::allocation_count() - before,
+                              bench::allocations_off_game_thread() - beforeElsewhere, readerCountedFrames);
+    brannock::stop_session();
+    brannock::Headless::start(mirk::gameTitle);
+    fs::remove(file);
+  });
+}
+BENCHMARK(BM_Figure5b_ReplayReaderAllocations)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 static void BM_Figure5_Replay(benchmark::State& state) {
   bench::measure_once(state, [&] {
@@ -53,7 +100,7 @@ static void BM_Figure5_Replay(benchmark::State& state) {
     const fs::path file = fs::temp_directory_path() / ("mirk-bench-replay-" + std::to_string(::getpid()) + ".txt");
     const uint32_t sessionMs = record_walk(file);
 
-    brannock::Headless::start();
+    brannock::Headless::start(mirk::gameTitle);
     std::string error;
     if (!brannock::start_replay(file.string(), error)) throw std::runtime_error(error);
     const auto start = std::chrono::steady_clock::now();
@@ -63,7 +110,7 @@ static void BM_Figure5_Replay(benchmark::State& state) {
     }
     const double replayMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     brannock::stop_session();
-    brannock::Headless::start();
+    brannock::Headless::start(mirk::gameTitle);
     fs::remove(file);
     bench::record_figure({.name = "replay speed vs real time",
                           .measured = replayMs,

@@ -19,7 +19,8 @@
 
 #include "app/mirkhallow.hpp"
 #include "figures.hpp"
-#include "libbrannock/framework.hpp"
+#include "app/game_title.hpp"
+#include "libbrannock/testing.hpp"
 
 namespace fs = std::filesystem;
 
@@ -123,7 +124,7 @@ long resident_kib() {
 
 static void BM_Figure3_Startup(benchmark::State& state) {
   bench::measure_once(state, [&] {
-    brannock::Headless::start();
+    brannock::Headless::start(mirk::gameTitle);
     const std::vector<ClipFile> files = clip_files();
     // The least disturbed of a few rounds, each way, taken turn about: on a shared machine the
     // others' load falls on both sides alike.

@@ -296,7 +296,7 @@ struct Recorded {
 };
 
 Recorded record_session(const fs::path& file) {
-  brannock::Headless& framework = brannock::Headless::start();
+  brannock::Headless& framework = brannock::Headless::start(mirk::gameTitle);
   framework.reset();
   auto manual = std::make_unique<brannock::ManualClock>(1000);
   brannock::ManualClock* clock = manual.get();
@@ -321,7 +321,7 @@ Recorded record_session(const fs::path& file) {
 }
 
 void replay_session(const fs::path& file, int level, FrameTimer& timer) {
-  brannock::Headless::start().reset();
+  brannock::Headless::start(mirk::gameTitle).reset();
   std::string error;
   if (!brannock::start_replay(file.string(), error)) throw std::runtime_error(error);
   {
@@ -365,7 +365,7 @@ static void BM_Figure1d_PlayedSession(benchmark::State& state) {
     const Recorded recorded = record_session(file);
     FrameTimer timer;
     for (int i = 0; i < replays; ++i) replay_session(file, recorded.level, timer);
-    brannock::Headless::start().reset();
+    brannock::Headless::start(mirk::gameTitle).reset();
     fs::remove(file);
     const std::vector<double> frames = least_per_frame(timer.micros);
     if (std::getenv("MIRK_BENCH_SLOW_FRAMES")) print_slowest(frames, timer.ticks);

@@ -11,7 +11,7 @@ namespace bench {
 
 const brannock::SoundBank& default_sounds() {
   static const brannock::SoundBank bank = [] {
-    brannock::Headless::start();
+    brannock::Headless::start(mirk::gameTitle);
     brannock::BankLoadReport report;
     brannock::SoundBank loaded = brannock::load_sound_bank("sounds", &report);
     for (const auto& error : report.errors) std::cerr << error << std::endl;
@@ -30,7 +30,7 @@ std::unique_ptr<mirk::Mirkhallow> story_app() {
   return app;
 }
 
-Session::Session() : framework_(&brannock::Headless::start()) {
+Session::Session() : framework_(&brannock::Headless::start(mirk::gameTitle)) {
   mirk::set_levels_base_path(run_dir());
   framework_->clock().set(1000);
   app_ = std::make_unique<mirk::Mirkhallow>(default_sounds());

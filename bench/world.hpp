@@ -11,7 +11,8 @@
 
 #include "app/mirkhallow.hpp"
 #include "figures.hpp"
-#include "libbrannock/framework.hpp"
+#include "app/game_title.hpp"
+#include "libbrannock/testing.hpp"
 
 namespace bench {
 
@@ -36,13 +37,13 @@ class HeldKeys : public brannock::InputBackend {
   bool poll(brannock::Event&) override { return false; }
   bool wait(brannock::Event&, int) override { throw brannock::ScriptExhausted(); }
   void discard_pending() override {}
-  bool is_key_down(brannock::Key k) const override {
+  bool is_key_down(brannock::Key k) override {
     for (brannock::Key held : held_) {
       if (held == k) return true;
     }
     return false;
   }
-  brannock::Mod mod_state() const override { return brannock::mod::None; }
+  brannock::Mod mod_state() override { return brannock::mod::None; }
 
  private:
   std::vector<brannock::Key> held_;

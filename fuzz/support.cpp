@@ -77,7 +77,7 @@ void FuzzInput::step_held_keys() {
 }
 
 FuzzInput& start_input(std::string_view keys) {
-  brannock::Headless::start();
+  brannock::Headless::start(mirk::gameTitle);
   auto input = std::make_unique<FuzzInput>(keys);
   FuzzInput& ref = *input;
   brannock::Input::get_instance().set_backend(std::move(input));

@@ -10,7 +10,8 @@
 #include <string_view>
 #include <unordered_set>
 
-#include "libbrannock/framework.hpp"
+#include "app/game_title.hpp"
+#include "libbrannock/testing.hpp"
 
 namespace fuzz {
 
@@ -39,8 +40,8 @@ class FuzzInput : public brannock::InputBackend {
   bool poll(brannock::Event& out) override;
   bool wait(brannock::Event& out, int timeoutMs) override;
   void discard_pending() override {}
-  bool is_key_down(brannock::Key k) const override { return held_.count(k) != 0; }
-  brannock::Mod mod_state() const override { return brannock::mod::None; }
+  bool is_key_down(brannock::Key k) override { return held_.count(k) != 0; }
+  brannock::Mod mod_state() override { return brannock::mod::None; }
 
   // Changes the held keys by the next key byte: a game key goes down or up, or all go up.
   void step_held_keys();

@@ -1,4 +1,4 @@
-// Start-up of the framework, and the headless set-up that tests, benchmarks and fuzzers use.
+// Start-up of the framework.
 #pragma once
 
 #include <filesystem>
@@ -29,9 +29,10 @@ class StartupError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Starts the log of the run (run_log.hpp), takes over the stop signals (stop_signals.hpp),
-// starts a recording or replay asked for, opens the window and the mixer, loads every clip under
-// "sounds/" and plays the intro over the logo. Throws StartupError when there is no display or
+// Takes the game's title (the application's to give: it names the window, the folders, the logs
+// and the recordings), starts the log of the run (run_log.hpp), takes over the stop signals
+// (stop_signals.hpp), starts a recording or replay asked for, opens the window and the mixer,
+// loads every clip under "sounds/" and plays the intro over the logo. Throws StartupError when there is no display or
 // no audio device, or when the replay asked for cannot be had.
 SoundBank initialize_gui(const std::string& gameTitle);
 
@@ -46,28 +47,10 @@ std::unique_ptr<InputBackend> make_sdl_input();
 void open_platform(const std::string& title);
 void close_platform();
 
+// Whenever input is read, a speech server or an audio device that went away is looked for again.
+void install_recovery_upkeep();
+
 // Sets the process title.
 void set_process_title(const std::string& title);
-
-// The headless framework for tests and tools: SDL's dummy video and audio drivers, a manual
-// clock, a scripted input feed and a recording speech provider, with configuration kept in a
-// temporary folder. One per process; `reset` gives each test a clean start.
-class Headless {
- public:
-  static Headless& start();  // brings everything up once
-  void reset();              // new clock, script and recorder; channels, history and once-per-run hints cleared
-
-  ManualClock& clock() { return *clock_; }
-  ScriptedInput& input() { return *input_; }
-  RecordingSpeech& speech() { return *speech_; }
-  const std::filesystem::path& config_home() const { return configHome_; }
-
- private:
-  Headless() = default;
-  ManualClock* clock_ = nullptr;
-  ScriptedInput* input_ = nullptr;
-  RecordingSpeech* speech_ = nullptr;
-  std::filesystem::path configHome_;
-};
 
 }  // namespace brannock

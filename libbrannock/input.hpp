@@ -1,15 +1,12 @@
 // Keyboard input as the game sees it: the framework's own key codes and events, a swappable
-// backend (SDL's queue in the game, a scripted feed in tests), and our own key repeat.
+// backend (SDL's queue in the game, a recording played back, a script in tests), and our own key repeat.
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
-#include <stdexcept>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 namespace brannock {
@@ -91,65 +88,9 @@ class InputBackend {
   virtual bool wait(Event& out, int timeoutMs) = 0;
   // Drop every event that has already arrived.
   virtual void discard_pending() = 0;
-  virtual bool is_key_down(Key k) const = 0;
-  virtual Mod mod_state() const = 0;
-};
-
-// Thrown by the scripted feed when a test's script has run out while the code still waits for
-// input: the test ends there instead of hanging.
-class ScriptExhausted : public std::runtime_error {
- public:
-  ScriptExhausted() : std::runtime_error("input script exhausted") {}
-};
-
-// A test's script of what the player does. Items are delivered in order as the code asks for
-// input: each one arrives `delayMs` after the previous one was taken (the manual clock is moved
-// on when the code waits). Items made with `at()` arrive at a fixed tick instead and can be
-// thrown away by a discard, like keys pressed during a sound.
-class ScriptedInput : public InputBackend {
- public:
-  ScriptedInput& press(Key k, Mod m = mod::None, uint32_t delayMs = 0);  // down then up
-  ScriptedInput& key_down(Key k, Mod m = mod::None, uint32_t delayMs = 0);
-  ScriptedInput& key_up(Key k, uint32_t delayMs = 0);
-  ScriptedInput& type(const std::string& utf8, uint32_t delayMs = 0);  // TextInput + key presses
-  ScriptedInput& text(const std::string& utf8, uint32_t delayMs = 0);  // one TextInput event
-  ScriptedInput& quit(uint32_t delayMs = 0);
-  ScriptedInput& event(const Event& e, uint32_t delayMs = 0);
-  ScriptedInput& at(uint32_t tick, const Event& e);
-  // Wait this long (on the game's clock) before the next item arrives.
-  ScriptedInput& pause(uint32_t ms);
-
-  bool poll(Event& out) override;
-  bool wait(Event& out, int timeoutMs) override;
-  void discard_pending() override;
-  bool is_key_down(Key k) const override { return held_.count(k) != 0; }
-  Mod mod_state() const override { return mods_; }
-
-  bool exhausted() const { return items_.empty(); }
-  size_t remaining() const { return items_.size(); }
-  // The clock the script times itself by (the game's clock unless set).
-  void use_clock(Clock* c) { clock_ = c; }
-  // Polls allowed after the script ran out before it is taken as a hang (a loop that never ends).
-  void set_idle_poll_limit(uint64_t limit) { idlePollLimit_ = limit; }
-
- private:
-  struct Item {
-    Event event;
-    uint32_t delayMs = 0;
-    std::optional<uint32_t> atTick;
-  };
-  std::optional<uint32_t> due_tick(const Item& item) const;
-  void deliver(Event& out);
-
-  Clock& time() const;
-  Clock* clock_ = nullptr;
-  std::deque<Item> items_;
-  uint32_t pendingDelay_ = 0;
-  uint32_t lastTaken_ = 0;
-  std::unordered_set<Key> held_;
-  Mod mods_ = mod::None;
-  uint64_t idlePolls_ = 0;
-  uint64_t idlePollLimit_ = 5'000'000;
+  // Not const: a backend that plays a recording back moves on as it answers.
+  virtual bool is_key_down(Key k) = 0;
+  virtual Mod mod_state() = 0;
 };
 
 // The framework's input: events from the backend plus our key repeat (500 ms, then every

@@ -12,6 +12,7 @@
 #include "libbrannock/input.hpp"
 #include "libbrannock/messagebox.hpp"
 #include "libbrannock/mixer.hpp"
+#include "libbrannock/run_state.hpp"
 #include "libbrannock/scoreboard.hpp"
 #include "libbrannock/services.hpp"
 #include "libbrannock/speech.hpp"
@@ -28,11 +29,6 @@ namespace {
 constexpr int musicFadeMs = 500;
 // The cursor's entry is spoken whenever it differs from the one spoken last.
 constexpr size_t nothingSpoken = SIZE_MAX;
-
-UrlOpener& url_opener_slot() {
-  static UrlOpener opener = open_url;
-  return opener;
-}
 
 bool is_enter(Key k) { return k == key::Return || k == key::KpEnter; }
 bool is_down(Key k) { return k == key::Down || k == key::S; }
@@ -160,7 +156,7 @@ std::optional<std::string> donation_url() {
   return std::nullopt;
 }
 
-void set_url_opener(UrlOpener opener) { url_opener_slot() = opener ? std::move(opener) : UrlOpener(open_url); }
+void set_url_opener(UrlOpener opener) { run_state().urlOpener = std::move(opener); }
 
 std::string game_menu(const SoundBank& sounds, const PlayCallback& playCallback,
                       const std::vector<std::string>& customOptions) {
@@ -211,8 +207,6 @@ std::string game_menu(const SoundBank& sounds, const PlayCallback& playCallback,
           fade_music_for_game();
           return entry;
         }
-      } catch (const ScriptExhausted&) {
-        throw;
       } catch (const std::exception& error) {
         std::cout << "Error handling menu selection: " << error.what() << std::endl;
         fade_music_for_game();
@@ -357,7 +351,8 @@ void donate() {
     return;
   }
   std::string error;
-  if (url_opener_slot()(*url, error)) {
+  const UrlOpener& opener = run_state().urlOpener;
+  if (opener ? opener(*url, error) : open_url(*url, error)) {
     messagebox(std::string("The donation page has been opened in your browser."));
     return;
   }

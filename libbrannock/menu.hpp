@@ -7,17 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "libbrannock/exits.hpp"
 #include "libbrannock/sound.hpp"
 
 namespace brannock {
-
-// Thrown by exit_game once everything is shut down; main() catches it and returns its status
-// (always 0). Unwinding instead of calling exit() lets tests watch the program end, and lets
-// every object on the way out be destroyed properly. It is deliberately not a std::exception,
-// so that no "catch (const std::exception&)" on the way can swallow the end of the program.
-struct GameExit {
-  int status = 0;
-};
 
 inline constexpr const char* menuMusicFile = "sounds/music_menu.ogg";
 inline constexpr const char* instructionsFile = "files/instructions.txt";

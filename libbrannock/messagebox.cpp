@@ -2,6 +2,7 @@
 
 #include "libbrannock/input.hpp"
 #include "libbrannock/mixer.hpp"
+#include "libbrannock/run_state.hpp"
 #include "libbrannock/services.hpp"
 #include "libbrannock/speech.hpp"
 #include "libbrannock/utils.hpp"
@@ -14,8 +15,6 @@ const char* const messageHint = "Press any key to repeat or enter to continue.";
 const char* const dialogHint = "Press any key to repeat or enter for next.";
 const char* const skippableDialogHint = "Press any key to repeat, enter for next, or escape to skip all.";
 const char* const defaultDialogSound = "dialogue";
-
-bool hintGiven = false;
 
 // Level files are written by hand: a value of the wrong type counts as absent, never as a crash.
 std::string string_field(const nlohmann::json& record, const char* key) {
@@ -90,7 +89,7 @@ void show_dialog_sequence(const nlohmann::json& dialog, const SoundBank* sounds)
     const std::string said = format_dialog_entry(entry);
     if (said.empty()) continue;
     std::string hint;
-    if (!hintGiven && isFirst) {
+    if (bool& hintGiven = run_state().dialogHintGiven; !hintGiven && isFirst) {
       hint = dialog_hint(allowSkip);
       hintGiven = true;
     }
@@ -137,8 +136,6 @@ void messagebox(const nlohmann::json& value, const SoundBank* sounds) {
   }
 }
 
-bool dialog_hint_given() { return hintGiven; }
-
-void reset_dialog_hint_for_tests() { hintGiven = false; }
+bool dialog_hint_given() { return run_state().dialogHintGiven; }
 
 }  // namespace brannock

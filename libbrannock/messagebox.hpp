@@ -20,8 +20,7 @@ void messagebox(const char* text, const SoundBank* sounds = nullptr);
 // What one dialogue entry says: empty when it has nothing to say.
 std::string format_dialog_entry(const nlohmann::json& entry);
 
-// The dialogue key hint is given once per run; tests start each case from a fresh run.
+// The dialogue key hint is given once per run.
 bool dialog_hint_given();
-void reset_dialog_hint_for_tests();
 
 }  // namespace brannock

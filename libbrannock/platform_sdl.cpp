@@ -20,7 +20,7 @@ constexpr uint32_t stopCheckMs = 50;
 
 class SdlClock : public Clock {
  public:
-  uint32_t ticks() const override { return SDL_WasInit(SDL_INIT_TIMER) ? SDL_GetTicks() : 0; }
+  uint32_t ticks() override { return SDL_WasInit(SDL_INIT_TIMER) ? SDL_GetTicks() : 0; }
   void delay(uint32_t ms) override {
     uint32_t end = ticks() + ms;
     while (static_cast<int32_t>(end - ticks()) > 0) {
@@ -100,13 +100,13 @@ class SdlInput : public InputBackend {
     }
     SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
   }
-  bool is_key_down(Key k) const override {
+  bool is_key_down(Key k) override {
     int count = 0;
     const Uint8* state = SDL_GetKeyboardState(&count);
     SDL_Scancode sc = SDL_GetScancodeFromKey(k);
     return sc > 0 && sc < count && state[sc];
   }
-  Mod mod_state() const override { return static_cast<Mod>(SDL_GetModState()); }
+  Mod mod_state() override { return static_cast<Mod>(SDL_GetModState()); }
 };
 
 static_assert(key::Up == SDLK_UP && key::F1 == SDLK_F1 && key::PageDown == SDLK_PAGEDOWN &&

@@ -1,12 +1,14 @@
 #include "libbrannock/replay.hpp"
 
+#include "libbrannock/exits.hpp"
 #include "libbrannock/framework.hpp"
+#include "libbrannock/run_state.hpp"
 
 #include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <cstdlib>
-#include <deque>
+#include <vector>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -15,8 +17,6 @@
 namespace brannock {
 
 namespace {
-
-constexpr const char* header = "mirkhallow-recording 1";
 
 const char* type_code(EventType t) {
   switch (t) {
@@ -55,14 +55,35 @@ std::optional<std::string> from_hex(const std::string& s) {
   return out;
 }
 
-// ---- recording ----------------------------------------------------------------------------
+// ---- the session ----------------------------------------------------------------------
 
-class RecordFile {
+// A recording's first line: which game made it, and the format's version.
+std::string recording_header() { return game_name() + "-recording 1"; }
+
+}  // namespace
+
+// A recording or a replay under way. The clock, the input and the seed hooks installed for it
+// share it, so none of them can outlive what it reads from or writes to.
+class Session {
  public:
+  virtual ~Session() = default;
+  virtual bool replaying() const = 0;
+  // Writes what is still buffered.
+  virtual void finish() {}
+  // Reads and writes no more: the clock and input it installed may stay in place a while.
+  virtual void stop() = 0;
+};
+
+namespace {
+
+class Recording : public Session {
+ public:
+  ~Recording() override { finish(); }
+  bool replaying() const override { return false; }
   bool open(const std::string& path) {
     out_.open(path, std::ios::trunc);
     if (!out_) return false;
-    out_ << header << '\n';
+    out_ << recording_header() << '\n';
     return true;
   }
   void line(const std::string& text) {
@@ -79,6 +100,16 @@ class RecordFile {
     clockValue_ = value;
     clockRun_ = 1;
   }
+  void finish() override {
+    flush_clock();
+    flush();
+  }
+  void stop() override {
+    finish();
+    out_.close();
+  }
+
+ private:
   void flush_clock() {
     if (clockRun_ > 0) line("C " + std::to_string(clockValue_) + " " + std::to_string(clockRun_));
     clockRun_ = 0;
@@ -87,26 +118,20 @@ class RecordFile {
     out_.flush();
     sinceFlush_ = 0;
   }
-  void finish() {
-    flush_clock();
-    flush();
-  }
 
- private:
   std::ofstream out_;
   int sinceFlush_ = 0;
   uint32_t clockValue_ = 0;
   uint64_t clockRun_ = 0;
 };
 
-RecordFile* recordFile = nullptr;
-
 class RecordingClock : public Clock {
  public:
-  explicit RecordingClock(std::unique_ptr<Clock> inner) : inner_(std::move(inner)) {}
-  uint32_t ticks() const override {
+  RecordingClock(std::unique_ptr<Clock> inner, std::shared_ptr<Recording> file)
+      : inner_(std::move(inner)), file_(std::move(file)) {}
+  uint32_t ticks() override {
     uint32_t t = inner_->ticks();
-    recordFile->clock_reading(t);
+    file_->clock_reading(t);
     return t;
   }
   void delay(uint32_t ms) override { inner_->delay(ms); }
@@ -114,147 +139,221 @@ class RecordingClock : public Clock {
 
  private:
   std::unique_ptr<Clock> inner_;
+  std::shared_ptr<Recording> file_;
 };
 
 class RecordingInput : public InputBackend {
  public:
-  explicit RecordingInput(std::unique_ptr<InputBackend> inner) : inner_(std::move(inner)) {}
+  RecordingInput(std::unique_ptr<InputBackend> inner, std::shared_ptr<Recording> file)
+      : inner_(std::move(inner)), file_(std::move(file)) {}
   bool poll(Event& out) override {
     bool got = inner_->poll(out);
-    recordFile->line(got ? "P 1 " + encode_event(out) : "P 0");
+    file_->line(got ? "P 1 " + encode_event(out) : "P 0");
     return got;
   }
   bool wait(Event& out, int timeoutMs) override {
     bool got = inner_->wait(out, timeoutMs);
-    recordFile->line(got ? "W 1 " + encode_event(out) : "W 0");
+    file_->line(got ? "W 1 " + encode_event(out) : "W 0");
     return got;
   }
   void discard_pending() override {
     inner_->discard_pending();
-    recordFile->line("D");
+    file_->line("D");
   }
   // Held keys only change when events are taken in, and every take is written, so only the
   // answers that differ from the last one need writing.
-  bool is_key_down(Key k) const override {
+  bool is_key_down(Key k) override {
     bool down = inner_->is_key_down(k);
     auto it = lastKeys_.find(k);
     if (it == lastKeys_.end() ? down : it->second != down) {
       lastKeys_[k] = down;
-      recordFile->line("K " + std::to_string(k) + " " + (down ? "1" : "0"));
+      file_->line("K " + std::to_string(k) + " " + (down ? "1" : "0"));
     }
     return down;
   }
-  Mod mod_state() const override {
+  Mod mod_state() override {
     Mod m = inner_->mod_state();
     if (m != lastMod_) {
       lastMod_ = m;
-      recordFile->line("M " + std::to_string(m));
+      file_->line("M " + std::to_string(m));
     }
     return m;
   }
 
  private:
   std::unique_ptr<InputBackend> inner_;
-  mutable std::unordered_map<Key, bool> lastKeys_;
-  mutable Mod lastMod_ = mod::None;
+  std::shared_ptr<Recording> file_;
+  std::unordered_map<Key, bool> lastKeys_;
+  Mod lastMod_ = mod::None;
 };
 
 // ---- replay -------------------------------------------------------------------------------
 
-[[noreturn]] void end_of_replay() {
-  std::cout << "End of the recorded session." << std::endl;
-  std::exit(0);
+// One line of the recorded input, read once when the replay starts so that playing it back
+// only moves along.
+struct InputStep {
+  char kind = 0;       // 'P' poll, 'W' wait, 'D' discard, 'K' held key, 'M' modifiers
+  bool usable = false;  // P/W: an event came and reads back; K/M: the fields read back
+  Event event;
+  Key key = key::Unknown;
+  bool down = false;
+  Mod mod = mod::None;
+};
+
+InputStep read_input_step(const std::string& line) {
+  InputStep step;
+  step.kind = line[0];
+  std::istringstream fields(line.size() > 2 ? line.substr(2) : std::string());
+  if (step.kind == 'P' || step.kind == 'W') {
+    if (line.size() < 5 || line[2] == '0') return step;
+    if (auto e = decode_event(line.substr(4))) {
+      step.event = std::move(*e);
+      step.usable = true;
+    }
+  } else if (step.kind == 'K') {
+    long long key = 0;
+    int down = 0;
+    step.usable = static_cast<bool>(fields >> key >> down);
+    step.key = static_cast<Key>(key);
+    step.down = down != 0;
+  } else if (step.kind == 'M') {
+    unsigned long mod = 0;
+    step.usable = static_cast<bool>(fields >> mod);
+    step.mod = static_cast<Mod>(mod);
+  }
+  return step;
 }
 
-struct ReplayData {
-  std::deque<std::pair<uint32_t, uint64_t>> clock;
-  std::deque<std::string> input;
-  std::deque<uint64_t> seeds;
-};
-
-ReplayData* replayData = nullptr;
-
-class ReplayClock : public Clock {
+class Replay : public Session {
  public:
-  uint32_t ticks() const override {
-    auto& runs = replayData->clock;
-    while (!runs.empty() && runs.front().second == 0) runs.pop_front();
-    if (runs.empty()) end_of_replay();
-    --runs.front().second;
-    return runs.front().first;
-  }
-  // The recorded readings already hold every wait: replay runs as fast as it can.
-  void delay(uint32_t) override {}
-  void wait(uint32_t) override {}
-};
-
-class ReplayInput : public InputBackend {
- public:
-  bool poll(Event& out) override { return take('P', out); }
-  bool wait(Event& out, int) override { return take('W', out); }
-  void discard_pending() override { next('D'); }
-  bool is_key_down(Key k) const override {
-    auto& lines = replayData->input;
-    if (!lines.empty() && lines.front()[0] == 'K') {
-      std::istringstream in(lines.front().substr(2));
-      long long key = 0;
-      int down = 0;
-      if (in >> key >> down && key == k) {
-        keys_[k] = down != 0;
-        lines.pop_front();
+  bool replaying() const override { return true; }
+  void stop() override { ended_ = true; }
+  bool read(std::istream& in) {
+    std::string line;
+    if (!std::getline(in, line) || line != recording_header()) return false;
+    while (std::getline(in, line)) {
+      if (line.empty()) continue;
+      if (line[0] == 'C') {
+        std::istringstream fields(line.substr(1));
+        uint64_t value = 0, count = 0;
+        if (fields >> value >> count) clock_.emplace_back(static_cast<uint32_t>(value), count);
+      } else if (line[0] == 'S') {
+        seeds_.push_back(std::strtoull(line.c_str() + 1, nullptr, 10));
+      } else {
+        input_.push_back(read_input_step(line));
       }
+    }
+    return true;
+  }
+
+  uint32_t next_reading() {
+    if (ended_) return lastReading_;
+    while (nextRun_ < clock_.size() && clock_[nextRun_].second == 0) ++nextRun_;
+    if (nextRun_ == clock_.size()) end(0, "End of the recorded session.");
+    --clock_[nextRun_].second;
+    lastReading_ = clock_[nextRun_].first;
+    return lastReading_;
+  }
+
+  std::optional<uint64_t> next_seed() {
+    if (nextSeed_ == seeds_.size()) return std::nullopt;
+    return seeds_[nextSeed_++];
+  }
+
+  // The next event taken of `kind` ('P' or 'W'); false when none came then.
+  bool take(char kind, Event& out) {
+    if (ended_) return false;
+    InputStep& step = next(kind);
+    if (!step.usable) return false;
+    out = std::move(step.event);
+    return true;
+  }
+  void discard() {
+    if (!ended_) next('D');
+  }
+  bool key_down(Key k) {
+    if (InputStep* step = peek('K'); step && step->usable && step->key == k) {
+      keys_[k] = step->down;
+      ++nextInput_;
     }
     auto it = keys_.find(k);
     return it != keys_.end() && it->second;
   }
-  Mod mod_state() const override {
-    auto& lines = replayData->input;
-    if (!lines.empty() && lines.front()[0] == 'M') {
-      mod_ = static_cast<Mod>(std::stoul(lines.front().substr(2)));
-      lines.pop_front();
+  Mod mods() {
+    if (InputStep* step = peek('M')) {
+      if (step->usable) mod_ = step->mod;
+      ++nextInput_;
     }
     return mod_;
   }
 
  private:
+  InputStep* peek(char kind) {
+    if (ended_ || nextInput_ == input_.size() || input_[nextInput_].kind != kind) return nullptr;
+    return &input_[nextInput_];
+  }
   // Held-key and modifier lines that nobody asked about before the next take are applied first.
-  void skip_state_lines() const {
-    auto& lines = replayData->input;
-    while (!lines.empty() && (lines.front()[0] == 'K' || lines.front()[0] == 'M')) {
-      if (lines.front()[0] == 'M') {
-        mod_ = static_cast<Mod>(std::stoul(lines.front().substr(2)));
+  void apply_state_steps() {
+    for (; nextInput_ < input_.size(); ++nextInput_) {
+      const InputStep& step = input_[nextInput_];
+      if (step.kind == 'M') {
+        if (step.usable) mod_ = step.mod;
+      } else if (step.kind == 'K') {
+        if (step.usable) keys_[step.key] = step.down;
       } else {
-        std::istringstream in(lines.front().substr(2));
-        long long key = 0;
-        int down = 0;
-        if (in >> key >> down) keys_[static_cast<Key>(key)] = down != 0;
+        break;
       }
-      lines.pop_front();
     }
   }
-  std::string next(char kind) {
-    skip_state_lines();
-    auto& lines = replayData->input;
-    if (lines.empty()) end_of_replay();
-    std::string line = lines.front();
-    lines.pop_front();
-    if (line[0] != kind) {
-      std::cout << "The recorded session went its own way here; stopping the replay." << std::endl;
-      std::exit(1);
-    }
-    return line;
+  InputStep& next(char kind) {
+    apply_state_steps();
+    if (nextInput_ == input_.size()) end(0, "End of the recorded session.");
+    InputStep& step = input_[nextInput_++];
+    if (step.kind != kind) end(1, "The recorded session went its own way here; stopping the replay.");
+    return step;
   }
-  bool take(char kind, Event& out) {
-    std::string line = next(kind);
-    if (line.size() < 3 || line[2] == '0') return false;
-    auto e = decode_event(line.substr(4));
-    if (!e) return false;
-    out = *e;
-    return true;
+  // Once the end is thrown the replay answers as if nothing more happens, so that whatever still
+  // reads the clock or the keys on the way out does not end the game a second time.
+  [[noreturn]] void end(int status, const char* message) {
+    ended_ = true;
+    throw ReplayEnded{status, message};
   }
 
-  mutable std::unordered_map<Key, bool> keys_;
-  mutable Mod mod_ = mod::None;
+  std::vector<std::pair<uint32_t, uint64_t>> clock_;
+  std::vector<InputStep> input_;
+  std::vector<uint64_t> seeds_;
+  size_t nextRun_ = 0;
+  size_t nextInput_ = 0;
+  size_t nextSeed_ = 0;
+  uint32_t lastReading_ = 0;
+  bool ended_ = false;
+  std::unordered_map<Key, bool> keys_;
+  Mod mod_ = mod::None;
+};
+
+class ReplayClock : public Clock {
+ public:
+  explicit ReplayClock(std::shared_ptr<Replay> data) : data_(std::move(data)) {}
+  uint32_t ticks() override { return data_->next_reading(); }
+  // The recorded readings already hold every wait: replay runs as fast as it can.
+  void delay(uint32_t) override {}
+  void wait(uint32_t) override {}
+
+ private:
+  std::shared_ptr<Replay> data_;
+};
+
+class ReplayInput : public InputBackend {
+ public:
+  explicit ReplayInput(std::shared_ptr<Replay> data) : data_(std::move(data)) {}
+  bool poll(Event& out) override { return data_->take('P', out); }
+  bool wait(Event& out, int) override { return data_->take('W', out); }
+  void discard_pending() override { data_->discard(); }
+  bool is_key_down(Key k) override { return data_->key_down(k); }
+  Mod mod_state() override { return data_->mods(); }
+
+ private:
+  std::shared_ptr<Replay> data_;
 };
 
 std::string env_name(const std::string& title, const char* suffix) {
@@ -292,38 +391,39 @@ std::optional<Event> decode_event(const std::string& text) {
   return e;
 }
 
-bool recording_active() { return recordFile != nullptr; }
-bool replay_active() { return replayData != nullptr; }
+bool recording_active() {
+  const auto& session = run_state().session;
+  return session && !session->replaying();
+}
+
+bool replay_active() {
+  const auto& session = run_state().session;
+  return session && session->replaying();
+}
 
 void stop_session() {
-  finish_recording();
-  delete recordFile;
-  recordFile = nullptr;
-  delete replayData;
-  replayData = nullptr;
+  if (auto& session = run_state().session) session->stop();
+  run_state().session.reset();
   Random::get_instance().onFreshSeed = nullptr;
   Random::get_instance().freshSeedSource = nullptr;
 }
 
 void finish_recording() {
-  if (recordFile) recordFile->finish();
+  if (recording_active()) run_state().session->finish();
 }
 
 bool start_recording(const std::string& path, std::string& error, std::unique_ptr<Clock> innerClock) {
-  auto file = std::make_unique<RecordFile>();
+  auto file = std::make_shared<Recording>();
   if (!file->open(path)) {
     error = "cannot write " + path;
     return false;
   }
-  recordFile = file.release();
-  static bool exitHook = false;
-  if (!exitHook) std::atexit(finish_recording);
-  exitHook = true;
-  set_clock(std::make_unique<RecordingClock>(innerClock ? std::move(innerClock) : make_real_clock()));
+  run_state().session = file;
+  set_clock(std::make_unique<RecordingClock>(innerClock ? std::move(innerClock) : make_real_clock(), file));
   Input& input = Input::get_instance();
   std::unique_ptr<InputBackend> inner = input.has_backend() ? input.release_backend() : make_sdl_input();
-  input.set_backend(std::make_unique<RecordingInput>(std::move(inner)));
-  Random::get_instance().onFreshSeed = [](uint64_t value) { recordFile->line("S " + std::to_string(value)); };
+  input.set_backend(std::make_unique<RecordingInput>(std::move(inner), file));
+  Random::get_instance().onFreshSeed = [file](uint64_t value) { file->line("S " + std::to_string(value)); };
   return true;
 }
 
@@ -333,33 +433,15 @@ bool start_replay(const std::string& path, std::string& error) {
     error = "cannot read " + path + ": " + std::strerror(errno);
     return false;
   }
-  std::string line;
-  if (!std::getline(in, line) || line != header) {
+  auto data = std::make_shared<Replay>();
+  if (!data->read(in)) {
     error = path + " is not a recorded session";
     return false;
   }
-  auto data = std::make_unique<ReplayData>();
-  while (std::getline(in, line)) {
-    if (line.empty()) continue;
-    if (line[0] == 'C') {
-      std::istringstream fields(line.substr(1));
-      uint64_t value = 0, count = 0;
-      if (fields >> value >> count) data->clock.emplace_back(static_cast<uint32_t>(value), count);
-    } else if (line[0] == 'S') {
-      data->seeds.push_back(std::strtoull(line.c_str() + 1, nullptr, 10));
-    } else {
-      data->input.push_back(line);
-    }
-  }
-  replayData = data.release();
-  set_clock(std::make_unique<ReplayClock>());
-  Input::get_instance().set_backend(std::make_unique<ReplayInput>());
-  Random::get_instance().freshSeedSource = []() -> std::optional<uint64_t> {
-    if (replayData->seeds.empty()) return std::nullopt;
-    uint64_t value = replayData->seeds.front();
-    replayData->seeds.pop_front();
-    return value;
-  };
+  run_state().session = data;
+  set_clock(std::make_unique<ReplayClock>(data));
+  Input::get_instance().set_backend(std::make_unique<ReplayInput>(data));
+  Random::get_instance().freshSeedSource = [data] { return data->next_seed(); };
   return true;
 }
 

@@ -6,6 +6,11 @@
 //
 // The clock and the input are kept as two separate streams: the game asks each of them the same
 // questions in the same order when it gets the same answers, so each stream replays on its own.
+//
+// One session at a time, kept in the run-wide state (run_state.hpp) and shared by the clock, the
+// input and the seed hooks it installs. A replay ends the game by throwing ReplayEnded (exits.hpp)
+// when the recording runs out, or when the game asks for something the recording does not hold
+// next; from then on the replayed clock stands still and no more input comes.
 #pragma once
 
 #include <cstdint>
@@ -18,9 +23,6 @@
 
 namespace brannock {
 
-class SessionRecorder;
-class SessionReplay;
-
 // Wraps the real clock and input so that everything they answer is written to `path`.
 // Returns false with a reason when the file cannot be written.
 // `innerClock` is the clock to record (the real one unless given); the input recorded is the
@@ -28,10 +30,11 @@ class SessionReplay;
 bool start_recording(const std::string& path, std::string& error, std::unique_ptr<Clock> innerClock = nullptr);
 // Installs the recorded clock and input from `path`. False with a reason when unreadable.
 bool start_replay(const std::string& path, std::string& error);
-// Writes what is still buffered (called at exit as well).
+// Writes what is still buffered (a recording also finishes itself when it ends, at exit too).
 void finish_recording();
 bool replay_active();
-// Ends recording or replay and forgets them (the clock and input stay as they are).
+// Ends recording or replay and forgets them. The clock and input stay as they are, but read and
+// write no file any more: a replayed clock stands still and its input has no more events.
 void stop_session();
 bool recording_active();
 

@@ -115,8 +115,6 @@ std::optional<std::string> ask_player_name() { return get_input("New high score!
 void congratulate(const std::string& text, Speech& speech) {
   try {
     messagebox(text);
-  } catch (const ScriptExhausted&) {
-    throw;
   } catch (const std::exception&) {
     speech.speak(text);
   }

@@ -14,6 +14,7 @@
 #include <iostream>
 
 #include "libbrannock/mixer.hpp"
+#include "libbrannock/run_state.hpp"
 #include "libbrannock/stop_signals.hpp"
 
 namespace fs = std::filesystem;
@@ -22,20 +23,13 @@ namespace brannock {
 
 // ---- clock ------------------------------------------------------------------------------
 
-namespace {
-std::unique_ptr<Clock>& clock_slot() {
-  static std::unique_ptr<Clock> slot;
-  return slot;
-}
-}  // namespace
-
 Clock& clock() {
-  auto& slot = clock_slot();
+  auto& slot = run_state().clock;
   if (!slot) slot = make_real_clock();
   return *slot;
 }
 
-void set_clock(std::unique_ptr<Clock> c) { clock_slot() = std::move(c); }
+void set_clock(std::unique_ptr<Clock> c) { run_state().clock = std::move(c); }
 
 uint32_t get_ticks() { return clock().ticks(); }
 void delay(uint32_t milliseconds) { clock().delay(milliseconds); }

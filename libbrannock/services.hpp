@@ -22,29 +22,12 @@ namespace brannock {
 class Clock {
  public:
   virtual ~Clock() = default;
-  virtual uint32_t ticks() const = 0;     // whole ms since start-up
+  // Whole ms since start-up. Not const: a clock that plays a recording back moves on with each read.
+  virtual uint32_t ticks() = 0;
   virtual void delay(uint32_t ms) = 0;    // precise wait (busy)
   virtual void wait(uint32_t ms) = 0;     // sleep
-  virtual void advance_to(uint32_t) {}    // a manual clock jumps forward; a real one ignores it
+  virtual void advance_to(uint32_t) {}    // a test's clock jumps forward; a real one ignores it
   virtual bool is_manual() const { return false; }
-};
-
-// A clock that moves only when told: by the test, or by the code's own waits.
-class ManualClock : public Clock {
- public:
-  explicit ManualClock(uint32_t start = 0) : now_(start) {}
-  uint32_t ticks() const override { return now_; }
-  void delay(uint32_t ms) override { now_ += ms; }
-  void wait(uint32_t ms) override { now_ += ms; }
-  void advance(uint32_t ms) { now_ += ms; }
-  void advance_to(uint32_t tick) override {
-    if (tick > now_) now_ = tick;
-  }
-  void set(uint32_t tick) { now_ = tick; }
-  bool is_manual() const override { return true; }
-
- private:
-  uint32_t now_;
 };
 
 // The clock in force. Defaults to the real one (SDL's tick count).

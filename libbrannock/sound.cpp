@@ -11,6 +11,7 @@
 #include "libbrannock/clip_decoder.hpp"
 #include "libbrannock/input.hpp"
 #include "libbrannock/positional.hpp"
+#include "libbrannock/run_state.hpp"
 #include "libbrannock/services.hpp"
 
 namespace fs = std::filesystem;
@@ -153,7 +154,7 @@ namespace {
 
 // Compiled patterns are kept: the same few prefixes are asked for again and again.
 const std::regex* compiled_pattern(const std::string& pattern) {
-  static std::map<std::string, std::optional<std::regex>> cache;
+  auto& cache = run_state().compiledPatterns;
   auto it = cache.find(pattern);
   if (it == cache.end()) {
     std::optional<std::regex> re;

@@ -21,13 +21,6 @@ const char* priority_name(Priority p) {
   }
 }
 
-std::vector<std::string> RecordingSpeech::texts() const {
-  std::vector<std::string> out;
-  out.reserve(messages.size());
-  for (const auto& m : messages) out.push_back(m.text);
-  return out;
-}
-
 std::string trim(const std::string& text) {
   const char* ws = " \t\n\r\f\v";
   auto b = text.find_first_not_of(ws);

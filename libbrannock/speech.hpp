@@ -31,23 +31,11 @@ class SpeechProvider {
   virtual bool upkeep() { return false; }
 };
 
-// Keeps every message with its interrupt flag and priority, for tests.
-class RecordingSpeech : public SpeechProvider {
+// Takes every message and says nothing: for tools that build levels without a player to hear them.
+class SilentSpeech : public SpeechProvider {
  public:
-  struct Message {
-    std::string text;
-    bool interrupt = true;
-    Priority priority = Priority::Normal;
-  };
-  bool speak(const std::string& text, bool interrupt, Priority priority) override {
-    messages.push_back({text, interrupt, priority});
-    return true;
-  }
-  const char* name() const override { return "recorder"; }
-  std::vector<std::string> texts() const;
-  std::string last() const { return messages.empty() ? std::string() : messages.back().text; }
-  void clear() { messages.clear(); }
-  std::vector<Message> messages;
+  bool speak(const std::string&, bool, Priority) override { return true; }
+  const char* name() const override { return "silent"; }
 };
 
 // The real providers, in the order they are tried.

@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <memory>
 
+#include "libbrannock/run_state.hpp"
 #include "libbrannock/speech.hpp"
 
 namespace brannock {
@@ -75,7 +76,7 @@ std::unique_ptr<SpeechProvider> make_dispatcher_provider() {
   // libspeechd honours SPEECHD_ADDRESS and starts the server itself when it may.
   char* error = nullptr;
   SPDConnection* connection =
-      spd_open2("mirkhallow", "main", nullptr, SPD_MODE_THREADED, nullptr, 1, &error);
+      spd_open2(game_name().c_str(), "main", nullptr, SPD_MODE_THREADED, nullptr, 1, &error);
   if (error) free(error);
   if (!connection) return nullptr;
   return std::make_unique<DispatcherProvider>(connection);

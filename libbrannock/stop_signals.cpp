@@ -7,6 +7,7 @@
 #include <string>
 
 #include "libbrannock/menu.hpp"
+#include "libbrannock/run_state.hpp"
 
 namespace brannock {
 
@@ -19,7 +20,6 @@ constexpr int stopSignalCount = sizeof stopSignals / sizeof stopSignals[0];
 std::atomic<int> receivedSignal{0};
 static_assert(std::atomic<int>::is_always_lock_free);
 // Only ever touched on the game's thread.
-bool gameEnding = false;
 bool installed = false;
 struct sigaction previous[stopSignalCount];
 
@@ -56,12 +56,15 @@ void install_stop_signals() {
 }
 
 void restore_stop_signals() {
-  if (!installed) return;
-  for (int i = 0; i < stopSignalCount; ++i) sigaction(stopSignals[i], &previous[i], nullptr);
-  installed = false;
+  if (installed) {
+    for (int i = 0; i < stopSignalCount; ++i) sigaction(stopSignals[i], &previous[i], nullptr);
+    installed = false;
+  }
+  // Without our handlers nothing acts on a signal they noted: a later install starts clean.
+  receivedSignal = 0;
 }
 
-int pending_stop_signal() { return gameEnding ? 0 : receivedSignal.load(); }
+int pending_stop_signal() { return run_state().gameEnding ? 0 : receivedSignal.load(); }
 
 void end_game_if_stop_requested() {
   const int signal = pending_stop_signal();
@@ -70,12 +73,6 @@ void end_game_if_stop_requested() {
   exit_game_fading_music();
 }
 
-void mark_game_ending() { gameEnding = true; }
-
-void reset_stop_signals_for_tests() {
-  restore_stop_signals();
-  receivedSignal = 0;
-  gameEnding = false;
-}
+void mark_game_ending() { run_state().gameEnding = true; }
 
 }  // namespace brannock

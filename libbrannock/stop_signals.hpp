@@ -14,7 +14,8 @@ namespace brannock {
 // Takes SIGINT, SIGTERM and SIGHUP over; the handlers in place before are kept for
 // restore_stop_signals. Installing twice keeps the first ones.
 void install_stop_signals();
-// Puts back the handlers that were in place before install_stop_signals.
+// Puts back the handlers that were in place before install_stop_signals, and forgets a signal
+// they noted.
 void restore_stop_signals();
 
 // The signal asking the game to stop, when one came and the game is not already ending; else 0.
@@ -24,8 +25,5 @@ void end_game_if_stop_requested();
 
 // exit_game is under way: stop signals no longer start another way out.
 void mark_game_ending();
-
-// Tests: handlers restored, no signal noted, the game not ending.
-void reset_stop_signals_for_tests();
 
 }  // namespace brannock

@@ -6,6 +6,7 @@
 #include "libbrannock/display.hpp"
 #include "libbrannock/input.hpp"
 #include "libbrannock/mixer.hpp"
+#include "libbrannock/run_state.hpp"
 #include "libbrannock/services.hpp"
 #include "libbrannock/speech.hpp"
 
@@ -123,10 +124,10 @@ const char* const usageMessage =
 const char* const endOfText = "End of text.";
 const char* const clipboardFailed = "Failed to copy the text to the clipboard.";
 
-bool usageGiven = false;
-ClipboardFunction clipboard;
-
-bool copy_text(const std::string& text) { return clipboard ? clipboard(text) : copy_to_clipboard(text); }
+bool copy_text(const std::string& text) {
+  const ClipboardFunction& copy = run_state().clipboard;
+  return copy ? copy(text) : copy_to_clipboard(text);
+}
 
 // After a key press has been handled, whatever piled up meanwhile is dropped, so a burst of
 // presses cannot run ahead of the speech.
@@ -150,7 +151,7 @@ class TextViewer {
  public:
   TextViewer(const std::vector<std::string>& text, const TextViewOptions& options)
       : text_(text), discardFirst_(options.discardFirst) {
-    bool& given = options.usageGiven ? *options.usageGiven : usageGiven;
+    bool& given = options.usageGiven ? *options.usageGiven : run_state().textViewerUsageGiven;
     if (!given) {
       entries_.push_back(usageMessage);
       given = true;
@@ -386,10 +387,8 @@ bool check_for_exit() {
   return escape;
 }
 
-void set_clipboard_function(ClipboardFunction copy) { clipboard = std::move(copy); }
+void set_clipboard_function(ClipboardFunction copy) { run_state().clipboard = std::move(copy); }
 
-bool text_viewer_usage_given() { return usageGiven; }
-
-void reset_text_viewer_usage_for_tests() { usageGiven = false; }
+bool text_viewer_usage_given() { return run_state().textViewerUsageGiven; }
 
 }  // namespace brannock

@@ -42,8 +42,7 @@ std::vector<std::string> split_characters(const std::string& text);
 using ClipboardFunction = std::function<bool(const std::string&)>;
 void set_clipboard_function(ClipboardFunction copy);
 
-// The viewer's usage message is given once per run; tests start each case from a fresh run.
+// The viewer's usage message is given once per run.
 bool text_viewer_usage_given();
-void reset_text_viewer_usage_for_tests();
 
 }  // namespace brannock

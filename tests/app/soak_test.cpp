@@ -70,8 +70,8 @@ class RandomPlayer : public brannock::InputBackend {
   }
 
   void discard_pending() override {}
-  bool is_key_down(brannock::Key k) const override { return std::count(held_.begin(), held_.end(), k) != 0; }
-  brannock::Mod mod_state() const override { return brannock::mod::None; }
+  bool is_key_down(brannock::Key k) override { return std::count(held_.begin(), held_.end(), k) != 0; }
+  brannock::Mod mod_state() override { return brannock::mod::None; }
 
   uint64_t frames() const { return frames_; }
   // The live heap as each wave began, by wave.

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
 
 #include "libbrannock/replay.hpp"
 #include "support/headless_test.hpp"
@@ -39,6 +42,20 @@ void play_session() {
 class ReplayTest : public HeadlessTest {
  protected:
   void TearDown() override { stop_session(); }
+
+  // A short session recorded from `keys` (the manual clock standing in for real time); its file.
+  fs::path record(const std::function<void(ScriptedInput&)>& keys) {
+    fs::path file = fs::temp_directory_path() / ("mirk-session-" + std::to_string(::getpid()) + ".rec");
+    keys(script());
+    auto* manual = new ManualClock(0);
+    script().use_clock(manual);
+    std::string error;
+    EXPECT_TRUE(start_recording(file.string(), error, std::unique_ptr<Clock>(manual))) << error;
+    play_session();
+    stop_session();
+    fw->reset();
+    return file;
+  }
 };
 
 TEST_F(ReplayTest, ReplayedSessionSaysTheSameThingsInTheSameOrder) {
@@ -63,6 +80,65 @@ TEST_F(ReplayTest, ReplayedSessionSaysTheSameThingsInTheSameOrder) {
   ASSERT_TRUE(start_replay(file.string(), error)) << error;
   play_session();
   EXPECT_EQ(spoken().texts(), recorded);
+  fs::remove(file);
+}
+
+// A replay ends the game as an exit of its own, never by ending the process: when the recording
+// runs out (status 0), and when the game asks for something the recording does not hold next
+// (status 1). From then on the replayed clock stands still, so nothing on the way out ends it twice.
+TEST_F(ReplayTest, ReplayEndsAsAnExitWithItsStatus) {
+  struct Case {
+    const char* name;
+    std::function<void()> game;
+    int status;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"played to the end and past it",
+       [] {
+         play_session();
+         for (;;) get_ticks();
+       },
+       0, "End of the recorded session."},
+      {"a wait where the recording polled",
+       [] {
+         Event e;
+         wait_event(e);
+       },
+       1, "The recorded session went its own way here; stopping the replay."},
+  };
+  fs::path file = record([](ScriptedInput& keys) { keys.pause(50).press(key::A).pause(20).press(key::Escape); });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fw->reset();
+    std::string error;
+    ASSERT_TRUE(start_replay(file.string(), error)) << error;
+    try {
+      c.game();
+      ADD_FAILURE() << "the replay never ended";
+    } catch (const ReplayEnded& end) {
+      EXPECT_EQ(end.status, c.status);
+      EXPECT_STREQ(end.message, c.message);
+    }
+    const uint32_t stoodAt = get_ticks();
+    EXPECT_EQ(get_ticks(), stoodAt);
+    Event e;
+    EXPECT_FALSE(poll_event(e));
+  }
+  fs::remove(file);
+}
+
+// A recording names the game that made it: another game's file is refused, not played.
+TEST_F(ReplayTest, AnotherGamesRecordingIsRefused) {
+  fs::path file = record([](ScriptedInput& keys) { keys.press(key::Escape); });
+  std::ifstream in(file);
+  std::string header, rest((std::istreambuf_iterator<char>(std::getline(in, header))), std::istreambuf_iterator<char>());
+  in.close();
+  EXPECT_EQ(header, game_folder_name(mirk::gameTitle) + "-recording 1");
+  std::ofstream(file) << "othergame-recording 1\n" << rest;
+  std::string error;
+  EXPECT_FALSE(start_replay(file.string(), error));
+  EXPECT_NE(error.find("is not a recorded session"), std::string::npos) << error;
   fs::remove(file);
 }
 

@@ -71,7 +71,7 @@ TEST_F(StopSignalTest, EveryWaitingScreenEndsInOrder) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    fw = &Headless::start();  // a fresh framework for each screen, handlers included
+    fw = &Headless::start(mirk::gameTitle);  // a fresh framework for each screen, handlers included
     install_stop_signals();
     std::string printed = ended_by_signal(c.signal, c.keys, c.screen);
     const std::string name = c.signal == SIGINT ? "SIGINT" : c.signal == SIGTERM ? "SIGTERM" : "SIGHUP";

@@ -4,11 +4,12 @@
 
 #include <gtest/gtest.h>
 
-#include "libbrannock/framework.hpp"
+#include "app/game_title.hpp"
+#include "libbrannock/testing.hpp"
 
 class HeadlessTest : public ::testing::Test {
  protected:
-  void SetUp() override { fw = &brannock::Headless::start(); }
+  void SetUp() override { fw = &brannock::Headless::start(mirk::gameTitle); }
 
   brannock::ManualClock& clock() { return fw->clock(); }
   brannock::ScriptedInput& script() { return fw->input(); }

@@ -5,7 +5,7 @@
 
 #include <signal.h>
 
-#include "libbrannock/input.hpp"
+#include "libbrannock/testing.hpp"
 
 // The player's script, then the system's signal while the screen waits for more, as a backend
 // that notices a signal gives up waiting.

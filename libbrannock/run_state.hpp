@@ -1,0 +1,40 @@
+// Everything the framework keeps for the whole run, in one object: the title the application
+// gave, the clock in force, a recording or replay under way, the hints given once per run, the
+// hooks that stand in for the browser and the clipboard, and the compiled sound-key patterns.
+// Starting a fresh run (as each test does) replaces the object whole, so nothing added here can
+// be left over from the run before.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <regex>
+#include <string>
+
+#include "libbrannock/menu.hpp"
+#include "libbrannock/services.hpp"
+#include "libbrannock/textview.hpp"
+
+namespace brannock {
+
+class Session;
+
+struct RunState {
+  std::string gameTitle;             // as the application gave it at start-up
+  std::unique_ptr<Clock> clock;      // null until first read: then the real clock
+  std::shared_ptr<Session> session;  // the recording or replay under way, if any
+  bool dialogHintGiven = false;
+  bool textViewerUsageGiven = false;
+  bool gameEnding = false;           // exit_game is under way
+  UrlOpener urlOpener;               // empty: the desktop's web browser
+  ClipboardFunction clipboard;       // empty: the system clipboard
+  std::map<std::string, std::optional<std::regex>> compiledPatterns;
+};
+
+RunState& run_state();
+
+// The title as a name for files, folders and connections: the title's folder name, or "game"
+// when the application gave none.
+std::string game_name();
+
+}  // namespace brannock
