@@ -18,13 +18,8 @@ bool invulnerable(const Player& player) { return player.isInvincible || player._
 
 // ---- Pumpkin -------------------------------------------------------------------------------
 
-Pumpkin::Pumpkin(double startX, bool high, int dir, int playerMaxHealth, nlohmann::json overrides)
-    : x(startX),
-      isHigh(high),
-      direction(dir),
-      damage(playerMaxHealth / 2),
-      soundOverrides(std::move(overrides)),
-      launchX(startX) {
+Pumpkin::Pumpkin(double startX, bool high, int dir, int playerMaxHealth, const nlohmann::json& soundOverrides)
+    : x(startX), isHigh(high), direction(dir), damage(playerMaxHealth / 2), launchX(startX) {
   // Told apart by ear: the pumpkin to jump over sounds low. A pack may give either kind its own clip.
   const char* defaultKey = isHigh ? "pumpkin_low" : "pumpkin_high";
   soundName = defaultKey;
@@ -99,8 +94,7 @@ void Catapult::update(uint32_t currentTime, Player& player) {
   // A launched shot leaves even when the player has walked out of range meanwhile.
   if (pendingPumpkin && ticks_since(currentTime, pumpkinLaunchTime) >= 0) {
     PendingPumpkin& shot = *pendingPumpkin;
-    activePumpkins.emplace_back(xPos, shot.isHigh, shot.direction, shot.playerMaxHealth,
-                                std::move(shot.soundOverrides));
+    activePumpkins.emplace_back(xPos, shot.isHigh, shot.direction, shot.playerMaxHealth, soundOverrides);
     pendingPumpkin.reset();
   }
 
@@ -117,7 +111,6 @@ void Catapult::fire(uint32_t currentTime, const Player& player) {
       .isHigh = brannock::randint(0, 1) == 1,
       .direction = player.xPos > xPos ? 1 : -1,
       .playerMaxHealth = player.get_max_health(),
-      .soundOverrides = soundOverrides,
   };
   pumpkinLaunchTime = currentTime + launchDelay;
 }

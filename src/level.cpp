@@ -72,6 +72,9 @@ Level::Level(const LevelRecord& record, const brannock::SoundBank& bank, Player&
   objects.push_back(std::make_unique<Object>(XRange{rightBoundary, rightBoundary}, 0.0, "end_of_level"));
   for (const ObjectRecord& object : record.objects) build_object(object);
 
+  index_new_objects();
+  index_new_enemies(0);
+  projectiles.reserve(32);  // room for a busy fight, so a throw in play asks for none
   player.stats.update_stat("Enemies remaining", static_cast<long long>(enemies.size()));
   const auto coffins = std::count_if(objects.begin(), objects.end(),
                                      [](const auto& obj) { return obj->kind == ObjectKind::Coffin; });
@@ -118,12 +121,11 @@ std::optional<std::string> Level::draw_grave_item(const ObjectRecord& record) co
 }
 
 // A plain object sounding like a grave keeps webs 3 units away; real graves do not.
-bool Level::web_may_stand_at(double x) const {
-  for (const auto& obj : objects) {
-    if (obj->originalSoundName == "grave" && obj->kind != ObjectKind::Grave && std::fabs(obj->xPos - x) < 3.0)
-      return false;
-  }
-  return true;
+bool Level::web_may_stand_at(double x) {
+  gather_objects(x, x);
+  return std::none_of(nearObjects_.begin(), nearObjects_.end(), [x](const Object* obj) {
+    return obj->originalSoundName == "grave" && obj->kind != ObjectKind::Grave && std::fabs(obj->xPos - x) < 3.0;
+  });
 }
 
 void Level::build_object(const ObjectRecord& rec) {

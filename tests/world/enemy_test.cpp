@@ -158,6 +158,7 @@ TEST_F(HazardTest, PatrolWalksItsRangeAndAPointRangeStaysPut) {
   bool turnedAtEnd = false;
   for (int i = 0; i < 200; ++i) {
     frame();
+    level->catch_up_far_enemies();  // both walk far from the player
     turnedAtEnd = turnedAtEnd || (!walker.movingRight && walker.xPos >= 11);
     lowest = std::min(lowest, still.xPos);
     highest = std::max(highest, still.xPos);
