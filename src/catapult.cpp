@@ -12,6 +12,8 @@ namespace mirk {
 
 namespace {
 
+const std::string playerHurtSound = "player_takes_damage";  // made once: a hit asks for no memory
+
 bool invulnerable(const Player& player) { return player.isInvincible || player._godMode.value_or(false); }
 
 }  // namespace
@@ -67,6 +69,7 @@ Catapult::Catapult(double x, double y, SharedBank bank, double interval, double 
       sounds(std::move(bank)),
       fireInterval(interval),
       firingRange(range) {
+  activePumpkins.reserve(4);  // a launch in play asks for no memory until several are in flight
   if (!(fireInterval > 0)) {
     std::cout << "Catapult at " << x << ": fireInterval " << interval << " is not above 0; using "
               << defaultFireInterval << " ms" << std::endl;
@@ -128,7 +131,7 @@ void Catapult::update_pumpkins(Player& player) {
       pumpkin.stop_sound(*sounds, player.xPos);
       pumpkin.isActive = false;
       stays = false;
-      if (!invulnerable(player)) brannock::play_sound(*sounds, "player_takes_damage");
+      if (!invulnerable(player)) brannock::play_sound(*sounds, playerHurtSound);
     }
     if (!stays) continue;
     if (kept != i) activePumpkins[kept] = std::move(activePumpkins[i]);

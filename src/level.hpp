@@ -94,6 +94,7 @@ class Level {
 
  private:
   // construction (level.cpp)
+  void reserve_room_for(const LevelRecord& record);
   void show_introduction(const LevelRecord& record);
   void start_ambience(const std::optional<std::string>& ambience);
   void build_object(const ObjectRecord& record);

@@ -83,7 +83,7 @@ void Level::collect(Object& obj) {
   // To the nearest whole position, a half to the even neighbour (the default rounding mode).
   const auto position = static_cast<long long>(std::nearbyint(x));
   if (obj.was_collected_at(position)) return;
-  brannock::play_sound(sounds, "get_" + obj.soundName);
+  if (const brannock::ClipPtr& clip = obj.collect_clip(sounds)) brannock::play_sound(clip);
   obj.collect_at_position(position);
   player.collectedItems.push_back(obj.originalSoundName);
   player.stats.update_stat("Items collected");

@@ -60,6 +60,8 @@ void Level::index_object(Object& obj) {
   });
   objectPlaces_.add(obj.placeNumber, placed.from, placed.to);
   if (obj.originalSoundName == levelEndName) levelEnds_.push_back(obj.placeNumber);
+  // Taking it in play must not ask the bank (or for memory): its clip is found now.
+  if (obj.isCollectible) obj.collect_clip(sounds);
   keep_every_frame(obj);
 }
 

@@ -225,7 +225,8 @@ void Level::throw_projectile() {
     return;
   }
   projectiles.emplace_back(shot_type("", thrown->type), thrown->start_x, thrown->direction);
-  brannock::play_sound(sounds, "throw_jack_o_lantern");
+  static const std::string throwSound = "throw_jack_o_lantern";  // made once: a throw asks for no memory
+  brannock::play_sound(sounds, throwSound);
 }
 
 void Level::create_weapon_projectile(Player& thrower) {

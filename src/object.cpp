@@ -59,6 +59,11 @@ const brannock::ClipPtr& Object::sound_clip(const brannock::SoundBank& sounds) {
   return *soundClip_;
 }
 
+const brannock::ClipPtr& Object::collect_clip(const brannock::SoundBank& sounds) {
+  if (!collectClip_) collectClip_ = sounds.get("get_" + soundName);
+  return *collectClip_;
+}
+
 void Object::stop_sound() {
   if (channel) brannock::Mixer::get_instance().stop(channel);
   channel = {};

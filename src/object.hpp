@@ -55,6 +55,8 @@ class Object {
   // only: the frame starts the loop again from it whenever the loop has stopped, and must not ask
   // the bank each time. Ask only once the sound name is final (after the pack's overrides).
   const brannock::ClipPtr& sound_clip(const brannock::SoundBank& sounds);
+  // "get_{soundName}", heard when the player takes it; looked up the same way, once.
+  const brannock::ClipPtr& collect_clip(const brannock::SoundBank& sounds);
 
   ObjectKind kind = ObjectKind::Plain;
   XRange xRange;
@@ -85,6 +87,7 @@ class Object {
  private:
   size_t positions_to_collect() const;
   std::optional<brannock::ClipPtr> soundClip_;
+  std::optional<brannock::ClipPtr> collectClip_;
 
  protected:
   Object(ObjectKind objectKind, XRange x, double yPos, std::string soundName, bool isStatic, bool isCollectible,

@@ -271,5 +271,6 @@ TEST_F(HazardTest, EnemyNumbersThatAreNotAboveZeroTakeTheDefaults) {
   }
   player->xPos = 90;
   for (int i = 0; i < 10; ++i) frame();
+  level->catch_up_far_enemies();  // it walks far from the player
   EXPECT_GT(level->enemies[0]->xPos, 50.2);  // a living enemy that walks
 }
