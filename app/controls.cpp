@@ -154,6 +154,7 @@ std::string Mirkhallow::weapon_report() const {
 
 std::optional<std::string> Mirkhallow::get_closest_enemy_info() const {
   if (!currentLevel || !player) return std::nullopt;
+  currentLevel->catch_up_far_enemies();
   const Enemy* closest = nullptr;
   double best = std::numeric_limits<double>::infinity();
   for (const auto& enemy : currentLevel->enemies) {

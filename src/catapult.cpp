@@ -12,19 +12,16 @@ namespace mirk {
 
 namespace {
 
+const std::string playerHurtSound = "player_takes_damage";  // made once: a hit asks for no memory
+
 bool invulnerable(const Player& player) { return player.isInvincible || player._godMode.value_or(false); }
 
 }  // namespace
 
 // ---- Pumpkin -------------------------------------------------------------------------------
 
-Pumpkin::Pumpkin(double startX, bool high, int dir, int playerMaxHealth, nlohmann::json overrides)
-    : x(startX),
-      isHigh(high),
-      direction(dir),
-      damage(playerMaxHealth / 2),
-      soundOverrides(std::move(overrides)),
-      launchX(startX) {
+Pumpkin::Pumpkin(double startX, bool high, int dir, int playerMaxHealth, const nlohmann::json& soundOverrides)
+    : x(startX), isHigh(high), direction(dir), damage(playerMaxHealth / 2), launchX(startX) {
   // Told apart by ear: the pumpkin to jump over sounds low. A pack may give either kind its own clip.
   const char* defaultKey = isHigh ? "pumpkin_low" : "pumpkin_high";
   soundName = defaultKey;
@@ -72,6 +69,7 @@ Catapult::Catapult(double x, double y, SharedBank bank, double interval, double 
       sounds(std::move(bank)),
       fireInterval(interval),
       firingRange(range) {
+  activePumpkins.reserve(4);  // a launch in play asks for no memory until several are in flight
   if (!(fireInterval > 0)) {
     std::cout << "Catapult at " << x << ": fireInterval " << interval << " is not above 0; using "
               << defaultFireInterval << " ms" << std::endl;
@@ -99,8 +97,7 @@ void Catapult::update(uint32_t currentTime, Player& player) {
   // A launched shot leaves even when the player has walked out of range meanwhile.
   if (pendingPumpkin && ticks_since(currentTime, pumpkinLaunchTime) >= 0) {
     PendingPumpkin& shot = *pendingPumpkin;
-    activePumpkins.emplace_back(xPos, shot.isHigh, shot.direction, shot.playerMaxHealth,
-                                std::move(shot.soundOverrides));
+    activePumpkins.emplace_back(xPos, shot.isHigh, shot.direction, shot.playerMaxHealth, soundOverrides);
     pendingPumpkin.reset();
   }
 
@@ -117,7 +114,6 @@ void Catapult::fire(uint32_t currentTime, const Player& player) {
       .isHigh = brannock::randint(0, 1) == 1,
       .direction = player.xPos > xPos ? 1 : -1,
       .playerMaxHealth = player.get_max_health(),
-      .soundOverrides = soundOverrides,
   };
   pumpkinLaunchTime = currentTime + launchDelay;
 }
@@ -135,7 +131,7 @@ void Catapult::update_pumpkins(Player& player) {
       pumpkin.stop_sound(*sounds, player.xPos);
       pumpkin.isActive = false;
       stays = false;
-      if (!invulnerable(player)) brannock::play_sound(*sounds, "player_takes_damage");
+      if (!invulnerable(player)) brannock::play_sound(*sounds, playerHurtSound);
     }
     if (!stays) continue;
     if (kept != i) activePumpkins[kept] = std::move(activePumpkins[i]);

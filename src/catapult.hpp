@@ -20,7 +20,8 @@ class Player;
 struct Pumpkin {
   static constexpr double defaultSpeed = 0.15;  // units per frame: 9 units a second at 60 frames
 
-  Pumpkin(double x, bool isHigh, int direction, int playerMaxHealth, nlohmann::json soundOverrides);
+  // `soundOverrides` is the catapult's: read for the flight clip's name, not kept.
+  Pumpkin(double x, bool isHigh, int direction, int playerMaxHealth, const nlohmann::json& soundOverrides);
 
   // One frame of flight; false once the pumpkin is no longer in play.
   bool update(const brannock::SoundBank& sounds, double playerX);
@@ -36,7 +37,6 @@ struct Pumpkin {
   int damage;  // half the player's maximum health at the shot, rounded down
   brannock::Channel soundChannel;
   std::string soundName;
-  nlohmann::json soundOverrides;
 
  private:
   // The position is worked out from the launch point and the frames flown rather than summed step
@@ -51,7 +51,6 @@ struct PendingPumpkin {
   bool isHigh = false;
   int direction = 1;
   int playerMaxHealth = 10;
-  nlohmann::json soundOverrides = nlohmann::json::object();
 };
 
 class Catapult : public Object {
@@ -65,6 +64,9 @@ class Catapult : public Object {
 
   void update(uint32_t currentTime, Player& player);
   void fire(uint32_t currentTime, const Player& player);
+  // True while a shot waits or flies, or the player is in range: its frame then matters wherever
+  // the player is.
+  bool is_busy() const { return isFiring || pendingPumpkin || !activePumpkins.empty(); }
 
   SharedBank sounds;
   double fireInterval;  // ms

@@ -39,7 +39,7 @@ Enemy::Enemy(XRange xRange, double y, std::string type, SharedBank bank, Level& 
   xPos = xRange.from;  // an enemy walks from the left end of its range
   // A value that is not above 0 would leave the enemy dead from the start, flip its shield
   // every frame or call up a monster every frame: the record's mistake takes the default.
-  const EnemyOptions defaults;
+  static const EnemyOptions defaults;  // built once: it holds a record and text
   auto keep_positive = [&](double& value, double fallback, const char* what) {
     if (value > 0) return;
     std::cout << "Enemy " << enemyType << " at " << xRange.from << ": " << what << " " << value

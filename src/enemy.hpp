@@ -60,6 +60,8 @@ class Enemy : public Object {
   void die();
   // "{enemyType}", the enemy's own loop, looked up when it was built (null when the bank has none).
   const brannock::ClipPtr& loop_clip() const { return shieldedLoopClip; }
+  // True while the monster walks its patrol rather than chasing the player.
+  bool walks_patrol() const { return !(alwaysChases || (huntsByPattern && hunting)); }
 
   std::string enemyType;
   Level* level;  // the owning level: read freely, changed only through its ways in (level.hpp)

@@ -69,9 +69,13 @@ Level::Level(const LevelRecord& record, const brannock::SoundBank& bank, Player&
   if (!is_survival()) show_introduction(record);
   start_ambience(record.ambience);
 
+  reserve_room_for(record);
   add_object(std::make_unique<Object>(XRange{rightBoundary, rightBoundary}, 0.0, "end_of_level"));
   for (const ObjectRecord& object : record.objects) build_object(object);
 
+  index_new_objects();
+  index_new_enemies(0);
+  projectiles.reserve(32);  // room for a busy fight, so a throw in play asks for none
   player.stats.update_stat("Enemies remaining", static_cast<long long>(enemies.size()));
   const auto coffins = std::count_if(objects.begin(), objects.end(),
                                      [](const auto& obj) { return obj->kind == ObjectKind::Coffin; });
@@ -79,6 +83,25 @@ Level::Level(const LevelRecord& record, const brannock::SoundBank& bank, Player&
 }
 
 Level::~Level() = default;
+
+// Lists grown one object at a time copy themselves over and over on a long level, and each
+// copy of a large list makes the allocator sweep everything freed so far: room is made once.
+void Level::reserve_room_for(const LevelRecord& record) {
+  const auto enemyCount = static_cast<size_t>(std::count_if(
+      record.objects.begin(), record.objects.end(), [](const ObjectRecord& rec) { return rec.kind == ObjectRecordKind::Enemy; }));
+  const size_t objectCount = record.objects.size() - enemyCount + 1;  // and the level's end
+  objects.reserve(objectCount);
+  placedObjects_.reserve(objectCount + 64);  // and room for what play adds: death cries, dropped coffins
+  enemies.reserve(enemyCount);
+  enemyPaces_.reserve(enemyCount);
+  // The frame's working lists, with room for a crowded stretch of the level, so a frame in play
+  // asks for no memory.
+  gathered_.reserve(512);
+  nearObjects_.reserve(256);
+  nearEnemies_.reserve(128);
+  everyFrameObjects_.reserve(32);
+  everyFrameEnemies_.reserve(64);
+}
 
 void Level::show_introduction(const LevelRecord& record) {
   if (record.dialog) brannock::messagebox(*record.dialog, &sounds);
@@ -118,12 +141,11 @@ std::optional<std::string> Level::draw_grave_item(const ObjectRecord& record) co
 }
 
 // A plain object sounding like a grave keeps webs 3 units away; real graves do not.
-bool Level::web_may_stand_at(double x) const {
-  for (const auto& obj : objects) {
-    if (obj->originalSoundName == "grave" && obj->kind != ObjectKind::Grave && std::fabs(obj->xPos - x) < 3.0)
-      return false;
-  }
-  return true;
+bool Level::web_may_stand_at(double x) {
+  gather_objects(x, x);
+  return std::none_of(nearObjects_.begin(), nearObjects_.end(), [x](const Object* obj) {
+    return obj->originalSoundName == "grave" && obj->kind != ObjectKind::Grave && std::fabs(obj->xPos - x) < 3.0;
+  });
 }
 
 void Level::build_object(const ObjectRecord& rec) {

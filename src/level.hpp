@@ -8,9 +8,12 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -22,6 +25,7 @@
 #include "src/grave.hpp"
 #include "src/level_record.hpp"
 #include "src/object.hpp"
+#include "src/place_index.hpp"
 #include "src/player.hpp"
 #include "src/powerup.hpp"
 #include "src/projectile.hpp"
@@ -86,6 +90,9 @@ class Level {
   void _apply_object_sound_overrides(Object& obj, const nlohmann::json& soundOverrides);
 
   bool is_survival() const { return levelId == survivalLevelId; }
+  // Far monsters walk their patrol only when something comes to look at them; this walks every
+  // one of them up to the last frame, for anything that reads every monster's place at once.
+  void catch_up_far_enemies();
   // The level's own bank, as the objects hold it.
   const SharedBank& shared_sounds() const { return bank_; }
 
@@ -110,16 +117,17 @@ class Level {
 
  private:
   // construction (level.cpp)
+  void reserve_room_for(const LevelRecord& record);
   void show_introduction(const LevelRecord& record);
   void start_ambience(const std::optional<std::string>& ambience);
   void build_object(const ObjectRecord& record);
   std::optional<std::string> draw_grave_item(const ObjectRecord& record) const;
-  bool web_may_stand_at(double x) const;
+  bool web_may_stand_at(double x);
 
   // the frame (level_update.cpp, level_collisions.cpp)
   void update_object_sounds();
   void rise_zombie_from(Object& grave);
-  void update_enemies(uint32_t now);
+  void update_enemies(uint32_t now, double from, double to);
   bool update_hazards(uint32_t now);
   void update_bouncing_items(uint32_t now);
   void warn_of_edge(const Object& obj, uint32_t now);
@@ -127,12 +135,56 @@ class Level {
   void collect_bone_dust();
   void trigger_web(Object& web);
   enum class GraveOutcome { Passed, Resolved, PlayerFell };
+  // What walking into `obj` does this frame; only a grave can make the player fall.
+  GraveOutcome collide_with(Object& obj, uint32_t now);
   GraveOutcome handle_grave(GraveObject& grave);
   void play_fill_sound();
+  std::string_view shot_type(std::string_view prefix, std::string_view name);
   std::optional<bool> reach_level_end();
 
+  // what is near the player (level_places.cpp)
+  struct PlacedObject {
+    Object* object = nullptr;  // null once removed from the level
+    double from = 0;           // the reach it was filed under
+    double to = 0;
+    bool everyFrame = false;  // kept in every frame's pass wherever it is
+  };
+  struct EnemyPace {
+    uint64_t steppedTo = 0;  // the last frame this monster has been stepped for
+    double from = 0;         // the reach it was filed under
+    double to = 0;
+    bool everyFrame = false;  // chasers and shielded monsters are stepped in every frame
+  };
+  void index_new_objects();
+  void index_object(Object& obj);
+  void unindex_object(const Object& obj);
+  void index_new_enemies(uint64_t steppedTo);
+  void keep_every_frame(const Object& obj);
+  void keep_every_frame(size_t enemy);
+  // Fills nearObjects_ with the objects that may matter between `from` and `to`, in the level's order.
+  void gather_objects(double from, double to);
+  // Fills nearEnemies_ likewise with monsters' numbers; a far one still owes its patrol steps.
+  void gather_enemies(double from, double to);
+  // Walks a far monster's patrol for the frames it was not stepped, up to `frame`.
+  void catch_up(size_t enemy, uint64_t frame);
+  void step_enemy(size_t enemy, uint32_t now);
+  void remove_spent_objects();
+
   SharedBank bank_;
-  std::vector<double> enemyPlaces_;  // handle_projectiles' working list, kept from frame to frame
+  std::deque<std::string> shotTypes_;  // what the flying shots' names point at
+  PlaceIndex objectPlaces_;
+  PlaceIndex enemyPlaces_;
+  std::vector<PlacedObject> placedObjects_;  // by the object's placeNumber
+  std::vector<uint32_t> everyFrameObjects_;
+  std::vector<uint32_t> levelEnds_;  // placeNumbers of the "end_of_level" objects
+  size_t objectsIndexed_ = 0;        // objects[0, this) are filed; later ones were added since
+  std::vector<EnemyPace> enemyPaces_;  // by the monster's place in `enemies`
+  std::vector<uint32_t> everyFrameEnemies_;
+  uint64_t enemyFrame_ = 0;  // how many times the monsters have been stepped
+  double lastHeardFrom_ = std::numeric_limits<double>::quiet_NaN();  // the player's place at the last frame's sounds
+  std::vector<uint32_t> gathered_;  // working lists, kept from frame to frame
+  std::vector<Object*> nearObjects_;
+  std::vector<uint32_t> nearEnemies_;
 };
 
 // Adds points to the player's running score.

@@ -15,36 +15,21 @@ bool in_god_mode(const Player& player) { return player._godMode.value_or(false);
 
 // Compared with every object's name every frame: a string compares its length first.
 const std::string webSound = "spiderweb";
-const std::string levelEndSound = "end_of_level";
 }  // namespace
 
 bool Level::handle_collisions() {
   if (player.get_health() <= 0) return false;
   const uint32_t now = brannock::get_ticks();
 
-  // By index: a web's spider joins `enemies`, never `objects`, but an index stays honest anyway.
-  for (size_t i = 0; i < objects.size(); ++i) {
-    Object& obj = *objects[i];
-    if (!obj.isActive) continue;
-    warn_of_edge(obj, now);  // before the range test: it warns from outside the range too
-    if (!obj.is_in_range(player.xPos)) continue;
-
-    if (obj.isCollectible && player.isJumping && !player.diedThisFrame) {
-      collect(obj);
-      continue;
-    }
-    if (obj.originalSoundName == webSound) {
-      // A web on the ground is jumped over; one at head height is ducked under.
-      const bool caught = obj.yPos == 0 ? !player.isJumping : !player.isDucking;
-      if (caught) {
-        trigger_web(obj);
-        continue;
-      }
-    }
-    auto* grave = object_as<GraveObject>(&obj);
-    if (grave && obj.isHazard && !player.isJumping) {
-      if (handle_grave(*grave) == GraveOutcome::PlayerFell) return false;
-    }
+  gather_objects(player.xPos, player.xPos);
+  const size_t known = objects.size();
+  for (Object* obj : nearObjects_) {
+    if (collide_with(*obj, now) == GraveOutcome::PlayerFell) return false;
+  }
+  // What the pass added (a web's spider joins `enemies`, but still) comes after the rest, as in
+  // a pass by index.
+  for (size_t i = known; i < objects.size(); ++i) {
+    if (collide_with(*objects[i], now) == GraveOutcome::PlayerFell) return false;
   }
 
   if (player.xPos < leftBoundary) {
@@ -56,6 +41,28 @@ bool Level::handle_collisions() {
     if (std::optional<bool> finished = reach_level_end()) return *finished;
   }
   return false;
+}
+
+Level::GraveOutcome Level::collide_with(Object& obj, uint32_t now) {
+  if (!obj.isActive) return GraveOutcome::Passed;
+  warn_of_edge(obj, now);  // before the range test: it warns from outside the range too
+  if (!obj.is_in_range(player.xPos)) return GraveOutcome::Passed;
+
+  if (obj.isCollectible && player.isJumping && !player.diedThisFrame) {
+    collect(obj);
+    return GraveOutcome::Passed;
+  }
+  if (obj.originalSoundName == webSound) {
+    // A web on the ground is jumped over; one at head height is ducked under.
+    const bool caught = obj.yPos == 0 ? !player.isJumping : !player.isDucking;
+    if (caught) {
+      trigger_web(obj);
+      return GraveOutcome::Passed;
+    }
+  }
+  auto* grave = object_as<GraveObject>(&obj);
+  if (grave && obj.isHazard && !player.isJumping) return handle_grave(*grave);
+  return GraveOutcome::Passed;
 }
 
 void Level::warn_of_edge(const Object& obj, uint32_t now) {
@@ -75,8 +82,8 @@ void Level::collect(Object& obj) {
   if (!std::isfinite(x)) return;
   // To the nearest whole position, a half to the even neighbour (the default rounding mode).
   const auto position = static_cast<long long>(std::nearbyint(x));
-  if (obj.collectedPositions.count(position)) return;
-  brannock::play_sound(sounds, "get_" + obj.soundName);
+  if (obj.was_collected_at(position)) return;
+  if (const brannock::ClipPtr& clip = obj.collect_clip(sounds)) brannock::play_sound(clip);
   obj.collect_at_position(position);
   player.collectedItems.push_back(obj.originalSoundName);
   player.stats.update_stat("Items collected");
@@ -155,8 +162,10 @@ void Level::play_fill_sound() {
 
 // Empty while the player is short of every end; otherwise whether the level is finished.
 std::optional<bool> Level::reach_level_end() {
-  for (const auto& obj : objects) {
-    if (obj->originalSoundName != levelEndSound || player.xPos < obj->xPos) continue;
+  index_new_objects();
+  for (uint32_t number : levelEnds_) {
+    const Object* obj = placedObjects_[number].object;
+    if (player.xPos < obj->xPos) continue;
     const bool enemiesLeft =
         std::any_of(enemies.begin(), enemies.end(), [](const auto& enemy) { return enemy->isActive; });
     if (isLocked && enemiesLeft) {

@@ -28,19 +28,26 @@ const std::string graveSound = "grave";
 
 void Level::update_audio() {
   const uint32_t now = brannock::get_ticks();
+  // Whatever was heard from last frame's place is still visited: its sound stops as it leaves.
+  const double px = player.xPos;
+  const double previous = std::isnan(lastHeardFrom_) ? px : lastHeardFrom_;
+  const double from = std::min(px, previous);
+  const double to = std::max(px, previous);
+  lastHeardFrom_ = px;
+  gather_objects(from, to);
   update_object_sounds();
-  update_enemies(now);
+  update_enemies(now, from, to);
   if (update_hazards(now)) return;  // the player was caught: the rest waits for the next frame
-  for (auto& obj : objects) {
-    if (auto* cry = object_as<DeathSound>(obj.get())) cry->update(now);
+  for (Object* obj : nearObjects_) {
+    if (auto* cry = object_as<DeathSound>(obj)) cry->update(now);
   }
-  std::erase_if(objects, [](const std::unique_ptr<Object>& obj) { return !obj->isActive; });
+  remove_spent_objects();
   update_bouncing_items(now);
 }
 
 void Level::update_object_sounds() {
   const double px = player.xPos;
-  for (auto& ptr : objects) {
+  for (Object* ptr : nearObjects_) {
     Object& obj = *ptr;
     if (!obj.isActive) continue;
     if (obj.originalSoundName == graveSound && obj.zombieSpawnChance > 0 && !obj.hasSpawned &&
@@ -64,31 +71,46 @@ void Level::rise_zombie_from(Object& grave) {
   brannock::speak("A zombie emerges from the grave!");
 }
 
-void Level::update_enemies(uint32_t now) {
-  brannock::Mixer& mixer = brannock::Mixer::get_instance();
-  const double px = player.xPos;
-  // By index: an enemy may call up others, which join this same pass.
-  for (size_t i = 0; i < enemies.size(); ++i) {
-    Enemy& enemy = *enemies[i];
-    if (!enemy.isActive) continue;
-    enemy.update(now, player);
-    if (!enemy.isActive || enemy.hasVulnerabilitySystem) continue;  // those keep their own sound
-    if ((!enemy.channel || !mixer.is_busy(enemy.channel)) && within_hearing(px, enemy.xPos)) {
-      enemy.channel = brannock::obj_play(enemy.loop_clip(), px, enemy.xPos);
-    }
-    if (enemy.channel) enemy.channel = brannock::obj_update(enemy.channel, px, enemy.xPos);
+void Level::update_enemies(uint32_t now, double from, double to) {
+  ++enemyFrame_;
+  index_new_enemies(enemyFrame_ - 1);
+  gather_enemies(from, to);
+  const size_t known = enemies.size();
+  for (uint32_t i : nearEnemies_) step_enemy(i, now);
+  // An enemy may call up others, which join this same pass after every other.
+  for (size_t i = known; i < enemies.size(); ++i) {
+    index_new_enemies(enemyFrame_ - 1);
+    step_enemy(i, now);
   }
 }
 
+void Level::step_enemy(size_t i, uint32_t now) {
+  Enemy& enemy = *enemies[i];
+  if (!enemy.isActive) return;
+  catch_up(i, enemyFrame_ - 1);
+  enemyPaces_[i].steppedTo = enemyFrame_;
+  enemy.update(now, player);
+  if (!enemy.walks_patrol()) keep_every_frame(i);
+  if (!enemy.isActive || enemy.hasVulnerabilitySystem) return;  // those keep their own sound
+  const double px = player.xPos;
+  if ((!enemy.channel || !brannock::Mixer::get_instance().is_busy(enemy.channel)) && within_hearing(px, enemy.xPos)) {
+    enemy.channel = brannock::obj_play(enemy.loop_clip(), px, enemy.xPos);
+  }
+  if (enemy.channel) enemy.channel = brannock::obj_update(enemy.channel, px, enemy.xPos);
+}
+
 bool Level::update_hazards(uint32_t now) {
-  for (auto& obj : objects) {
-    if (auto* catapult = object_as<Catapult>(obj.get())) catapult->update(now, player);
+  for (Object* obj : nearObjects_) {
+    if (auto* catapult = object_as<Catapult>(obj)) {
+      catapult->update(now, player);
+      keep_every_frame(*catapult);
+    }
   }
-  for (auto& obj : objects) {
-    if (auto* storm = object_as<SkullStorm>(obj.get())) storm->update(now, player);
+  for (Object* obj : nearObjects_) {
+    if (auto* storm = object_as<SkullStorm>(obj)) storm->update(now, player);
   }
-  for (auto& obj : objects) {
-    auto* hands = object_as<GraspingHands>(obj.get());
+  for (Object* obj : nearObjects_) {
+    auto* hands = object_as<GraspingHands>(obj);
     if (hands && hands->update(now, player)) return true;
   }
   return false;
@@ -123,7 +145,10 @@ void Level::handle_combat(uint32_t currentTime) {
   if (!weapon || !weapon->is_attack_active(currentTime)) return;
   const auto [low, high] = weapon->get_attack_range(player.xPos, player.facingRight);
 
-  for (size_t i = 0; i < enemies.size(); ++i) {
+  index_new_enemies(enemyFrame_);
+  gather_enemies(low, high);
+  for (uint32_t i : nearEnemies_) {
+    catch_up(i, enemyFrame_);
     Enemy& enemy = *enemies[i];
     if (!enemy.isActive || enemy.xPos < low || enemy.xPos > high) continue;
     if (weapon->register_hit(&enemy, currentTime)) {
@@ -133,8 +158,9 @@ void Level::handle_combat(uint32_t currentTime) {
   }
 
   if (!player.isJumping) return;  // coffins break only under a jumping attack
-  for (size_t i = 0; i < objects.size(); ++i) {
-    auto* coffin = object_as<CoffinObject>(objects[i].get());
+  gather_objects(low, high);
+  for (Object* obj : nearObjects_) {
+    auto* coffin = object_as<CoffinObject>(obj);
     if (!coffin || coffin->isBroken || coffin->xPos < low || coffin->xPos > high) continue;
     if (coffin->hit(player.xPos) && coffin->droppedItem) drop_item(std::move(coffin->droppedItem));
   }
@@ -142,19 +168,17 @@ void Level::handle_combat(uint32_t currentTime) {
 
 void Level::handle_projectiles(uint32_t /*currentTime*/) {
   if (projectiles.empty()) return;
-  // Every shot is tested against every enemy, and the enemies lie scattered through memory: their
-  // places are gathered side by side once. Nothing moves them during the pass; a hit enemy that
-  // dies is seen by its own flag.
-  enemyPlaces_.clear();
-  for (const auto& enemy : enemies) enemyPlaces_.push_back(enemy->isActive ? enemy->xPos : std::nan(""));
+  index_new_enemies(enemyFrame_);
   size_t kept = 0;
   for (size_t i = 0; i < projectiles.size(); ++i) {
     Projectile& shot = projectiles[i];
     bool stays = shot.update();
-    for (size_t e = 0; stays && e < enemyPlaces_.size(); ++e) {
-      if (!(std::fabs(enemyPlaces_[e] - shot.x) < 1.0)) continue;
+    if (stays) gather_enemies(shot.x - 1.0, shot.x + 1.0);
+    for (size_t n = 0; stays && n < nearEnemies_.size(); ++n) {
+      const uint32_t e = nearEnemies_[n];
+      catch_up(e, enemyFrame_);
       Enemy& enemy = *enemies[e];
-      if (!enemy.isActive) continue;
+      if (!enemy.isActive || !(std::fabs(enemy.xPos - shot.x) < 1.0)) continue;
       shot.hit_enemy(enemy);
       stays = false;
       if (brannock::calculate_volume_and_pan(player.xPos, shot.x).volume > 0) {
@@ -174,17 +198,29 @@ void Level::throw_projectile() {
     brannock::speak("No jack o'lanterns to throw!");
     return;
   }
-  projectiles.emplace_back(thrown->type, thrown->start_x, thrown->direction);
-  brannock::play_sound(sounds, "throw_jack_o_lantern");
+  projectiles.emplace_back(shot_type("", thrown->type), thrown->start_x, thrown->direction);
+  static const std::string throwSound = "throw_jack_o_lantern";  // made once: a throw asks for no memory
+  brannock::play_sound(sounds, throwSound);
 }
 
 void Level::create_weapon_projectile(Player& thrower) {
   const Weapon* weapon = thrower.currentWeapon;
   if (!weapon || !weapon->is_projectile()) return;
   const int direction = thrower.facingRight ? 1 : -1;
-  Projectile& shot = projectiles.emplace_back("weapon_" + weapon->name, thrower.xPos + direction, direction);
+  Projectile& shot = projectiles.emplace_back(shot_type("weapon_", weapon->name), thrower.xPos + direction, direction);
   shot.damage = weapon->damage;
   shot.speed = weapon->projectileSpeed;
+}
+
+// The name of a kind of shot, kept by the level for as long as its shots fly: made at the first
+// throw of each kind, so a throw later on asks for no memory.
+std::string_view Level::shot_type(std::string_view prefix, std::string_view name) {
+  for (const std::string& known : shotTypes_) {
+    if (known.size() == prefix.size() + name.size() && known.starts_with(prefix) && known.ends_with(name)) return known;
+  }
+  std::string made(prefix);
+  made += name;
+  return shotTypes_.emplace_back(std::move(made));
 }
 
 // ---- spawning ------------------------------------------------------------------------------

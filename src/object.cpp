@@ -1,5 +1,6 @@
 #include "src/object.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 namespace mirk {
@@ -15,7 +16,16 @@ Object::Object(ObjectKind objectKind, XRange x, double y, std::string sound, boo
       isStatic(staticFlag),
       isCollectible(collectible),
       isHazard(hazard),
-      zombieSpawnChance(zombieChance) {}
+      zombieSpawnChance(zombieChance) {
+  if (isCollectible) collectedPositions.reserve(positions_to_collect() + 2);  // the ends may round outward
+}
+
+// Every whole position of the range must be taken; a range shorter than one unit needs one. A
+// very long range makes its room as it is walked.
+size_t Object::positions_to_collect() const {
+  const double needed = std::floor(xRange.to - xRange.from + 1.0);
+  return needed >= 1 && needed <= 64 ? static_cast<size_t>(needed) : 1;
+}
 
 Object::Object(XRange x, double y, std::string sound, bool staticFlag, bool collectible, bool hazard,
                double zombieChance)
@@ -29,9 +39,14 @@ Object::~Object() { stop_sound(); }
 
 bool Object::is_in_range(double x) const { return xRange.from - 0.5 <= x && x <= xRange.to + 0.5; }
 
+bool Object::was_collected_at(long long x) const {
+  return std::binary_search(collectedPositions.begin(), collectedPositions.end(), x);
+}
+
 void Object::collect_at_position(long long x) {
-  collectedPositions.insert(x);
-  // Every whole position of the range must be taken; a range shorter than one unit needs one.
+  auto at = std::lower_bound(collectedPositions.begin(), collectedPositions.end(), x);
+  if (at != collectedPositions.end() && *at == x) return;
+  collectedPositions.insert(at, x);
   const double needed = std::floor(xRange.to - xRange.from + 1.0);
   if (static_cast<double>(collectedPositions.size()) >= needed) {
     isActive = false;
@@ -42,6 +57,11 @@ void Object::collect_at_position(long long x) {
 const brannock::ClipPtr& Object::sound_clip(const brannock::SoundBank& sounds) {
   if (!soundClip_) soundClip_ = sounds.get(soundName);
   return *soundClip_;
+}
+
+const brannock::ClipPtr& Object::collect_clip(const brannock::SoundBank& sounds) {
+  if (!collectClip_) collectClip_ = sounds.get("get_" + soundName);
+  return *collectClip_;
 }
 
 void Object::stop_sound() {

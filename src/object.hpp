@@ -4,9 +4,9 @@
 
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -47,6 +47,7 @@ class Object {
   Object& operator=(const Object&) = delete;
 
   bool is_in_range(double x) const;
+  bool was_collected_at(long long x) const;
   void collect_at_position(long long x);
   // Stops the object's own channel (a stale handle changes nothing) and forgets it.
   void stop_sound();
@@ -54,6 +55,8 @@ class Object {
   // only: the frame starts the loop again from it whenever the loop has stopped, and must not ask
   // the bank each time. Ask only once the sound name is final (after the pack's overrides).
   const brannock::ClipPtr& sound_clip(const brannock::SoundBank& sounds);
+  // "get_{soundName}", heard when the player takes it; looked up the same way, once.
+  const brannock::ClipPtr& collect_clip(const brannock::SoundBank& sounds);
 
   ObjectKind kind = ObjectKind::Plain;
   XRange xRange;
@@ -69,7 +72,11 @@ class Object {
   bool hasSpawned = false;
   brannock::Channel channel;
   bool isActive = true;
-  std::set<long long> collectedPositions;
+  // Whole positions already taken, in order. Room for a usual range is made when the object is
+  // built, so taking an item in play asks for no memory.
+  std::vector<long long> collectedPositions;
+  // The level's number for this object, in the order the level gained its objects (set by the level).
+  uint32_t placeNumber = 0;
 
   // A web's own settings from its sound overrides; absent means the default behaviour.
   std::optional<std::string> hitSoundOverride;
@@ -78,7 +85,9 @@ class Object {
   std::optional<bool> slowdownOverride;
 
  private:
+  size_t positions_to_collect() const;
   std::optional<brannock::ClipPtr> soundClip_;
+  std::optional<brannock::ClipPtr> collectClip_;
 
  protected:
   Object(ObjectKind objectKind, XRange x, double yPos, std::string soundName, bool isStatic, bool isCollectible,

@@ -1,14 +1,13 @@
 #include "src/projectile.hpp"
 
 #include <cmath>
-#include <utility>
 
 #include "src/enemy.hpp"
 
 namespace mirk {
 
-Projectile::Projectile(std::string projectileType, double start, int dir)
-    : type(std::move(projectileType)), x(start), direction(dir), startX(start) {}
+Projectile::Projectile(std::string_view projectileType, double start, int dir)
+    : type(projectileType), x(start), direction(dir), startX(start) {}
 
 bool Projectile::update() {
   if (!isActive) return false;

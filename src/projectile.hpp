@@ -1,7 +1,7 @@
 // A thrown jack o'lantern or a projectile weapon's shot, flying along the level's line.
 #pragma once
 
-#include <string>
+#include <string_view>
 
 namespace mirk {
 
@@ -9,13 +9,14 @@ class Enemy;
 
 class Projectile {
  public:
-  Projectile(std::string projectileType, double startX, int direction);
+  // `projectileType` must outlive the shot: a literal, or a name the level keeps.
+  Projectile(std::string_view projectileType, double startX, int direction);
 
   // Moves one frame; false once the projectile has flown its range (or was already spent).
   bool update();
   void hit_enemy(Enemy& enemy);
 
-  std::string type;  // "jack_o_lantern" or "weapon_{name}"
+  std::string_view type;  // "jack_o_lantern" or "weapon_{name}"
   double x;
   int direction;
   double speed = 0.2;

@@ -159,6 +159,7 @@ TEST_F(HazardTest, PatrolWalksItsRangeAndAPointRangeStaysPut) {
   bool turnedAtEnd = false;
   for (int i = 0; i < 200; ++i) {
     frame();
+    level->catch_up_far_enemies();  // both walk far from the player
     turnedAtEnd = turnedAtEnd || (!walker.movingRight && walker.xPos >= 11);
     lowest = std::min(lowest, still.xPos);
     highest = std::max(highest, still.xPos);
@@ -271,6 +272,7 @@ TEST_F(HazardTest, EnemyNumbersThatAreNotAboveZeroTakeTheDefaults) {
   }
   player->xPos = 90;
   for (int i = 0; i < 10; ++i) frame();
+  level->catch_up_far_enemies();  // it walks far from the player
   EXPECT_GT(level->enemies[0]->xPos, 50.2);  // a living enemy that walks
 }
 

@@ -20,7 +20,7 @@ TEST_F(LevelTest, CollectingByRoundedPosition) {
     player->xPos = x;
     level->handle_collisions();
   }
-  EXPECT_EQ(gem.collectedPositions, (std::set<long long>{10, 11, 12}));
+  EXPECT_EQ(gem.collectedPositions, (std::vector<long long>{10, 11, 12}));
   EXPECT_FALSE(gem.isActive);
   EXPECT_EQ(player->collectedItems, (std::vector<std::string>{"gem", "gem", "gem"}));
   EXPECT_EQ(player->stats.get_total_stat("Items collected"), 3);

@@ -1,0 +1,181 @@
+// What is near the player. A frame's cost must follow what can be heard, not the length of the
+// level, so each pass visits the objects and monsters filed near the player's place, in the
+// level's own order so every sound and random draw comes in the order it always did.
+//
+// A monster far from the player walking its patrol does nothing but step; its steps are walked
+// when it next matters (it comes near, a shot or a blow reaches its patrol, a status key asks
+// where it is), the same steps it would have made frame by frame. Chasers and shielded monsters,
+// whose frame depends on the player or the clock wherever they are, are stepped every frame.
+#include <algorithm>
+#include <cmath>
+
+#include "libbrannock/positional.hpp"
+#include "src/catapult.hpp"
+#include "src/level.hpp"
+
+namespace mirk {
+
+namespace {
+
+// How far the player may move between a frame's passes, or an object from where it was filed.
+constexpr double placeMargin = 2.0;
+const std::string levelEndName = "end_of_level";
+
+// How far from its own range an object can matter to the player: its sound, a grave's zombie,
+// an edge warning, a catapult's firing range.
+double reach_of(const Object& obj) {
+  double reach = brannock::hearingRange;
+  if (const auto* catapult = object_as<Catapult>(&obj)) reach = std::max(reach, catapult->firingRange);
+  return reach + placeMargin;
+}
+
+bool needs_every_frame(const Object& obj) {
+  if (obj.kind == ObjectKind::DeathSound) return obj.isActive;  // its cry ends by the clock
+  if (const auto* catapult = object_as<Catapult>(&obj)) return catapult->is_busy();
+  return false;
+}
+
+bool overlaps(double from, double to, double lo, double hi) { return from <= hi && lo <= to; }
+
+void sort_unique(std::vector<uint32_t>& ids) {
+  std::sort(ids.begin(), ids.end());
+  ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+}
+
+}  // namespace
+
+// ---- objects -------------------------------------------------------------------------------
+
+void Level::index_new_objects() {
+  for (; objectsIndexed_ < objects.size(); ++objectsIndexed_) index_object(*objects[objectsIndexed_]);
+}
+
+void Level::index_object(Object& obj) {
+  obj.placeNumber = static_cast<uint32_t>(placedObjects_.size());
+  const double reach = reach_of(obj);
+  PlacedObject& placed = placedObjects_.emplace_back(PlacedObject{
+      .object = &obj,
+      .from = std::min(obj.xRange.from, obj.xRange.to) - reach,
+      .to = std::max(obj.xRange.from, obj.xRange.to) + reach,
+  });
+  objectPlaces_.add(obj.placeNumber, placed.from, placed.to);
+  if (obj.originalSoundName == levelEndName) levelEnds_.push_back(obj.placeNumber);
+  // Taking it in play must not ask the bank (or for memory): its clip is found now.
+  if (obj.isCollectible) obj.collect_clip(sounds);
+  keep_every_frame(obj);
+}
+
+void Level::unindex_object(const Object& obj) {
+  PlacedObject& placed = placedObjects_[obj.placeNumber];
+  objectPlaces_.remove(obj.placeNumber, placed.from, placed.to);
+  placed.object = nullptr;
+  std::erase(levelEnds_, obj.placeNumber);
+}
+
+void Level::keep_every_frame(const Object& obj) {
+  PlacedObject& placed = placedObjects_[obj.placeNumber];
+  if (placed.everyFrame || !needs_every_frame(obj)) return;
+  placed.everyFrame = true;
+  everyFrameObjects_.push_back(obj.placeNumber);
+}
+
+void Level::gather_objects(double from, double to) {
+  index_new_objects();
+  // What no longer needs every frame goes back to being found by its place.
+  std::erase_if(everyFrameObjects_, [&](uint32_t number) {
+    PlacedObject& placed = placedObjects_[number];
+    if (placed.object && needs_every_frame(*placed.object)) return false;
+    placed.everyFrame = false;
+    return true;
+  });
+  gathered_.clear();
+  objectPlaces_.gather(from, to, gathered_);
+  gathered_.insert(gathered_.end(), everyFrameObjects_.begin(), everyFrameObjects_.end());
+  sort_unique(gathered_);
+  nearObjects_.clear();
+  for (uint32_t number : gathered_) {
+    const PlacedObject& placed = placedObjects_[number];
+    if (placed.object && (placed.everyFrame || overlaps(placed.from, placed.to, from, to))) {
+      nearObjects_.push_back(placed.object);
+    }
+  }
+}
+
+// Spent objects leave the level; none can be spent far from the player, so the whole list is
+// gone over only in a frame that has one near.
+void Level::remove_spent_objects() {
+  const bool anySpent = std::any_of(nearObjects_.begin(), nearObjects_.end(), [](const Object* obj) { return !obj->isActive; });
+  if (!anySpent) return;
+  index_new_objects();
+  std::erase_if(objects, [&](const std::unique_ptr<Object>& obj) {
+    if (obj->isActive) return false;
+    unindex_object(*obj);
+    return true;
+  });
+  objectsIndexed_ = objects.size();
+  nearObjects_.clear();
+}
+
+// ---- monsters ------------------------------------------------------------------------------
+
+void Level::index_new_enemies(uint64_t steppedTo) {
+  for (size_t i = enemyPaces_.size(); i < enemies.size(); ++i) {
+    const Enemy& enemy = *enemies[i];
+    // A patrol stays within its ends, give or take a step.
+    const double reach = std::max(brannock::hearingRange, enemy.attackRange + 0.5) + enemy.movementSpeed + placeMargin;
+    EnemyPace& pace = enemyPaces_.emplace_back(EnemyPace{
+        .steppedTo = steppedTo,
+        .from = std::min({enemy.patrolStart, enemy.patrolEnd, enemy.xPos}) - reach,
+        .to = std::max({enemy.patrolStart, enemy.patrolEnd, enemy.xPos}) + reach,
+    });
+    if (std::isfinite(pace.from) && std::isfinite(pace.to)) {
+      enemyPlaces_.add(static_cast<uint32_t>(i), pace.from, pace.to);
+    } else {
+      keep_every_frame(i);
+    }
+    if (!enemy.walks_patrol() || enemy.hasVulnerabilitySystem) keep_every_frame(i);
+  }
+}
+
+void Level::keep_every_frame(size_t enemy) {
+  EnemyPace& pace = enemyPaces_[enemy];
+  if (pace.everyFrame) return;
+  pace.everyFrame = true;
+  everyFrameEnemies_.push_back(static_cast<uint32_t>(enemy));
+}
+
+void Level::gather_enemies(double from, double to) {
+  // The dead do nothing more in any frame.
+  std::erase_if(everyFrameEnemies_, [&](uint32_t i) { return !enemies[i]->isActive; });
+  gathered_.clear();
+  enemyPlaces_.gather(from, to, gathered_);
+  nearEnemies_.clear();
+  for (uint32_t i : gathered_) {
+    const EnemyPace& pace = enemyPaces_[i];
+    if (!pace.everyFrame && enemies[i]->isActive && overlaps(pace.from, pace.to, from, to)) nearEnemies_.push_back(i);
+  }
+  nearEnemies_.insert(nearEnemies_.end(), everyFrameEnemies_.begin(), everyFrameEnemies_.end());
+  sort_unique(nearEnemies_);
+}
+
+void Level::catch_up(size_t i, uint64_t frame) {
+  EnemyPace& pace = enemyPaces_[i];
+  Enemy& enemy = *enemies[i];
+  // Far from the player a patrolling monster's frame is its step alone: no bite, no call, no sound.
+  for (; pace.steppedTo < frame; ++pace.steppedTo) {
+    if (!enemy.isActive || enemy.health <= 0) {
+      pace.steppedTo = frame;
+      break;
+    }
+    enemy.patrol_movement();
+  }
+}
+
+void Level::catch_up_far_enemies() {
+  index_new_enemies(enemyFrame_);
+  for (size_t i = 0; i < enemies.size(); ++i) {
+    if (!enemyPaces_[i].everyFrame) catch_up(i, enemyFrame_);
+  }
+}
+
+}  // namespace mirk

@@ -1,0 +1,35 @@
+// Where things lie along the level's line, so a frame visits what is near the player instead of
+// the whole level. Each entry is filed under every stretch of the line its reach overlaps; an
+// entry that reaches over very many stretches, or has no finite place, is kept aside and handed
+// out on every ask.
+#pragma once
+
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+namespace mirk {
+
+class PlaceIndex {
+ public:
+  // `from` <= `to` is the entry's reach: where it may matter to a player (or a shot) standing there.
+  void add(uint32_t id, double from, double to);
+  // With the same reach it was added with.
+  void remove(uint32_t id, double from, double to);
+  // Appends every id whose reach may overlap [from, to]: some more than once, and some that do not
+  // overlap at all, so the caller tests each against the reach it keeps.
+  void gather(double from, double to, std::vector<uint32_t>& out) const;
+
+ private:
+  struct Span {
+    long long first = 0;
+    long long last = 0;
+    bool aside = false;
+  };
+  static Span span_of(double from, double to);
+
+  std::unordered_map<long long, std::vector<uint32_t>> stretches_;
+  std::vector<uint32_t> aside_;
+};
+
+}  // namespace mirk

@@ -1,0 +1,85 @@
+// A frame visits only what is near the player; what lies far away must come out as if every frame
+// had gone over the whole level.
+#include <gtest/gtest.h>
+
+#include "hazard_fixture.hpp"
+#include "src/catapult.hpp"
+
+using namespace mirk;
+using nlohmann::json;
+
+namespace {
+
+json long_level(json objects) {
+  return {{"level_id", 1}, {"boundaries", {{"left", 0}, {"right", 1000}}}, {"objects", std::move(objects)}};
+}
+
+// A patrol whose length is no whole number of steps, so every turn lands somewhere new.
+const json farPatrol = {{"enemy_type", "elf"}, {"x_range", {100, 107.01}}, {"y", 0}};
+
+}  // namespace
+
+TEST_F(HazardTest, FarPatrolComesOutAsIfSteppedEveryFrame) {
+  // Each way the elf comes into view, after the frame in which it does.
+  struct Case {
+    const char* how;
+    void (*look)(Level&, Player&);
+  };
+  const Case cases[] = {
+      {"the player walks into hearing", [](Level&, Player& p) { p.xPos = 116; }},  // out of its patrol and bite
+      {"a shot flies over its patrol",
+       [](Level& level, Player&) {
+         Projectile& shot = level.projectiles.emplace_back("jack_o_lantern", 103.5, 1);
+         shot.speed = 0;  // hangs mid-patrol: whatever the elf's place, the pass must know it
+         shot.damage = 0;
+       }},
+      {"a status key asks where it is", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    level.reset();
+    player = std::make_unique<Player>(500, 0, bank);
+    build(long_level({farPatrol}));
+    Level twinLevel(long_level({farPatrol}), bank, *player);
+    Enemy& twin = *twinLevel.enemies[0];
+    constexpr int farFrames = 1234;
+    for (int i = 0; i < farFrames; ++i) frame();
+    if (c.look) c.look(*level, *player);
+    frame();
+    if (!c.look) level->catch_up_far_enemies();
+    for (int i = 0; i <= farFrames; ++i) twin.patrol_movement();  // the far frames and the one that looked
+    const Enemy& elf = *level->enemies[0];
+    EXPECT_EQ(elf.xPos, twin.xPos);
+    EXPECT_EQ(elf.movingRight, twin.movingRight);
+  }
+}
+
+TEST_F(HazardTest, FarWorldKeepsGoingWithoutThePlayer) {
+  player->xPos = 60;
+  build(long_level({{{"type", "catapult"}, {"x", 50}, {"y", 0}}}));
+  Catapult& catapult = *all_of<Catapult>()[0];
+  while (catapult.activePumpkins.empty()) frame();
+  // The pumpkin flies on, and a shot already launched from afar still leaves, however far away
+  // the player has gone.
+  player->xPos = 900;
+  const double launchedAt = catapult.activePumpkins[0].x;
+  for (int i = 0; i < 100; ++i) frame();
+  EXPECT_DOUBLE_EQ(catapult.activePumpkins[0].x - launchedAt, 100 * Pumpkin::defaultSpeed);
+
+  // A monster's death cry far away ends by the clock and leaves the level.
+  level->objects.push_back(std::make_unique<DeathSound>(300, 0, "elf", level->shared_sounds()));
+  for (int i = 0; i < 200; ++i) frame();
+  EXPECT_TRUE(all_of<DeathSound>().empty());
+
+  // An object added in play is found where it lies.
+  level->objects.push_back(std::make_unique<Object>(XRange{700, 700}, 0, "gem", true, true));
+  player->xPos = 700;
+  player->isJumping = true;
+  level->handle_collisions();
+  EXPECT_EQ(player->collectedItems, std::vector<std::string>{"gem"});
+
+  // The end is found from anywhere.
+  player->isJumping = false;
+  player->xPos = 1000;
+  EXPECT_TRUE(level->handle_collisions());
+}
