@@ -246,10 +246,16 @@ class Replay : public Session {
     return true;
   }
 
+  // The clock may be read where nothing may be thrown (a sound stopped by a destructor reads it),
+  // so running out of readings does not end the replay there: time creeps on a millisecond a
+  // read, so no wait stays stuck, and the next look at the input ends the replay.
   uint32_t next_reading() {
     if (ended_) return lastReading_;
     while (nextRun_ < clock_.size() && clock_[nextRun_].second == 0) ++nextRun_;
-    if (nextRun_ == clock_.size()) end(0, "End of the recorded session.");
+    if (nextRun_ == clock_.size()) {
+      clockRanOut_ = true;
+      return ++lastReading_;
+    }
     --clock_[nextRun_].second;
     lastReading_ = clock_[nextRun_].first;
     return lastReading_;
@@ -289,6 +295,7 @@ class Replay : public Session {
 
  private:
   InputStep* peek(char kind) {
+    end_if_clock_ran_out();
     if (ended_ || nextInput_ == input_.size() || input_[nextInput_].kind != kind) return nullptr;
     return &input_[nextInput_];
   }
@@ -305,7 +312,11 @@ class Replay : public Session {
       }
     }
   }
+  void end_if_clock_ran_out() {
+    if (clockRanOut_ && !ended_) end(0, "End of the recorded session.");
+  }
   InputStep& next(char kind) {
+    end_if_clock_ran_out();
     apply_state_steps();
     if (nextInput_ == input_.size()) end(0, "End of the recorded session.");
     InputStep& step = input_[nextInput_++];
@@ -326,6 +337,7 @@ class Replay : public Session {
   size_t nextInput_ = 0;
   size_t nextSeed_ = 0;
   uint32_t lastReading_ = 0;
+  bool clockRanOut_ = false;
   bool ended_ = false;
   std::unordered_map<Key, bool> keys_;
   Mod mod_ = mod::None;

@@ -85,7 +85,9 @@ TEST_F(ReplayTest, ReplayedSessionSaysTheSameThingsInTheSameOrder) {
 
 // A replay ends the game as an exit of its own, never by ending the process: when the recording
 // runs out (status 0), and when the game asks for something the recording does not hold next
-// (status 1). From then on the replayed clock stands still, so nothing on the way out ends it twice.
+// (status 1). Running out of clock readings ends it at the next look at the input, never inside the
+// clock read itself: a destructor that stops a sound reads the clock, and a throw there would end
+// the process. From then on the replayed clock stands still, so nothing on the way out ends it twice.
 TEST_F(ReplayTest, ReplayEndsAsAnExitWithItsStatus) {
   struct Case {
     const char* name;
@@ -97,7 +99,28 @@ TEST_F(ReplayTest, ReplayEndsAsAnExitWithItsStatus) {
       {"played to the end and past it",
        [] {
          play_session();
-         for (;;) get_ticks();
+         for (;;) {
+           const uint32_t before = get_ticks();
+           EXPECT_LT(before, get_ticks()) << "a wait past the recording must not stand still";
+           Event e;
+           poll_event(e);
+         }
+       },
+       0, "End of the recorded session."},
+      {"the clock runs out inside a destructor",
+       [] {
+         play_session();
+         {
+           struct StopsASoundOnTheWayOut {
+             ~StopsASoundOnTheWayOut() {
+               for (int i = 0; i < 1000; ++i) get_ticks();
+             }
+           } object;
+         }
+         for (;;) {
+           Event e;
+           poll_event(e);
+         }
        },
        0, "End of the recorded session."},
       {"a wait where the recording polled",
