@@ -85,7 +85,7 @@ static void BM_Figure5b_ReplayReaderAllocations(benchmark::State& state) {
     bench::trace_allocations(true);
     for (int f = 0; f < readerCountedFrames; ++f) outside_world_frame();
     bench::trace_allocations(false);
-    bench::record_allocations("allocations/frame (d) replay reader", bench::allocation_count() - before,
+    bench::record_allocations("allocations/frame replay reader", bench::allocation_count() - before,
                               bench::allocations_off_game_thread() - beforeElsewhere, readerCountedFrames);
     brannock::stop_session();
     brannock::Headless::start(mirk::gameTitle);
