@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "app/mirkhallow.hpp"
+#include "libbrannock/clock.hpp"
 #include "libbrannock/framework.hpp"
 
 namespace mirk {

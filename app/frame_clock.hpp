@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "libbrannock/services.hpp"
+#include "libbrannock/clock.hpp"
 
 namespace mirk {
 

@@ -8,10 +8,13 @@
 
 #include "app/frame_clock.hpp"
 #include "app/mirkhallow.hpp"
+#include "libbrannock/clock.hpp"
+#include "libbrannock/files.hpp"
 #include "libbrannock/framework.hpp"
 #include "libbrannock/menu.hpp"
 #include "libbrannock/messagebox.hpp"
 #include "libbrannock/textview.hpp"
+#include "libbrannock/volume.hpp"
 #include "src/game_selection.hpp"
 
 namespace fs = std::filesystem;

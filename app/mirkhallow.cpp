@@ -10,10 +10,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "libbrannock/clock.hpp"
+#include "libbrannock/files.hpp"
 #include "libbrannock/framework.hpp"
 #include "libbrannock/menu.hpp"
 #include "libbrannock/messagebox.hpp"
 #include "libbrannock/textview.hpp"
+#include "libbrannock/volume.hpp"
 #include "src/game_selection.hpp"
 #include "src/level_record.hpp"
 

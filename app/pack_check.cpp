@@ -14,9 +14,9 @@
 
 #include "app/mirkhallow.hpp"
 #include "libbrannock/clip.hpp"
+#include "libbrannock/files.hpp"
 #include "libbrannock/sound.hpp"
 #include "libbrannock/speech.hpp"
-#include "libbrannock/utils.hpp"
 #include "src/level.hpp"
 #include "src/level_record.hpp"
 #include "src/player.hpp"

@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "app/mirkhallow.hpp"
+#include "libbrannock/clock.hpp"
 #include "libbrannock/framework.hpp"
 #include "libbrannock/menu.hpp"
 #include "libbrannock/messagebox.hpp"

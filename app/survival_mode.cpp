@@ -9,6 +9,7 @@
 
 #include "app/frame_clock.hpp"
 #include "app/mirkhallow.hpp"
+#include "libbrannock/clock.hpp"
 #include "libbrannock/framework.hpp"
 #include "libbrannock/messagebox.hpp"
 

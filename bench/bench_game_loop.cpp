@@ -12,6 +12,7 @@
 
 #include "app/mirkhallow.hpp"
 #include "app/game_title.hpp"
+#include "libbrannock/clock.hpp"
 #include "libbrannock/testing.hpp"
 #include "src/game_selection.hpp"
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "figures.hpp"
+#include "libbrannock/clock.hpp"
 #include "libbrannock/replay.hpp"
 #include "src/game_selection.hpp"
 #include "world.hpp"

@@ -20,6 +20,7 @@
 #include "app/mirkhallow.hpp"
 #include "figures.hpp"
 #include "app/game_title.hpp"
+#include "libbrannock/clock.hpp"
 #include "libbrannock/testing.hpp"
 
 namespace fs = std::filesystem;

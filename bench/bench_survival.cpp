@@ -10,7 +10,7 @@
 #include <string>
 
 #include "figures.hpp"
-#include "libbrannock/services.hpp"
+#include "libbrannock/random.hpp"
 #include "world.hpp"
 #include "src/survival_generator.hpp"
 

@@ -24,6 +24,8 @@
 #include <nlohmann/json.hpp>
 
 #include "figures.hpp"
+#include "libbrannock/clock.hpp"
+#include "libbrannock/files.hpp"
 #include "libbrannock/replay.hpp"
 #include "world.hpp"
 

@@ -7,6 +7,9 @@
 #include "src/game_selection.hpp"
 #include "src/survival_generator.hpp"
 
+#include "libbrannock/clock.hpp"
+#include "libbrannock/random.hpp"
+
 namespace bench {
 
 const brannock::SoundBank& default_sounds() {

@@ -8,6 +8,8 @@
 
 #include "support.hpp"
 
+#include "libbrannock/config_service.hpp"
+
 namespace {
 
 using brannock::IniDocument;

@@ -8,6 +8,8 @@
 #include "src/game_selection.hpp"
 #include "support.hpp"
 
+#include "libbrannock/clock.hpp"
+
 namespace {
 
 constexpr int framesToPlay = 600;

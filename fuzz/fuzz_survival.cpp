@@ -10,6 +10,8 @@
 #include "src/survival_generator.hpp"
 #include "support.hpp"
 
+#include "libbrannock/clock.hpp"
+
 namespace {
 
 constexpr int framesToPlay = 300;

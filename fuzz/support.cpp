@@ -5,6 +5,8 @@
 #include <fstream>
 #include <vector>
 
+#include "libbrannock/clock.hpp"
+
 namespace fuzz {
 
 namespace key = brannock::key;

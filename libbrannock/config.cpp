@@ -7,8 +7,8 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "libbrannock/services.hpp"
-#include "libbrannock/utils.hpp"
+#include "libbrannock/files.hpp"
+#include "libbrannock/paths.hpp"
 
 namespace fs = std::filesystem;
 

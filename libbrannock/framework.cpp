@@ -1,9 +1,13 @@
 #include "libbrannock/framework.hpp"
 
+#include "libbrannock/config_service.hpp"
+#include "libbrannock/paths.hpp"
+#include "libbrannock/random.hpp"
 #include "libbrannock/replay.hpp"
 #include "libbrannock/run_log.hpp"
 #include "libbrannock/run_state.hpp"
 #include "libbrannock/stop_signals.hpp"
+#include "libbrannock/volume.hpp"
 
 #include <cstdlib>
 #include <filesystem>

@@ -14,12 +14,10 @@
 #include "libbrannock/mixer.hpp"
 #include "libbrannock/positional.hpp"
 #include "libbrannock/scoreboard.hpp"
-#include "libbrannock/services.hpp"
 #include "libbrannock/sound_object.hpp"
 #include "libbrannock/sound.hpp"
 #include "libbrannock/speech.hpp"
 #include "libbrannock/textview.hpp"
-#include "libbrannock/utils.hpp"
 
 namespace brannock {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "libbrannock/services.hpp"
+#include "libbrannock/clock.hpp"
 #include "libbrannock/stop_signals.hpp"
 
 namespace brannock {

@@ -7,18 +7,21 @@
 #include <iostream>
 #include <stdexcept>
 
+#include "libbrannock/clock.hpp"
+#include "libbrannock/config_service.hpp"
 #include "libbrannock/display.hpp"
+#include "libbrannock/files.hpp"
 #include "libbrannock/framework.hpp"
 #include "libbrannock/input.hpp"
 #include "libbrannock/messagebox.hpp"
 #include "libbrannock/mixer.hpp"
+#include "libbrannock/paths.hpp"
 #include "libbrannock/run_state.hpp"
 #include "libbrannock/scoreboard.hpp"
-#include "libbrannock/services.hpp"
 #include "libbrannock/speech.hpp"
 #include "libbrannock/stop_signals.hpp"
 #include "libbrannock/textview.hpp"
-#include "libbrannock/utils.hpp"
+#include "libbrannock/volume.hpp"
 
 namespace fs = std::filesystem;
 

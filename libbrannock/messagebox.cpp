@@ -1,11 +1,11 @@
 #include "libbrannock/messagebox.hpp"
 
+#include "libbrannock/clock.hpp"
+#include "libbrannock/files.hpp"
 #include "libbrannock/input.hpp"
 #include "libbrannock/mixer.hpp"
 #include "libbrannock/run_state.hpp"
-#include "libbrannock/services.hpp"
 #include "libbrannock/speech.hpp"
-#include "libbrannock/utils.hpp"
 
 namespace brannock {
 

@@ -8,7 +8,7 @@
 #include <iostream>
 
 #include "libbrannock/clip_decoder.hpp"
-#include "libbrannock/services.hpp"
+#include "libbrannock/clock.hpp"
 
 namespace brannock {
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <thread>
 
+#include "libbrannock/clock.hpp"
 #include "libbrannock/framework.hpp"
 #include "libbrannock/stop_signals.hpp"
 

@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "libbrannock/services.hpp"
+#include "libbrannock/random.hpp"
+#include "libbrannock/volume.hpp"
 
 namespace brannock {
 

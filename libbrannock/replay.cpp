@@ -1,7 +1,9 @@
 #include "libbrannock/replay.hpp"
 
+#include "libbrannock/clock.hpp"
 #include "libbrannock/exits.hpp"
 #include "libbrannock/framework.hpp"
+#include "libbrannock/random.hpp"
 #include "libbrannock/run_state.hpp"
 
 #include <cctype>

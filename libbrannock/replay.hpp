@@ -18,8 +18,8 @@
 #include <optional>
 #include <string>
 
+#include "libbrannock/clock.hpp"
 #include "libbrannock/input.hpp"
-#include "libbrannock/services.hpp"
 
 namespace brannock {
 

@@ -10,7 +10,7 @@
 #include <memory>
 #include <streambuf>
 
-#include "libbrannock/services.hpp"
+#include "libbrannock/paths.hpp"
 
 namespace fs = std::filesystem;
 

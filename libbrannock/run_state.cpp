@@ -1,5 +1,7 @@
 #include "libbrannock/run_state.hpp"
 
+#include "libbrannock/paths.hpp"
+
 namespace brannock {
 
 RunState& run_state() {

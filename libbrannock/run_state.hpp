@@ -11,8 +11,8 @@
 #include <regex>
 #include <string>
 
+#include "libbrannock/clock.hpp"
 #include "libbrannock/menu.hpp"
-#include "libbrannock/services.hpp"
 #include "libbrannock/textview.hpp"
 
 namespace brannock {

@@ -7,10 +7,13 @@
 #include <iostream>
 #include <stdexcept>
 
+#include "libbrannock/clock.hpp"
 #include "libbrannock/config.hpp"
+#include "libbrannock/config_service.hpp"
 #include "libbrannock/display.hpp"
 #include "libbrannock/input.hpp"
 #include "libbrannock/messagebox.hpp"
+#include "libbrannock/paths.hpp"
 #include "libbrannock/textview.hpp"
 
 namespace fs = std::filesystem;

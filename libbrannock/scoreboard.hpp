@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "libbrannock/services.hpp"
+#include "libbrannock/config_service.hpp"
 #include "libbrannock/speech.hpp"
 
 namespace brannock {

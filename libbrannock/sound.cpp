@@ -9,10 +9,12 @@
 #include <thread>
 
 #include "libbrannock/clip_decoder.hpp"
+#include "libbrannock/clock.hpp"
 #include "libbrannock/input.hpp"
 #include "libbrannock/positional.hpp"
+#include "libbrannock/random.hpp"
 #include "libbrannock/run_state.hpp"
-#include "libbrannock/services.hpp"
+#include "libbrannock/volume.hpp"
 
 namespace fs = std::filesystem;
 

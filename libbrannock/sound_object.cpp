@@ -5,9 +5,13 @@
 #include <cmath>
 #include <iostream>
 
+#include "libbrannock/config_service.hpp"
 #include "libbrannock/framework.hpp"
 #include "libbrannock/menu.hpp"
+#include "libbrannock/paths.hpp"
+#include "libbrannock/random.hpp"
 #include "libbrannock/textview.hpp"
+#include "libbrannock/volume.hpp"
 
 namespace brannock {
 

@@ -10,12 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "libbrannock/config_service.hpp"
 #include "libbrannock/input.hpp"
+#include "libbrannock/paths.hpp"
 #include "libbrannock/positional.hpp"
 #include "libbrannock/scoreboard.hpp"
-#include "libbrannock/services.hpp"
 #include "libbrannock/sound.hpp"
 #include "libbrannock/speech.hpp"
+#include "libbrannock/volume.hpp"
 
 namespace brannock {
 

@@ -2,8 +2,8 @@
 
 #include <iostream>
 
+#include "libbrannock/clock.hpp"
 #include "libbrannock/display.hpp"
-#include "libbrannock/services.hpp"
 
 namespace brannock {
 

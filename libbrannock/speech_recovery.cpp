@@ -2,7 +2,7 @@
 // worker thread looks for it again without any frame waiting on the attempt.
 #include <iostream>
 
-#include "libbrannock/services.hpp"
+#include "libbrannock/clock.hpp"
 #include "libbrannock/speech.hpp"
 
 namespace brannock {

@@ -5,10 +5,15 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "libbrannock/clock.hpp"
+#include "libbrannock/config_service.hpp"
+#include "libbrannock/paths.hpp"
+#include "libbrannock/random.hpp"
 #include "libbrannock/replay.hpp"
 #include "libbrannock/run_log.hpp"
 #include "libbrannock/run_state.hpp"
 #include "libbrannock/stop_signals.hpp"
+#include "libbrannock/volume.hpp"
 
 namespace fs = std::filesystem;
 

@@ -12,6 +12,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "libbrannock/clock.hpp"
 #include "libbrannock/framework.hpp"
 
 namespace brannock {

@@ -3,12 +3,13 @@
 #include <algorithm>
 #include <iterator>
 
+#include "libbrannock/clock.hpp"
 #include "libbrannock/display.hpp"
 #include "libbrannock/input.hpp"
 #include "libbrannock/mixer.hpp"
 #include "libbrannock/run_state.hpp"
-#include "libbrannock/services.hpp"
 #include "libbrannock/speech.hpp"
+#include "libbrannock/volume.hpp"
 
 namespace brannock {
 

@@ -4,7 +4,7 @@
 #include <iostream>
 #include <utility>
 
-#include "libbrannock/services.hpp"
+#include "libbrannock/random.hpp"
 #include "libbrannock/speech.hpp"
 #include "src/player.hpp"
 

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "libbrannock/services.hpp"
+#include "libbrannock/random.hpp"
 #include "libbrannock/sound.hpp"
 #include "src/item_types.hpp"
 #include "src/level.hpp"

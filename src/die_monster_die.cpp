@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "libbrannock/services.hpp"
+#include "libbrannock/clock.hpp"
 
 namespace mirk {
 

@@ -6,8 +6,9 @@
 #include <memory>
 #include <utility>
 
+#include "libbrannock/clock.hpp"
 #include "libbrannock/positional.hpp"
-#include "libbrannock/services.hpp"
+#include "libbrannock/random.hpp"
 #include "libbrannock/speech.hpp"
 #include "src/level.hpp"
 #include "src/monster_presets.hpp"

@@ -1,6 +1,6 @@
 #include "src/item_types.hpp"
 
-#include "libbrannock/services.hpp"
+#include "libbrannock/random.hpp"
 
 namespace mirk {
 

@@ -8,7 +8,7 @@
 
 #include "libbrannock/messagebox.hpp"
 #include "libbrannock/mixer.hpp"
-#include "libbrannock/services.hpp"
+#include "libbrannock/random.hpp"
 #include "src/catapult.hpp"
 #include "src/game_selection.hpp"
 #include "src/grasping_hands.hpp"

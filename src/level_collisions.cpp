@@ -2,8 +2,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "libbrannock/clock.hpp"
 #include "libbrannock/mixer.hpp"
-#include "libbrannock/services.hpp"
 #include "libbrannock/speech.hpp"
 #include "src/grasping_hands.hpp"
 #include "src/level.hpp"

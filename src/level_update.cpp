@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "libbrannock/clock.hpp"
 #include "libbrannock/mixer.hpp"
 #include "libbrannock/positional.hpp"
-#include "libbrannock/services.hpp"
+#include "libbrannock/random.hpp"
 #include "libbrannock/speech.hpp"
 #include "src/catapult.hpp"
 #include "src/grasping_hands.hpp"

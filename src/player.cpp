@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "libbrannock/clock.hpp"
 #include "libbrannock/mixer.hpp"
-#include "libbrannock/services.hpp"
 #include "libbrannock/speech.hpp"
 
 namespace mirk {

@@ -5,6 +5,7 @@
 #include <iostream>
 #include <utility>
 
+#include "libbrannock/clock.hpp"
 #include "libbrannock/json_record.hpp"
 #include "libbrannock/positional.hpp"
 #include "libbrannock/speech.hpp"

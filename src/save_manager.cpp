@@ -19,11 +19,12 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "libbrannock/clock.hpp"
+#include "libbrannock/files.hpp"
 #include "libbrannock/json_file.hpp"
 #include "libbrannock/json_record.hpp"
+#include "libbrannock/paths.hpp"
 #include "libbrannock/scoreboard.hpp"
-#include "libbrannock/services.hpp"
-#include "libbrannock/utils.hpp"
 
 namespace fs = std::filesystem;
 

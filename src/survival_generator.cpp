@@ -10,8 +10,7 @@
 
 #include "libbrannock/json_file.hpp"
 #include "libbrannock/json_record.hpp"
-#include "libbrannock/services.hpp"
-#include "libbrannock/utils.hpp"
+#include "libbrannock/random.hpp"
 #include "src/game_selection.hpp"
 #include "src/level_record.hpp"
 

@@ -12,6 +12,8 @@
 #include <nlohmann/json.hpp>
 
 #include "app/mirkhallow.hpp"
+#include "libbrannock/clock.hpp"
+#include "libbrannock/config_service.hpp"
 #include "libbrannock/messagebox.hpp"
 #include "libbrannock/textview.hpp"
 #include "src/game_selection.hpp"

@@ -10,6 +10,8 @@
 #include <optional>
 
 #include "app/mirkhallow.hpp"
+#include "libbrannock/config_service.hpp"
+#include "libbrannock/paths.hpp"
 #include "libbrannock/speech.hpp"
 #include "support/headless_test.hpp"
 #include "support/test_files.hpp"

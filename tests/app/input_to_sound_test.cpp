@@ -3,6 +3,8 @@
 // been said. A player by ear hears nothing else of the press, so a frame's delay is a lag.
 #include "app_fixture.hpp"
 
+#include "libbrannock/clock.hpp"
+
 namespace key = brannock::key;
 
 namespace {

@@ -2,6 +2,8 @@
 #include "app/frame_clock.hpp"
 #include "app_fixture.hpp"
 
+#include "libbrannock/volume.hpp"
+
 namespace key = brannock::key;
 namespace mod = brannock::mod;
 

@@ -13,6 +13,8 @@
 
 #include "app_fixture.hpp"
 
+#include "libbrannock/clock.hpp"
+
 #if defined(__SANITIZE_ADDRESS__)
 #define MIRK_ASAN 1
 #elif defined(__has_feature)

@@ -2,6 +2,8 @@
 // while monsters live, a death that keeps the wave, and the report at the end of a run.
 #include "app_fixture.hpp"
 
+#include "libbrannock/random.hpp"
+
 using brannock::key::Escape;
 using brannock::key::Return;
 using brannock::key::Right;

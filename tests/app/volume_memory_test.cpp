@@ -3,6 +3,9 @@
 
 #include "app_fixture.hpp"
 
+#include "libbrannock/config_service.hpp"
+#include "libbrannock/volume.hpp"
+
 namespace fs = std::filesystem;
 
 class VolumeMemoryTest : public AppTest {

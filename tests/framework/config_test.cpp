@@ -4,7 +4,9 @@
 #include <fstream>
 
 #include "libbrannock/config.hpp"
-#include "libbrannock/services.hpp"
+#include "libbrannock/config_service.hpp"
+#include "libbrannock/paths.hpp"
+#include "libbrannock/volume.hpp"
 #include "support/headless_test.hpp"
 
 using namespace brannock;

@@ -5,8 +5,12 @@
 #include <fstream>
 #include <optional>
 
+#include "libbrannock/clock.hpp"
+#include "libbrannock/config_service.hpp"
 #include "libbrannock/menu.hpp"
+#include "libbrannock/paths.hpp"
 #include "libbrannock/scoreboard.hpp"
+#include "libbrannock/volume.hpp"
 #include "support/headless_test.hpp"
 #include "support/test_files.hpp"
 

@@ -7,8 +7,8 @@
 #include <fstream>
 
 #include "libbrannock/config.hpp"
+#include "libbrannock/files.hpp"
 #include "libbrannock/mixer.hpp"
-#include "libbrannock/utils.hpp"
 #include "support/headless_test.hpp"
 #include "support/test_files.hpp"
 

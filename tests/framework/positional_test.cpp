@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "libbrannock/positional.hpp"
+#include "libbrannock/random.hpp"
+#include "libbrannock/volume.hpp"
 #include "support/headless_test.hpp"
 
 using namespace brannock;

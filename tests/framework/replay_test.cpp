@@ -5,6 +5,9 @@
 #include <functional>
 #include <iterator>
 
+#include "libbrannock/clock.hpp"
+#include "libbrannock/paths.hpp"
+#include "libbrannock/random.hpp"
 #include "libbrannock/replay.hpp"
 #include "support/headless_test.hpp"
 

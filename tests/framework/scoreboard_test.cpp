@@ -6,6 +6,9 @@
 #include <fstream>
 
 #include "libbrannock/config.hpp"
+#include "libbrannock/config_service.hpp"
+#include "libbrannock/files.hpp"
+#include "libbrannock/paths.hpp"
 #include "libbrannock/scoreboard.hpp"
 #include "support/headless_test.hpp"
 

@@ -4,9 +4,11 @@
 #include <fstream>
 #include <optional>
 
+#include "libbrannock/config_service.hpp"
 #include "libbrannock/menu.hpp"
 #include "libbrannock/sound_object.hpp"
 #include "libbrannock/textview.hpp"
+#include "libbrannock/volume.hpp"
 #include "support/headless_test.hpp"
 #include "support/test_files.hpp"
 

@@ -8,6 +8,7 @@
 #include "libbrannock/clip_decoder.hpp"
 #include "libbrannock/positional.hpp"
 #include "libbrannock/sound.hpp"
+#include "libbrannock/volume.hpp"
 #include "support/headless_test.hpp"
 #include "support/test_files.hpp"
 

@@ -8,7 +8,9 @@
 #include <functional>
 #include <string>
 
+#include "libbrannock/clock.hpp"
 #include "libbrannock/stop_signals.hpp"
+#include "libbrannock/tones.hpp"
 #include "support/headless_test.hpp"
 #include "support/signal_when_idle.hpp"
 

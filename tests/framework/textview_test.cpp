@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "libbrannock/textview.hpp"
+#include "libbrannock/volume.hpp"
 #include "support/headless_test.hpp"
 #include "support/test_files.hpp"
 

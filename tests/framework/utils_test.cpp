@@ -10,7 +10,14 @@
 #include <fstream>
 #include <thread>
 
-#include "libbrannock/utils.hpp"
+#include "libbrannock/clock.hpp"
+#include "libbrannock/files.hpp"
+#include "libbrannock/numbers.hpp"
+#include "libbrannock/paths.hpp"
+#include "libbrannock/tones.hpp"
+#include "libbrannock/update_check.hpp"
+#include "libbrannock/versions.hpp"
+#include "libbrannock/volume.hpp"
 #include "support/headless_test.hpp"
 
 using namespace brannock;

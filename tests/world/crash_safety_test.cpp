@@ -13,6 +13,7 @@
 #include <string>
 
 #include "libbrannock/config.hpp"
+#include "libbrannock/files.hpp"
 #include "src/save_manager.hpp"
 #include "support/headless_test.hpp"
 #include "support/test_files.hpp"

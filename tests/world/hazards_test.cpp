@@ -5,6 +5,8 @@
 #include "src/grasping_hands.hpp"
 #include "src/skull_storm.hpp"
 
+#include "libbrannock/volume.hpp"
+
 using namespace mirk;
 using nlohmann::json;
 

@@ -12,6 +12,8 @@
 #include "src/level.hpp"
 #include "support/headless_test.hpp"
 
+#include "libbrannock/random.hpp"
+
 class LevelTest : public HeadlessTest {
  protected:
   void SetUp() override {

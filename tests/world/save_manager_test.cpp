@@ -8,6 +8,7 @@
 #include <fstream>
 #include <limits>
 
+#include "libbrannock/config_service.hpp"
 #include "libbrannock/scoreboard.hpp"
 #include "support/headless_test.hpp"
 

@@ -10,7 +10,7 @@
 #include <set>
 #include <string>
 
-#include "libbrannock/services.hpp"
+#include "libbrannock/random.hpp"
 #include "src/game_selection.hpp"
 
 using mirk::SurvivalGenerator;

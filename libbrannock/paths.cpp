@@ -1,0 +1,85 @@
+#include "libbrannock/paths.hpp"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <string_view>
+
+namespace fs = std::filesystem;
+
+namespace brannock {
+
+namespace {
+// An XDG base directory: the variable when set, else its usual place in the home folder.
+std::string xdg_dir(const char* variable, const char* inHome) {
+  const char* xdg = std::getenv(variable);
+  if (xdg && *xdg) return xdg;
+  const char* home = std::getenv("HOME");
+  if (home && *home) return (fs::path(home) / inHome).string();
+  // Started without HOME (from a service or a bare environment): the account's own home folder
+  // is still the user's, and keeps saves out of whatever folder the game was started in.
+  if (const passwd* account = ::getpwuid(::getuid()); account && account->pw_dir && *account->pw_dir) {
+    return (fs::path(account->pw_dir) / inHome).string();
+  }
+  return (fs::path(".") / inHome).string();
+}
+}  // namespace
+
+std::string user_config_dir() { return xdg_dir("XDG_CONFIG_HOME", ".config"); }
+
+std::string user_state_dir() { return xdg_dir("XDG_STATE_HOME", ".local/state"); }
+
+std::string game_folder_name(const std::string& gameTitle) {
+  std::string name = gameTitle;
+  for (char& c : name) {
+    if (c == ' ') c = '-';
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
+  return name;
+}
+
+std::optional<FallbackPaths>& fallback_paths() {
+  static std::optional<FallbackPaths> paths;
+  return paths;
+}
+
+PathService::PathService() {
+  if (auto& fb = fallback_paths()) {
+    globalPath = fb->globalPath;
+    gamePath = fb->gamePath;
+  }
+}
+
+PathService& PathService::get_instance() {
+  static PathService instance;
+  return instance;
+}
+
+PathService& PathService::initialize(const std::string& gameTitle) {
+  gameName = gameTitle;
+  globalPath = (fs::path(user_config_dir()) / "brannock").string();
+  gamePath = (fs::path(globalPath) / game_folder_name(gameTitle)).string();
+  if (!fs::is_directory(gamePath)) fs::create_directories(gamePath);  // throws on failure
+  fallback_paths() = FallbackPaths{globalPath, gamePath};
+  return *this;
+}
+
+std::string sanitize_filename(const std::string& filename) {
+  static constexpr std::string_view dropped = "\\/*?:\"<>|";
+  constexpr size_t maxCharacters = 255;
+  std::string out;
+  size_t characters = 0;
+  for (char c : filename) {
+    bool startsCharacter = (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    if (startsCharacter && characters == maxCharacters) break;
+    if (dropped.find(c) != std::string_view::npos) continue;
+    if (startsCharacter) ++characters;
+    out += c == ' ' ? '_' : c;
+  }
+  return out;
+}
+
+}  // namespace brannock

@@ -1,0 +1,138 @@
+#include "libbrannock/volume.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <iostream>
+#include <locale>
+#include <optional>
+#include <sstream>
+#include <string>
+
+#include "libbrannock/config_service.hpp"
+#include "libbrannock/mixer.hpp"
+
+namespace brannock {
+
+namespace {
+// Steps of 0.1 would leave float dust behind (ten steps down from 1.0 end at 1e-16, not
+// silence), so levels are kept to thousandths.
+double clamp01(double v) { return std::clamp(std::round(v * 1000.0) / 1000.0, 0.0, 1.0); }
+
+// Busy channels take the new level at once. Scaling by the ratio of the new level to the old
+// keeps repeated steps from compounding; from silence there is no ratio, so they take the level.
+void rescale_channels(Mixer* mixer, double oldLevel, double newLevel) {
+  if (!mixer || !mixer->is_open() || oldLevel == newLevel) return;
+  if (oldLevel > 0.0) {
+    mixer->rescale_busy(newLevel / oldLevel);
+  } else {
+    for (int i = 0; i < Mixer::channelCount; ++i) {
+      if (mixer->channel_busy(i)) mixer->set_channel_volume(i, newLevel);
+    }
+  }
+}
+}  // namespace
+
+VolumeService& VolumeService::get_instance() {
+  static VolumeService instance;
+  return instance;
+}
+
+void VolumeService::adjust_master_volume(double change, Mixer* mixer) {
+  double oldSfx = get_sfx_volume();
+  masterVolume = clamp01(masterVolume + change);
+  if (!mixer) return;
+  if (mixer->music_playing()) mixer->set_music_volume(get_bgm_volume());
+  rescale_channels(mixer, oldSfx, get_sfx_volume());
+}
+
+void VolumeService::adjust_bgm_volume(double change, Mixer* mixer) {
+  bgmVolume = clamp01(bgmVolume + change);
+  if (mixer && mixer->music_playing()) mixer->set_music_volume(get_bgm_volume());
+}
+
+void VolumeService::adjust_sfx_volume(double change, Mixer* mixer) {
+  double oldSfx = get_sfx_volume();
+  sfxVolume = clamp01(sfxVolume + change);
+  rescale_channels(mixer, oldSfx, get_sfx_volume());
+}
+
+namespace {
+Mixer* open_mixer() {
+  Mixer& m = Mixer::get_instance();
+  return m.is_open() ? &m : nullptr;
+}
+}  // namespace
+
+void adjust_master_volume(double change) {
+  VolumeService::get_instance().adjust_master_volume(change, open_mixer());
+  remember_volumes();
+}
+void adjust_bgm_volume(double change) {
+  VolumeService::get_instance().adjust_bgm_volume(change, open_mixer());
+  remember_volumes();
+}
+void adjust_sfx_volume(double change) {
+  VolumeService::get_instance().adjust_sfx_volume(change, open_mixer());
+  remember_volumes();
+}
+
+bool adjust_volume_for_key(Key k) {
+  switch (k) {
+    case key::PageUp: adjust_master_volume(0.1); return true;
+    case key::PageDown: adjust_master_volume(-0.1); return true;
+    case key::Home: adjust_bgm_volume(0.1); return true;
+    case key::End: adjust_bgm_volume(-0.1); return true;
+    case key::Insert: adjust_sfx_volume(0.1); return true;
+    case key::Delete: adjust_sfx_volume(-0.1); return true;
+    default: return false;
+  }
+}
+
+namespace {
+struct VolumeKey {
+  const char* key;
+  double VolumeService::*level;
+};
+constexpr VolumeKey volumeKeys[] = {{"master", &VolumeService::masterVolume},
+                                    {"music", &VolumeService::bgmVolume},
+                                    {"effects", &VolumeService::sfxVolume}};
+
+// A level as written by remember_volumes; nothing for text that is not a number from 0 to 1.
+std::optional<double> volume_level(const std::string& text) {
+  double value = 0;
+  const char* end = text.data() + text.size();
+  auto [stop, ec] = std::from_chars(text.data(), end, value);
+  if (ec != std::errc() || stop != end || !(value >= 0.0 && value <= 1.0)) return std::nullopt;
+  return clamp01(value);
+}
+}  // namespace
+
+void restore_volumes() {
+  VolumeService& volumes = VolumeService::get_instance();
+  volumes.reset();
+  const IniDocument& config = ConfigService::get_instance().localConfig;
+  for (const VolumeKey& v : volumeKeys) {
+    std::optional<std::string> text = config.get(volumeSection, v.key);
+    if (!text) continue;
+    if (std::optional<double> level = volume_level(*text)) {
+      volumes.*v.level = *level;
+    } else {
+      std::cout << "config.ini: volume \"" << v.key << "\" is not a number from 0 to 1; the default stays" << std::endl;
+    }
+  }
+}
+
+void remember_volumes() {
+  VolumeService& volumes = VolumeService::get_instance();
+  ConfigService& config = ConfigService::get_instance();
+  for (const VolumeKey& v : volumeKeys) {
+    std::ostringstream text;
+    text.imbue(std::locale::classic());
+    text << volumes.*v.level;
+    config.localConfig.set(volumeSection, v.key, text.str());
+  }
+  config.write_local_config();  // names its own failure; the levels stay set for this run
+}
+
+}  // namespace brannock

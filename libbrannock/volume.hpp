@@ -1,0 +1,43 @@
+// The master, music and effects levels, the keys that step them, and their place in config.ini.
+#pragma once
+
+#include "libbrannock/input.hpp"
+
+namespace brannock {
+
+class Mixer;
+
+class VolumeService {
+ public:
+  static VolumeService& get_instance();
+
+  double masterVolume = 1.0;
+  double bgmVolume = 0.75;
+  double sfxVolume = 1.0;
+
+  void adjust_master_volume(double change, Mixer* mixer = nullptr);
+  void adjust_bgm_volume(double change, Mixer* mixer = nullptr);
+  void adjust_sfx_volume(double change, Mixer* mixer = nullptr);
+  double get_bgm_volume() const { return bgmVolume * masterVolume; }
+  double get_sfx_volume() const { return sfxVolume * masterVolume; }
+  void reset() { masterVolume = 1.0; bgmVolume = 0.75; sfxVolume = 1.0; }
+};
+
+// Free volume steps: the shared service with the open mixer (when there is one). Each step is
+// remembered in the game's config.ini.
+void adjust_master_volume(double change);
+void adjust_bgm_volume(double change);
+void adjust_sfx_volume(double change);
+// The volume keys, held with Alt wherever the player is: Page Up/Down step the master volume,
+// Home/End the music, Insert/Delete the effects, a tenth at a time. False for any other key.
+bool adjust_volume_for_key(Key k);
+
+// The section of config.ini that keeps the three levels ("master", "music", "effects").
+inline constexpr const char* volumeSection = "volume";
+// Sets the shared levels from the configuration read at start-up; a missing value, or one that
+// is not a number from 0 to 1, leaves its default.
+void restore_volumes();
+// Puts the shared levels into the configuration and writes config.ini.
+void remember_volumes();
+
+}  // namespace brannock
