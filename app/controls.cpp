@@ -80,11 +80,11 @@ void Mirkhallow::handle_input() {
     }
   }
   // These two repeat every frame; the speech layer's repeat rule spaces them.
-  if (is_key_held(key::L)) brannock::speak(std::to_string(p.get_lives()) + " lives");
+  if (is_key_held(key::L)) brannock::speak(count_text(p.get_lives(), " lives"));
   if (is_key_held(key::J)) {
+    static const std::string thirteen = "13 jack o'lanterns, this power courses through my soul.";
     const int count = p.get_jack_o_lanterns();
-    brannock::speak(count == 13 ? "13 jack o'lanterns, this power courses through my soul."
-                                : std::to_string(count) + " jack o'lanterns");
+    brannock::speak(count == 13 ? thirteen : count_text(count, " jack o'lanterns"));
   }
 
   // The throw timer runs whether or not anything was thrown.
@@ -112,6 +112,12 @@ void Mirkhallow::handle_input() {
   if (any_held({key::W, key::Up})) p.jump(now);
   if (downHeld && p.land_by_broom(now)) lastBroomLandingTime = now;
   p.land_when_due(now);
+}
+
+const std::string& Mirkhallow::count_text(int count, std::string_view noun) {
+  countText_ = std::to_string(count);
+  countText_ += noun;
+  return countText_;
 }
 
 void Mirkhallow::speak_status_report(char reportKey) {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -113,6 +114,7 @@ class Mirkhallow {
   uint32_t weaponSwitchDelay = 200;
   uint32_t lastStatusTime = 0;
   uint32_t statusDelay = 300;
+  std::string countText_;
   std::optional<std::string> currentGame;
   bool runLock = false;
   SaveManager saveManager;
@@ -160,6 +162,9 @@ class Mirkhallow {
 
   // controls.cpp
   void speak_status_report(char reportKey);
+  // "{count}{noun}", built in a buffer kept for it: a count spoken every frame a key is held asks
+  // for no memory.
+  const std::string& count_text(int count, std::string_view noun);
   std::string weapon_report() const;
 
   // console.cpp

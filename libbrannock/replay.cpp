@@ -243,6 +243,8 @@ class Replay : public Session {
         seeds_.push_back(std::strtoull(line.c_str() + 1, nullptr, 10));
       } else {
         input_.push_back(read_input_step(line));
+        // Every held key the recording names is given its entry now, not when play reads it back.
+        if (const InputStep& step = input_.back(); step.kind == 'K' && step.usable) keys_.emplace(step.key, false);
       }
     }
     return true;

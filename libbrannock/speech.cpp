@@ -1,5 +1,6 @@
 #include "libbrannock/speech.hpp"
 
+#include <algorithm>
 #include <iostream>
 
 #include "libbrannock/clock.hpp"
@@ -21,13 +22,15 @@ const char* priority_name(Priority p) {
   }
 }
 
-std::string trim(const std::string& text) {
+std::string_view trimmed(std::string_view text) {
   const char* ws = " \t\n\r\f\v";
   auto b = text.find_first_not_of(ws);
-  if (b == std::string::npos) return {};
+  if (b == std::string_view::npos) return {};
   auto e = text.find_last_not_of(ws);
   return text.substr(b, e - b + 1);
 }
+
+std::string trim(const std::string& text) { return std::string(trimmed(text)); }
 
 // ---- Speech -----------------------------------------------------------------------------
 
@@ -88,11 +91,17 @@ SpeechHistoryService& SpeechHistoryService::get_instance() {
   return instance;
 }
 
+// Once the history is full the oldest entry's text is overwritten in place: after the first few
+// messages speaking something in play asks for no memory.
 void SpeechHistoryService::add_message(const std::string& text) {
-  std::string t = trim(text);
+  const std::string_view t = trimmed(text);
   if (t.empty()) return;
-  history.push_back(t);
-  while (static_cast<int>(history.size()) > max_size) history.pop_front();
+  if (static_cast<int>(history.size()) < max_size) {
+    history.emplace_back(t);
+  } else {
+    std::rotate(history.begin(), history.begin() + 1, history.end());
+    history.back().assign(t);
+  }
   current_index = -1;
 }
 
@@ -129,7 +138,9 @@ void SpeechHistoryService::clear_history() {
 void SpeechHistoryService::set_max_size(int maxSize) {
   if (maxSize <= 0) return;
   max_size = maxSize;
-  while (static_cast<int>(history.size()) > max_size) history.pop_front();
+  const int dropped = static_cast<int>(history.size()) - max_size;
+  if (dropped > 0) history.erase(history.begin(), history.begin() + dropped);
+  history.reserve(static_cast<size_t>(max_size));
   int count = static_cast<int>(history.size());
   if (current_index >= count) current_index = count - 1;
 }

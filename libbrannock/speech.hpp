@@ -3,7 +3,7 @@
 
 #include <condition_variable>
 #include <cstdint>
-#include <deque>
+#include <string_view>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -136,7 +136,7 @@ class SpeechHistoryService {
   bool is_at_last() const;
   std::optional<std::string> get_most_recent() const;
 
-  std::deque<std::string> history;
+  std::vector<std::string> history;  // oldest first
   int current_index = -1;
   int max_size = 10;
 };
@@ -148,5 +148,6 @@ void speak_current();
 void speak_next();
 
 std::string trim(const std::string& text);
+std::string_view trimmed(std::string_view text);
 
 }  // namespace brannock

@@ -94,6 +94,10 @@ void Level::reserve_room_for(const LevelRecord& record) {
   placedObjects_.reserve(objectCount + 64);  // and room for what play adds: death cries, dropped coffins
   enemies.reserve(enemyCount);
   enemyPaces_.reserve(enemyCount);
+  // Everything the level holds, and what play drops, could be taken: room for the player's list
+  // of taken items, so taking one asks for no memory.
+  bouncingItems.reserve(16);
+  player.collectedItems.reserve(player.collectedItems.size() + objectCount + 64);
   // The frame's working lists, with room for a crowded stretch of the level, so a frame in play
   // asks for no memory.
   gathered_.reserve(512);
@@ -191,7 +195,11 @@ Enemy& Level::add_enemy(XRange range, double y, const std::string& enemyType, co
 
 void Level::add_object(std::unique_ptr<Object> object) { objects.push_back(std::move(object)); }
 
-void Level::drop_item(std::unique_ptr<PowerUp> item) { bouncingItems.push_back(std::move(item)); }
+void Level::drop_item(std::unique_ptr<PowerUp> item) {
+  // Catching it later must not ask the bank (or for memory): its clip is found now.
+  if (item->sounds) item->collect_clip(*item->sounds);
+  bouncingItems.push_back(std::move(item));
+}
 
 void Level::add_points(long long points) { levelScore += points; }
 

@@ -126,7 +126,7 @@ void Level::update_bouncing_items(uint32_t now) {
       stays = false;
       if (!item.isActive) brannock::speak(item.soundName + " got away!");
     } else if (std::fabs(item._currentX - player.xPos) < 1.0 && player.isJumping) {
-      brannock::play_sound(*item.sounds, "get_" + item.soundName);
+      if (const brannock::ClipPtr& clip = item.collect_clip(*item.sounds)) brannock::play_sound(clip);
       item.apply_effect(player, *this);
       add_points(1000);
       item.isActive = false;
@@ -196,7 +196,8 @@ void Level::handle_projectiles(uint32_t /*currentTime*/) {
 void Level::throw_projectile() {
   std::optional<ThrowRecord> thrown = player.throw_projectile();
   if (!thrown) {
-    brannock::speak("No jack o'lanterns to throw!");
+    static const std::string nothingToThrow = "No jack o'lanterns to throw!";  // made once, like the sound's name
+    brannock::speak(nothingToThrow);
     return;
   }
   projectiles.emplace_back(shot_type("", thrown->type), thrown->start_x, thrown->direction);

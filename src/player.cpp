@@ -29,12 +29,14 @@ void Player::update_invincibility(uint32_t currentTime) {
   // One warning as the time left drops below 4, 3 and 2 seconds; a late frame that skips a
   // second sounds only the lower one.
   if (second < *_last_countdown && second > 0 && second <= 3) {
-    brannock::play_sound(*sounds, "end_of_invincibility_warning");
+    static const std::string warningSound = "end_of_invincibility_warning";  // made once: no memory asked in play
+    brannock::play_sound(*sounds, warningSound);
     _last_countdown = second;
   }
   if (ticks_since(currentTime, invincibilityStartTime) >= invincibilityDuration) {
     isInvincible = false;
-    brannock::speak("Invincibility wore off!");
+    static const std::string woreOff = "Invincibility wore off!";
+    brannock::speak(woreOff);
     _last_countdown.reset();
   }
 }

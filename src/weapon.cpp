@@ -24,7 +24,9 @@ Weapon::Weapon(std::string name, double damage, double range, std::string attack
       attackDuration(attackDuration),
       speedBonus(speedBonus),
       jumpDurationBonus(jumpDurationBonus),
-      originalName(this->name) {}
+      originalName(this->name) {
+  hitEnemies.reserve(roomForHitsPerAttack);
+}
 
 Weapon Weapon::create_rusty_shovel() {
   return Weapon("rusty_shovel", 2, 2, "player_shovel_attack", "player_shovel_hit");
@@ -146,7 +148,10 @@ std::pair<double, double> Weapon::get_attack_range(double playerPos, bool facing
 
 bool Weapon::register_hit(const Enemy* enemy, uint32_t currentTime) {
   if (!is_attack_active(currentTime)) return false;
-  return hitEnemies.insert(enemy).second;
+  auto place = std::lower_bound(hitEnemies.begin(), hitEnemies.end(), enemy);
+  if (place != hitEnemies.end() && *place == enemy) return false;
+  hitEnemies.insert(place, enemy);
+  return true;
 }
 
 void Weapon::apply_override(const nlohmann::json& entry) {

@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -68,7 +69,9 @@ class Weapon {
 
   std::string originalName;  // identifies the weapon through renames (keys, digging, saves)
   uint32_t lastAttackTime = 0;
-  std::set<const Enemy*> hitEnemies;
+  // Sorted, with room made when the weapon is made, so a hit in play asks for no memory.
+  std::vector<const Enemy*> hitEnemies;
+  static constexpr size_t roomForHitsPerAttack = 16;
 
   // Fields of weapons made from a level's record; the built-ins keep these defaults.
   std::optional<int> keyBinding;  // 4 to 9 for those number keys, 10 for the 0 key

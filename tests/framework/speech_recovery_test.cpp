@@ -270,7 +270,7 @@ TEST_F(SpeechRecoveryTest, FallbackSpeaksWhileTheServerIsAwayAndTheServerAgainOn
   EXPECT_EQ(fallback.texts(), (std::vector<std::string>{"two", "three", "four"}));
   EXPECT_EQ(fallbacksOpened, 1);
   EXPECT_EQ(SpeechHistoryService::get_instance().history,
-            (std::deque<std::string>{"one", "two", "three", "four", "five", "six"}));
+            (std::vector<std::string>{"one", "two", "three", "four", "five", "six"}));
   EXPECT_EQ(log.text(),
             "Speech server lost; speaking through espeak-ng until it is back.\nSpeech server is back.\n");
 }

@@ -120,6 +120,11 @@ TEST_F(SpeechTest, HistoryRingAndNavigation) {
   for (int i = 0; i < 12; ++i) speak("m" + std::to_string(i));
   EXPECT_EQ(h.get_history_size(), 10u);
   EXPECT_EQ(h.history.front(), "m2");
+  speak("  m12\t");  // a full history overwrites its oldest entry with the trimmed text
+  EXPECT_EQ(h.history, (std::vector<std::string>{"m3", "m4", "m5", "m6", "m7", "m8", "m9", "m10", "m11", "m12"}));
+  clock().advance(300);
+  speak_previous();
+  EXPECT_EQ(spoken().last(), "m12");
 }
 
 TEST(WrapText, Cases) {

@@ -8,7 +8,7 @@ using nlohmann::json;
 
 namespace {
 // The weapon only remembers which enemies it hit; any distinct addresses stand in for them.
-int enemyTokens[2];
+int enemyTokens[42];
 const Enemy* enemy(int i) { return reinterpret_cast<const Enemy*>(&enemyTokens[i]); }
 
 json minimal_record() {
@@ -41,6 +41,10 @@ TEST(WeaponTest, EachEnemyIsHitOncePerAttack) {
   EXPECT_TRUE(shovel.register_hit(enemy(0), 1050));
   EXPECT_FALSE(shovel.register_hit(enemy(0), 1100));
   EXPECT_TRUE(shovel.register_hit(enemy(1), 1100));
+  // A crowd struck in any order is each remembered, past the room made for one swing.
+  for (int i = 40; i >= 2; i -= 2) EXPECT_TRUE(shovel.register_hit(enemy(i), 1100));
+  for (int i = 3; i <= 41; i += 2) EXPECT_TRUE(shovel.register_hit(enemy(i), 1100));
+  for (int i = 0; i <= 41; ++i) EXPECT_FALSE(shovel.register_hit(enemy(i), 1150)) << i;
   shovel.start_attack(1500);
   EXPECT_FALSE(shovel.register_hit(enemy(0), 1701));  // window closed
   EXPECT_TRUE(shovel.register_hit(enemy(0), 1700));   // a new attack may hit it again
