@@ -91,20 +91,9 @@ bool is_plain_file(const std::string& path) {
 
 // ---- clips ------------------------------------------------------------------------------
 
-Clip::~Clip() {
-  if (chunk_) Mix_FreeChunk(static_cast<Mix_Chunk*>(chunk_));
-}
-
-void Clip::attach() {
+void Clip::take_length() {
   size_ -= size_ % mixFrameBytes;
   lengthMs_ = static_cast<uint32_t>(frames() * 1000 / mixRate);
-  // The chunk points into our own buffer; SDL_mixer only reads it, and neither copies nor frees it.
-  auto* chunk = static_cast<Mix_Chunk*>(SDL_calloc(1, sizeof(Mix_Chunk)));
-  chunk->allocated = 0;  // Mix_FreeChunk frees the struct only; the buffer stays ours
-  chunk->abuf = size_ == 0 ? nullptr : const_cast<uint8_t*>(data_);
-  chunk->alen = static_cast<Uint32>(size_);
-  chunk->volume = MIX_MAX_VOLUME;
-  chunk_ = chunk;
 }
 
 double Clip::length_seconds() const { return static_cast<double>(frames()) / mixRate; }
@@ -115,7 +104,7 @@ std::shared_ptr<Clip> Clip::from_pcm(std::vector<uint8_t> pcm) {
   clip->data_ = owned->data();
   clip->size_ = owned->size();
   clip->storage_ = std::move(owned);
-  clip->attach();
+  clip->take_length();
   return clip;
 }
 
@@ -230,7 +219,7 @@ std::shared_ptr<Clip> ClipDecoder::load(const std::string& path) {
   clip->storage_ = std::move(piece.owner);
   clip->data_ = piece.data;
   clip->size_ = bytes;
-  clip->attach();
+  clip->take_length();
   return clip;
 }
 

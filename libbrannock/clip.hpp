@@ -17,7 +17,6 @@ inline constexpr int mixFrameBytes = 4;
 
 class Clip {
  public:
-  ~Clip();
   Clip(const Clip&) = delete;
   Clip& operator=(const Clip&) = delete;
 
@@ -33,16 +32,14 @@ class Clip {
   size_t pcm_bytes() const { return size_; }
   size_t frames() const { return size_ / mixFrameBytes; }
   std::span<const uint8_t> pcm() const { return {data_, size_}; }
-  void* native() const { return chunk_; }  // the SDL_mixer chunk, for the platform code only
 
  private:
   friend class ClipDecoder;
   Clip() = default;
-  void attach();
+  void take_length();  // from the size, trimmed to whole frames
   std::shared_ptr<const void> storage_;  // owns the samples: a buffer of the clip's own, or a store's block
   const uint8_t* data_ = nullptr;
   size_t size_ = 0;
-  void* chunk_ = nullptr;
   uint32_t lengthMs_ = 0;
 };
 using ClipPtr = std::shared_ptr<Clip>;

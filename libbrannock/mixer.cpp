@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <iostream>
 
 #include "libbrannock/clip_decoder.hpp"
@@ -27,21 +28,18 @@ bool Mixer::open(std::string& error) {
 }
 
 bool Mixer::open_device(std::string& error) {
-  if (Mix_OpenAudio(mixRate, AUDIO_S16SYS, mixChannels, 1024) != 0) {
+  // No change of format allowed: SDL converts to whatever the device runs at, and the music and
+  // the clips alike can be mixed as 44100 Hz 16-bit stereo.
+  if (Mix_OpenAudioDevice(mixRate, AUDIO_S16SYS, mixChannels, 1024, nullptr, 0) != 0) {
     error = Mix_GetError();
     return false;
   }
-  Mix_AllocateChannels(channelCount);
-  Mix_ReserveChannels(0);
-  // The device may have been given another number of channels than asked for; never its format.
-  int rate = 0, channels = 0;
-  Uint16 format = 0;
-  deviceChannels_ = Mix_QuerySpec(&rate, &format, &channels) ? channels : mixChannels;
-  sent_.fill(SentLevels{});
-  for (int i = 0; i < channelCount; ++i) {  // a fresh device has no effects on any channel
-    panning_[i].store(false);
-    gains_[i].store(0xFFFF);
+  {
+    std::lock_guard lock(voicesLock_);
+    voices_.fill(Voice{});
   }
+  for (int i = 0; i < channelCount; ++i) apply_volume(i);
+  Mix_SetPostMix(&Mixer::mix_voices, this);
   reapedThisTick_ = false;
   open_ = true;
   return true;
@@ -50,8 +48,10 @@ bool Mixer::open_device(std::string& error) {
 void Mixer::close() {
   if (!open_ && !deviceLost_) return;
   stop_music();
-  if (open_) Mix_HaltChannel(-1);
-  for (int i = 0; i < channelCount; ++i) table_[i] = ChannelState{};
+  for (int i = 0; i < channelCount; ++i) {
+    silence_voice(i);
+    table_[i] = ChannelState{};
+  }
   if (open_) Mix_CloseAudio();
   open_ = false;
   deviceLost_ = false;
@@ -63,8 +63,8 @@ void Mixer::device_removed() {
   reap();
   for (int i = 0; i < channelCount; ++i) {
     if (table_[i].active && !table_[i].loop) end_channel(i);
+    silence_voice(i);
   }
-  Mix_HaltChannel(-1);
   Mix_HaltMusic();
   if (music_) Mix_FreeMusic(static_cast<Mix_Music*>(music_));
   music_ = nullptr;
@@ -92,11 +92,7 @@ void Mixer::restart_loops_and_music() {
     const ChannelState& st = table_[i];
     if (!st.active) continue;
     apply_volume(i);
-    if (Mix_PlayChannel(i, static_cast<Mix_Chunk*>(st.clip->native()), st.loop ? -1 : 0) < 0) {
-      end_channel(i);
-      continue;
-    }
-    if (st.paused) Mix_Pause(i);
+    start_voice(i);
   }
   restart_music();
 }
@@ -120,66 +116,79 @@ void Mixer::restart_music() {
   if (musicPaused_) Mix_PauseMusic();
 }
 
-bool Mixer::device_playing(int index) const { return open_ && Mix_Playing(index) != 0; }
+bool Mixer::device_playing(int index) const {
+  std::lock_guard lock(voicesLock_);
+  return open_ && voices_[index].playing;
+}
 
-int Mixer::device_volume(int index) const { return open_ ? Mix_Volume(index, -1) : -1; }
+VoiceLevels Mixer::levels(int index) const {
+  const uint32_t packed = levels_[index].load(std::memory_order_relaxed);
+  return {static_cast<int>(packed >> 16), static_cast<int>(packed >> 8 & 0xFF), static_cast<int>(packed & 0xFF)};
+}
+
+int Mixer::device_volume(int index) const { return open_ ? levels(index).volume : -1; }
 
 bool Mixer::device_playing_music() const { return open_ && Mix_PlayingMusic() != 0; }
 
 std::pair<int, int> Mixer::device_gains(int index) const {
-  if (!open_ || !panning_[index].load()) return {255, 255};
-  const uint32_t gains = gains_[index].load();
-  return {static_cast<int>(gains >> 8), static_cast<int>(gains & 0xFF)};
+  if (!open_) return {255, 255};
+  const VoiceLevels now = levels(index);
+  return {now.left, now.right};
 }
 
-void apply_stereo_gains(int16_t* samples, size_t sampleCount, int channels, int left, int right) {
-  if (channels < 2) return;
-  const size_t step = static_cast<size_t>(channels);
-  for (size_t i = 0; i + 1 < sampleCount; i += step) {
-    samples[i] = static_cast<int16_t>(samples[i] * left / 255);
-    samples[i + 1] = static_cast<int16_t>(samples[i + 1] * right / 255);
+void mix_frames(int16_t* out, const uint8_t* pcm, size_t frames, VoiceLevels levels) {
+  const int gains[2] = {levels.left, levels.right};
+  for (size_t i = 0; i < frames * mixChannels; ++i) {
+    int16_t sample = 0;
+    std::memcpy(&sample, pcm + i * sizeof(int16_t), sizeof(int16_t));
+    const int heard = sample * gains[i % 2] / 255 * levels.volume / MIX_MAX_VOLUME;
+    out[i] = static_cast<int16_t>(std::clamp(out[i] + heard, -32768, 32767));
   }
 }
 
-// On the audio thread, with the device's lock held: touches only the gains table.
-void Mixer::pan_effect(int channel, void* stream, int bytes, void* mixer) {
-  const Mixer& self = *static_cast<const Mixer*>(mixer);
-  const uint32_t gains = self.gains_[channel].load(std::memory_order_relaxed);
-  if (gains == 0xFFFF) return;
-  apply_stereo_gains(static_cast<int16_t*>(stream), static_cast<size_t>(bytes) / sizeof(int16_t),
-                     self.deviceChannels_, static_cast<int>(gains >> 8), static_cast<int>(gains & 0xFF));
-}
-
-// SDL_mixer drops a channel's effects when its play ends (or is halted); the next play that is
-// panned sets ours up again.
-void Mixer::pan_effect_done(int channel, void* mixer) {
-  static_cast<Mixer*>(mixer)->panning_[channel].store(false);
-}
-
-void Mixer::send_gains(int index, int left, int right) {
-  gains_[index].store(static_cast<uint32_t>(left << 8 | right));
-  if (left == 255 && right == 255) {
-    // Both sides at full level: the effect would change nothing, and SDL_mixer copies a channel's
-    // samples at every mix while it has one, so it comes off.
-    if (panning_[index].exchange(false)) Mix_UnregisterEffect(index, &Mixer::pan_effect);
-    return;
+void mix_voice(Voice& voice, int16_t* out, size_t frames, VoiceLevels levels) {
+  if (voice.paused) return;
+  size_t done = 0;
+  while (done < frames && voice.playing) {
+    const size_t n = std::min(frames - done, voice.frames - voice.at);
+    mix_frames(out + done * mixChannels, voice.pcm + voice.at * mixFrameBytes, n, levels);
+    done += n;
+    voice.at += n;
+    if (voice.at < voice.frames) continue;
+    voice.at = 0;
+    voice.playing = voice.loop && voice.frames > 0;
   }
-  // Marked before it is set up: a play that ends at once clears the mark after it, never before.
-  if (panning_[index].exchange(true)) return;
-  if (!Mix_RegisterEffect(index, &Mixer::pan_effect, &Mixer::pan_effect_done, this)) panning_[index].store(false);
+}
+
+// On the audio thread, after SDL_mixer has put the music into `stream`: adds every channel that
+// plays. A one-shot that reaches its end stops here; the table still ends it by the game's clock.
+void Mixer::mix_voices(void* mixer, uint8_t* stream, int bytes) {
+  Mixer& self = *static_cast<Mixer*>(mixer);
+  const size_t frames = static_cast<size_t>(bytes) / mixFrameBytes;
+  auto* out = reinterpret_cast<int16_t*>(stream);
+  std::lock_guard lock(self.voicesLock_);
+  for (int i = 0; i < channelCount; ++i) mix_voice(self.voices_[i], out, frames, self.levels(i));
+}
+
+void Mixer::start_voice(int index) {
+  const ChannelState& st = table_[index];
+  std::lock_guard lock(voicesLock_);
+  voices_[index] = Voice{st.clip->pcm().data(), st.clip->frames(), 0, st.loop, true, st.paused};
+}
+
+void Mixer::silence_voice(int index) {
+  std::lock_guard lock(voicesLock_);
+  voices_[index] = Voice{};
 }
 
 void Mixer::end_channel(int index) {
   ChannelState& st = table_[index];
-  if (open_) {
-    Mix_HaltChannel(index);
-    send_gains(index, 255, 255);
-    sent_[index].left = sent_[index].right = 255;
-  }
+  silence_voice(index);  // before the clip can go
   st.active = false;
   st.paused = false;
   st.clip.reset();
   st.left = st.right = 1.0;
+  apply_volume(index);
 }
 
 void Mixer::reap() {
@@ -204,21 +213,10 @@ std::optional<int> Mixer::available_channel() {
 }
 
 void Mixer::apply_volume(int index) {
-  if (!open_) return;
   const ChannelState& st = table_[index];
-  SentLevels& sent = sent_[index];
-  const int volume = static_cast<int>(std::lround(std::clamp(st.v, 0.0, 1.0) * MIX_MAX_VOLUME));
-  const int left = static_cast<int>(std::lround(std::clamp(st.left, 0.0, 1.0) * 255));
-  const int right = static_cast<int>(std::lround(std::clamp(st.right, 0.0, 1.0) * 255));
-  if (volume != sent.volume) {
-    Mix_Volume(index, volume);
-    sent.volume = volume;
-  }
-  if (left != sent.left || right != sent.right) {
-    send_gains(index, left, right);
-    sent.left = left;
-    sent.right = right;
-  }
+  const auto level = [](double x, int full) { return static_cast<uint32_t>(std::lround(std::clamp(x, 0.0, 1.0) * full)); };
+  levels_[index].store(level(st.v, MIX_MAX_VOLUME) << 16 | level(st.left, 255) << 8 | level(st.right, 255),
+                       std::memory_order_relaxed);
 }
 
 Channel Mixer::play(const ClipPtr& clip, bool loop, int channel) {
@@ -247,17 +245,8 @@ Channel Mixer::play(const ClipPtr& clip, bool loop, int channel) {
   st.serial = nextSerial_++;
   st.startTick = clock().ticks();
   reapedThisTick_ = false;  // a clip of no length is over already
-  // A clip that ended inside SDL_mixer took its channel's effects with it; send the levels afresh.
-  sent_[index] = SentLevels{};
   apply_volume(index);
-  if (Mix_PlayChannel(index, static_cast<Mix_Chunk*>(clip->native()), loop ? -1 : 0) < 0) {
-    st.active = false;
-    st.clip.reset();
-    int rate = 0, channels = 0;
-    Uint16 format = 0;
-    if (!Mix_QuerySpec(&rate, &format, &channels)) device_removed();  // the device was closed under us
-    return {};
-  }
+  start_voice(index);
   return Channel{index, st.serial};
 }
 
@@ -333,7 +322,8 @@ void Mixer::pause_all() {
       st.pausedAt = now;
     }
   }
-  if (open_) Mix_Pause(-1);
+  std::lock_guard lock(voicesLock_);
+  for (Voice& voice : voices_) voice.paused = true;
 }
 
 void Mixer::resume_all() {
@@ -346,7 +336,8 @@ void Mixer::resume_all() {
     }
   }
   reapedThisTick_ = false;
-  if (open_) Mix_Resume(-1);
+  std::lock_guard lock(voicesLock_);
+  for (Voice& voice : voices_) voice.paused = false;
 }
 
 void Mixer::rescale_busy(double ratio) {

@@ -1,13 +1,17 @@
 // The mixer: 32 channels of decoded clips and one music stream. The framework keeps its own
 // table of what each channel plays (clip, v, L, R, loop, serial); the table is the truth for
-// "busy", driven by the game's clock, and SDL_mixer follows it. That keeps a run on the manual
+// "busy", driven by the game's clock, and the device follows it. That keeps a run on the manual
 // clock deterministic, and lets a stale channel handle be told apart from a fresh one.
+// SDL_mixer opens the device and plays the music; the channels are mixed here, into what it
+// hands over after the music, so that starting, moving and panning a sound never asks for memory
+// (its own channels copy every panned sound at every mix, and register an effect per play).
 #pragma once
 
 #include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
@@ -24,6 +28,23 @@ struct Channel {
   uint32_t serial = 0;
   explicit operator bool() const { return index >= 0; }
   bool operator==(const Channel&) const = default;
+};
+
+// What the device plays on a channel: where it is in the clip's samples, and whether it goes on.
+struct Voice {
+  const uint8_t* pcm = nullptr;
+  size_t frames = 0;
+  size_t at = 0;  // the next frame to play
+  bool loop = false;
+  bool playing = false;
+  bool paused = false;
+};
+
+// A channel's levels as the device uses them: volume 0 to 128, each gain 0 to 255.
+struct VoiceLevels {
+  int volume = 128;
+  int left = 255;
+  int right = 255;
 };
 
 struct ChannelState {
@@ -45,7 +66,8 @@ class Mixer {
 
   static Mixer& get_instance();
 
-  // Opens the audio device: 44100 Hz, 16-bit, stereo, 1024 frames, 32 channels.
+  // Opens the audio device: 44100 Hz, 16-bit, stereo, 1024 frames, 32 channels. A device that
+  // runs another way is converted to by SDL; the clips are always in this one format.
   // Returns false with SDL's message in `error`.
   bool open(std::string& error);
   void close();
@@ -60,7 +82,7 @@ class Mixer {
   // while the device is still lost.
   bool upkeep();
   static constexpr uint32_t reopenIntervalMs = 1000;
-  // What the device itself does, as SDL_mixer reports it (the table above is what the game meant).
+  // What the device itself does (the table above is what the game meant).
   bool device_playing(int index) const;
   int device_volume(int index) const;  // 0 to 128; -1 when no device is open
   bool device_playing_music() const;
@@ -119,25 +141,19 @@ class Mixer {
   void restart_music();
 
   std::array<ChannelState, channelCount> table_{};
-  // What SDL_mixer was last told for each channel. Every call to it takes the audio device's
-  // lock, and a sound that follows its object is set again every frame, mostly to the levels it
-  // already has; those are not sent again. -1: not known, so the next level is sent.
-  struct SentLevels {
-    int volume = -1;
-    int left = -1;
-    int right = -1;
-  };
-  std::array<SentLevels, channelCount> sent_{};
-  // Panning is an effect of our own that reads each channel's gains from here on the audio thread
-  // (left << 8 | right): moving a sound only changes a number. It is on a channel only while the
-  // two sides are not both at full level (`panning_`); SDL_mixer drops it when the play ends.
-  // SDL_mixer's own panning effect asked the allocator more often for the same sounds.
-  std::array<std::atomic<uint32_t>, channelCount> gains_{};
-  std::array<std::atomic<bool>, channelCount> panning_{};
-  int deviceChannels_ = 2;
-  void send_gains(int index, int left, int right);
-  static void pan_effect(int channel, void* stream, int bytes, void* mixer);
-  static void pan_effect_done(int channel, void* mixer);
+
+  // What the audio thread plays on each channel. Starting, stopping and pausing take the lock (the
+  // audio thread holds it while it mixes, so a clip is never read after the table lets it go);
+  // the levels are one number each, set without it, so a sound that follows its object every
+  // frame never waits for a mix.
+  std::array<Voice, channelCount> voices_{};
+  mutable std::mutex voicesLock_;
+  // volume << 16 | left gain << 8 | right gain
+  std::array<std::atomic<uint32_t>, channelCount> levels_{};
+  VoiceLevels levels(int index) const;
+  static void mix_voices(void* mixer, uint8_t* stream, int bytes);
+  void start_voice(int index);
+  void silence_voice(int index);
   // One-shot clips end only as the tick moves on, or at once when a play of no length starts:
   // a second look in the same tick with no play since has nothing to reap.
   uint32_t reapedAt_ = 0;
@@ -154,8 +170,12 @@ class Mixer {
   uint32_t musicFadeEnd_ = 0;
 };
 
-// Scales the first two channels of each interleaved 16-bit frame by left / 255 and right / 255
-// (the device may have more than two channels; the others are left alone, and a mono device is).
-void apply_stereo_gains(int16_t* samples, size_t sampleCount, int channels, int left, int right);
+// Adds `frames` stereo frames of 16-bit samples (read from bytes, as clips keep them) into `out`:
+// each side scaled by its gain (0 to 255), then by the volume (0 to 128), and the sum held within
+// the 16-bit range.
+void mix_frames(int16_t* out, const uint8_t* pcm, size_t frames, VoiceLevels levels);
+// Adds the next `frames` of what the voice plays into `out`: a loop goes round, a one-shot stops
+// at its end (the rest of `out` as it was), a paused or stopped voice adds nothing.
+void mix_voice(Voice& voice, int16_t* out, size_t frames, VoiceLevels levels);
 
 }  // namespace brannock

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <utility>
@@ -98,22 +99,57 @@ TEST_F(MixerTest, TheDevicePansAsTheTableSays) {
   mixer.stop(next);
 }
 
-TEST(StereoGains, ScaleTheFirstTwoChannelsOfEachFrame) {
+namespace {
+std::vector<uint8_t> pcm_of(const std::vector<int16_t>& samples) {
+  std::vector<uint8_t> bytes(samples.size() * sizeof(int16_t));
+  std::memcpy(bytes.data(), samples.data(), bytes.size());
+  return bytes;
+}
+}  // namespace
+
+TEST(MixFrames, ScaleEachSideThenTheVolumeAndHoldTheSumInRange) {
   struct Case {
-    int channels, left, right;
-    std::vector<int16_t> in, out;
+    VoiceLevels levels;
+    std::vector<int16_t> out, in, mixed;
   } cases[] = {
-      {2, 255, 255, {1000, -1000, 30000, -30000}, {1000, -1000, 30000, -30000}},
-      {2, 0, 255, {1000, -1000, 30000, -30000}, {0, -1000, 0, -30000}},
-      {2, 128, 64, {1000, -1000, -32768, 32767}, {501, -250, -16448, 8223}},
-      {4, 0, 128, {1000, 1000, 1000, 1000}, {0, 501, 1000, 1000}},  // the rear pair stays
-      {1, 0, 0, {1000, 1000}, {1000, 1000}},                        // a mono device is not panned
+      {{128, 255, 255}, {0, 0, 0, 0}, {1000, -1000, 30000, -30000}, {1000, -1000, 30000, -30000}},
+      {{128, 0, 255}, {0, 0, 0, 0}, {1000, -1000, 30000, -30000}, {0, -1000, 0, -30000}},
+      {{128, 128, 64}, {0, 0, 0, 0}, {1000, -1000, -32768, 32767}, {501, -250, -16448, 8223}},
+      {{64, 255, 255}, {0, 0}, {1000, -1000}, {500, -500}},
+      {{0, 255, 255}, {7, -7}, {1000, -1000}, {7, -7}},
+      {{128, 255, 255}, {30000, -30000}, {10000, -10000}, {32767, -32768}},  // held at the limits
+      {{96, 255, 128}, {100, 100}, {1000, 1000}, {850, 475}},
   };
   for (auto& c : cases) {
-    std::vector<int16_t> samples = c.in;
-    apply_stereo_gains(samples.data(), samples.size(), c.channels, c.left, c.right);
-    EXPECT_EQ(samples, c.out) << c.channels << " channels, " << c.left << "/" << c.right;
+    std::vector<int16_t> out = c.out;
+    mix_frames(out.data(), pcm_of(c.in).data(), c.in.size() / 2, c.levels);
+    EXPECT_EQ(out, c.mixed) << c.levels.volume << " " << c.levels.left << "/" << c.levels.right;
   }
+}
+
+// A loop goes round its clip; a one-shot stops at its end and leaves the rest of the mix alone.
+TEST(MixVoice, LoopsGoRoundAndOneShotsStopAtTheirEnd) {
+  const std::vector<uint8_t> pcm = pcm_of({1, 1, 2, 2, 3, 3});
+  Voice loop{pcm.data(), 3, 0, true, true, false};
+  std::vector<int16_t> out(14, 0);
+  mix_voice(loop, out.data(), 7, VoiceLevels{});
+  EXPECT_EQ(out, (std::vector<int16_t>{1, 1, 2, 2, 3, 3, 1, 1, 2, 2, 3, 3, 1, 1}));
+  EXPECT_TRUE(loop.playing);
+  EXPECT_EQ(loop.at, 1u);
+
+  Voice once{pcm.data(), 3, 1, false, true, false};
+  out.assign(10, 9);
+  mix_voice(once, out.data(), 5, VoiceLevels{});
+  EXPECT_EQ(out, (std::vector<int16_t>{11, 11, 12, 12, 9, 9, 9, 9, 9, 9}));
+  EXPECT_FALSE(once.playing);
+
+  Voice paused{pcm.data(), 3, 0, true, true, true};
+  Voice empty{pcm.data(), 0, 0, true, true, false};
+  out.assign(4, 0);
+  mix_voice(paused, out.data(), 2, VoiceLevels{});
+  mix_voice(empty, out.data(), 2, VoiceLevels{});
+  EXPECT_EQ(out, (std::vector<int16_t>(4, 0)));
+  EXPECT_FALSE(empty.playing);
 }
 
 // The mixer looks for ended clips once a tick; a play in between may end one within that tick.
