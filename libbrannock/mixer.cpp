@@ -20,6 +20,12 @@ Mixer& Mixer::get_instance() {
   return instance;
 }
 
+// At the end of the process a device may still be open, its thread still mixing: it must stop
+// calling in before the table and its lock go.
+Mixer::~Mixer() {
+  if (open_) Mix_SetPostMix(nullptr, nullptr);
+}
+
 bool Mixer::open(std::string& error) {
   if (open_) return true;
   if (!open_device(error)) return false;

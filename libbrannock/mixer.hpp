@@ -65,6 +65,7 @@ class Mixer {
   static constexpr int channelCount = 32;
 
   static Mixer& get_instance();
+  ~Mixer();
 
   // Opens the audio device: 44100 Hz, 16-bit, stereo, 1024 frames, 32 channels. A device that
   // runs another way is converted to by SDL; the clips are always in this one format.
