@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 
 #include "libbrannock/clip_decoder.hpp"
@@ -71,6 +72,10 @@ void Mixer::device_removed() {
     if (table_[i].active && !table_[i].loop) end_channel(i);
     silence_voice(i);
   }
+  {
+    std::lock_guard lock(voicesLock_);
+    musicVoice_ = Voice{};  // the decoded music starts again from its clip
+  }
   Mix_HaltMusic();
   if (music_) Mix_FreeMusic(static_cast<Mix_Music*>(music_));
   music_ = nullptr;
@@ -105,21 +110,15 @@ void Mixer::restart_loops_and_music() {
 
 void Mixer::restart_music() {
   if (!musicOn_) return;
-  const uint32_t now = clock().ticks();
   if (!music_playing()) {  // its fade ended while the device was away
     stop_music();
     return;
   }
-  Mix_Music* music = Mix_LoadMUS(musicPath_.c_str());
-  if (!music || Mix_PlayMusic(music, -1) != 0) {
-    if (music) Mix_FreeMusic(music);
+  if (!start_music()) {
     stop_music();
     return;
   }
-  music_ = music;
-  set_music_volume(musicVolume_);
-  if (musicFadeEnd_ != 0) Mix_FadeOutMusic(static_cast<int>(musicFadeEnd_ - now));
-  if (musicPaused_) Mix_PauseMusic();
+  if (musicFadeEnd_ != 0) fade_out_music(static_cast<int>(musicFadeEnd_ - clock().ticks()));
 }
 
 bool Mixer::device_playing(int index) const {
@@ -134,7 +133,12 @@ VoiceLevels Mixer::levels(int index) const {
 
 int Mixer::device_volume(int index) const { return open_ ? levels(index).volume : -1; }
 
-bool Mixer::device_playing_music() const { return open_ && Mix_PlayingMusic() != 0; }
+bool Mixer::device_playing_music() const {
+  if (!open_) return false;
+  if (!musicClip_) return Mix_PlayingMusic() != 0;
+  std::lock_guard lock(voicesLock_);
+  return musicVoice_.playing;
+}
 
 std::pair<int, int> Mixer::device_gains(int index) const {
   if (!open_) return {255, 255};
@@ -147,7 +151,7 @@ void mix_frames(int16_t* out, const uint8_t* pcm, size_t frames, VoiceLevels lev
   for (size_t i = 0; i < frames * mixChannels; ++i) {
     int16_t sample = 0;
     std::memcpy(&sample, pcm + i * sizeof(int16_t), sizeof(int16_t));
-    const int heard = sample * gains[i % 2] / 255 * levels.volume / MIX_MAX_VOLUME;
+    const int heard = sample * gains[i % 2] / 255 * levels.volume / fullVolume;
     out[i] = static_cast<int16_t>(std::clamp(out[i] + heard, -32768, 32767));
   }
 }
@@ -166,13 +170,32 @@ void mix_voice(Voice& voice, int16_t* out, size_t frames, VoiceLevels levels) {
   }
 }
 
-// On the audio thread, after SDL_mixer has put the music into `stream`: adds every channel that
-// plays. A one-shot that reaches its end stops here; the table still ends it by the game's clock.
+void mix_fading_voice(Voice& voice, MusicFade& fade, int16_t* out, size_t frames, int volume) {
+  if (fade.frames == 0) {
+    mix_voice(voice, out, frames, VoiceLevels{volume, 255, 255});
+    return;
+  }
+  for (size_t done = 0; done < frames && voice.playing && !voice.paused;) {
+    if (fade.left == 0) {
+      voice.playing = false;
+      break;
+    }
+    const size_t step = std::min({frames - done, fadeStepFrames, fade.left});
+    const int faded = static_cast<int>(static_cast<size_t>(volume) * fade.left / fade.frames);
+    mix_voice(voice, out + done * mixChannels, step, VoiceLevels{faded, 255, 255});
+    done += step;
+    fade.left -= step;
+  }
+}
+
+// On the audio thread, into what SDL_mixer hands over (silence, or the music it streams): adds the
+// music decoded whole and every channel that plays. A one-shot that reaches its end stops here; the table still ends it by the game's clock.
 void Mixer::mix_voices(void* mixer, uint8_t* stream, int bytes) {
   Mixer& self = *static_cast<Mixer*>(mixer);
   const size_t frames = static_cast<size_t>(bytes) / mixFrameBytes;
   auto* out = reinterpret_cast<int16_t*>(stream);
   std::lock_guard lock(self.voicesLock_);
+  mix_fading_voice(self.musicVoice_, self.musicFade_, out, frames, self.musicLevel_.load(std::memory_order_relaxed));
   for (int i = 0; i < channelCount; ++i) mix_voice(self.voices_[i], out, frames, self.levels(i));
 }
 
@@ -221,7 +244,7 @@ std::optional<int> Mixer::available_channel() {
 void Mixer::apply_volume(int index) {
   const ChannelState& st = table_[index];
   const auto level = [](double x, int full) { return static_cast<uint32_t>(std::lround(std::clamp(x, 0.0, 1.0) * full)); };
-  levels_[index].store(level(st.v, MIX_MAX_VOLUME) << 16 | level(st.left, 255) << 8 | level(st.right, 255),
+  levels_[index].store(level(st.v, fullVolume) << 16 | level(st.left, 255) << 8 | level(st.right, 255),
                        std::memory_order_relaxed);
 }
 
@@ -376,23 +399,54 @@ const std::array<ChannelState, Mixer::channelCount>& Mixer::table() {
 bool Mixer::play_music(const std::string& path, double volume) {
   stop_music();
   if (!open_ || !is_plain_file(path)) return false;  // as for clips: nothing that could block
-  Mix_Music* music = Mix_LoadMUS(path.c_str());
-  if (!music) return false;
-  music_ = music;
   musicPath_ = path;
+  std::error_code ec;
+  const uintmax_t size = std::filesystem::file_size(path, ec);
+  if (!ec && size <= musicDecodeLimitBytes) {
+    try {
+      musicClip_ = Clip::load_file(path);
+    } catch (const std::exception&) {
+      musicClip_.reset();  // a format only SDL_mixer knows, perhaps: it streams it
+    }
+  }
   set_music_volume(volume);
-  if (Mix_PlayMusic(music, -1) != 0) {
-    Mix_FreeMusic(music);
-    music_ = nullptr;
+  musicPaused_ = false;
+  musicFadeEnd_ = 0;
+  if (!start_music()) {
+    stop_music();
     return false;
   }
   musicOn_ = true;
-  musicPaused_ = false;
-  musicFadeEnd_ = 0;
+  return true;
+}
+
+// From the start, on the open device: the decoded music on its voice, or SDL_mixer's stream.
+bool Mixer::start_music() {
+  if (musicClip_) {
+    std::lock_guard lock(voicesLock_);
+    musicVoice_ = Voice{musicClip_->pcm().data(), musicClip_->frames(), 0, true, true, musicPaused_};
+    musicFade_ = MusicFade{};
+    return true;
+  }
+  Mix_Music* music = Mix_LoadMUS(musicPath_.c_str());
+  if (!music) return false;
+  if (Mix_PlayMusic(music, -1) != 0) {
+    Mix_FreeMusic(music);
+    return false;
+  }
+  music_ = music;
+  set_music_volume(musicVolume_);
+  if (musicPaused_) Mix_PauseMusic();
   return true;
 }
 
 void Mixer::stop_music() {
+  {
+    std::lock_guard lock(voicesLock_);
+    musicVoice_ = Voice{};
+    musicFade_ = MusicFade{};
+  }
+  musicClip_.reset();
   if (open_) Mix_HaltMusic();
   if (music_) Mix_FreeMusic(static_cast<Mix_Music*>(music_));
   music_ = nullptr;
@@ -402,7 +456,14 @@ void Mixer::stop_music() {
 
 void Mixer::fade_out_music(int ms) {
   if (!musicOn_) return;
-  if (open_) Mix_FadeOutMusic(ms);
+  const size_t frames = static_cast<size_t>(std::max(ms, 0)) * mixRate / 1000;
+  if (musicClip_) {
+    std::lock_guard lock(voicesLock_);
+    musicFade_ = MusicFade{frames, frames};
+    if (frames == 0) musicVoice_.playing = false;
+  } else if (open_ && music_) {
+    Mix_FadeOutMusic(ms);
+  }
   musicFadeEnd_ = clock().ticks() + static_cast<uint32_t>(std::max(ms, 0));
   if (musicFadeEnd_ == 0) musicFadeEnd_ = 1;
 }
@@ -415,19 +476,28 @@ bool Mixer::music_playing() const {
 
 void Mixer::set_music_volume(double volume) {
   musicVolume_ = std::clamp(volume, 0.0, 1.0);
-  if (open_) Mix_VolumeMusic(static_cast<int>(std::lround(musicVolume_ * MIX_MAX_VOLUME)));
+  const int level = static_cast<int>(std::lround(musicVolume_ * fullVolume));
+  musicLevel_.store(level, std::memory_order_relaxed);
+  if (open_ && music_) Mix_VolumeMusic(level);
 }
 
 void Mixer::pause_music() {
   if (!musicOn_) return;
-  if (open_) Mix_PauseMusic();
-  musicPaused_ = true;
+  set_music_paused(true);
 }
 
 void Mixer::resume_music() {
   if (!musicOn_) return;
-  if (open_) Mix_ResumeMusic();
-  musicPaused_ = false;
+  set_music_paused(false);
+}
+
+void Mixer::set_music_paused(bool paused) {
+  musicPaused_ = paused;
+  {
+    std::lock_guard lock(voicesLock_);
+    musicVoice_.paused = paused;
+  }
+  if (open_ && music_) paused ? Mix_PauseMusic() : Mix_ResumeMusic();
 }
 
 }  // namespace brannock

@@ -2,9 +2,11 @@
 // table of what each channel plays (clip, v, L, R, loop, serial); the table is the truth for
 // "busy", driven by the game's clock, and the device follows it. That keeps a run on the manual
 // clock deterministic, and lets a stale channel handle be told apart from a fresh one.
-// SDL_mixer opens the device and plays the music; the channels are mixed here, into what it
-// hands over after the music, so that starting, moving and panning a sound never asks for memory
-// (its own channels copy every panned sound at every mix, and register an effect per play).
+// SDL_mixer opens the device; the channels and the music are mixed here, so that starting,
+// moving and panning a sound never asks for memory (SDL_mixer's channels copy every panned sound
+// at every mix and register an effect per play, and its music decoder asks for memory as it goes).
+// Music is decoded whole when it starts, like a clip; only a file too large for that (over
+// musicDecodeLimitBytes) or in a format of its own is streamed by SDL_mixer.
 #pragma once
 
 #include <array>
@@ -40,11 +42,20 @@ struct Voice {
   bool paused = false;
 };
 
-// A channel's levels as the device uses them: volume 0 to 128, each gain 0 to 255.
+inline constexpr int fullVolume = 128;
+
+// A channel's levels as the device uses them: volume 0 to fullVolume, each gain 0 to 255.
 struct VoiceLevels {
   int volume = 128;
   int left = 255;
   int right = 255;
+};
+
+// A fade of the music, counted in frames mixed: each stretch is heard at the share of the
+// volume that is left.
+struct MusicFade {
+  size_t frames = 0;  // none: no fade
+  size_t left = 0;
 };
 
 struct ChannelState {
@@ -123,6 +134,7 @@ class Mixer {
   const std::array<ChannelState, channelCount>& table();
 
   // Music stream.
+  static constexpr uintmax_t musicDecodeLimitBytes = uintmax_t{8} << 20;
   bool play_music(const std::string& path, double volume);  // loops for ever
   void stop_music();
   void fade_out_music(int ms);
@@ -140,6 +152,8 @@ class Mixer {
   bool open_device(std::string& error);
   void restart_loops_and_music();
   void restart_music();
+  bool start_music();
+  void set_music_paused(bool paused);
 
   std::array<ChannelState, channelCount> table_{};
 
@@ -163,7 +177,11 @@ class Mixer {
   bool open_ = false;
   bool deviceLost_ = false;
   std::optional<uint32_t> lastReopen_;  // none: the next attempt may go at once
-  void* music_ = nullptr;
+  void* music_ = nullptr;  // SDL_mixer's stream, for music that is not decoded whole
+  ClipPtr musicClip_;      // music decoded whole, played on musicVoice_
+  Voice musicVoice_;       // under voicesLock_, like the channels
+  MusicFade musicFade_;    // under voicesLock_
+  std::atomic<int> musicLevel_{fullVolume};
   std::string musicPath_;  // to start the music again on a reopened device
   bool musicOn_ = false;
   bool musicPaused_ = false;
@@ -178,5 +196,9 @@ void mix_frames(int16_t* out, const uint8_t* pcm, size_t frames, VoiceLevels lev
 // Adds the next `frames` of what the voice plays into `out`: a loop goes round, a one-shot stops
 // at its end (the rest of `out` as it was), a paused or stopped voice adds nothing.
 void mix_voice(Voice& voice, int16_t* out, size_t frames, VoiceLevels levels);
+// The same for music at `volume`, fading in stretches of fadeStepFrames while a fade runs; the
+// music stops when the fade is over.
+inline constexpr size_t fadeStepFrames = 64;
+void mix_fading_voice(Voice& voice, MusicFade& fade, int16_t* out, size_t frames, int volume);
 
 }  // namespace brannock

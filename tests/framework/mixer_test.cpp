@@ -152,6 +152,29 @@ TEST(MixVoice, LoopsGoRoundAndOneShotsStopAtTheirEnd) {
   EXPECT_FALSE(empty.playing);
 }
 
+// Music fades in stretches, each at the share of the fade that is left, and stops at its end.
+TEST(MixVoice, MusicFadesStretchByStretchAndThenStops) {
+  const std::vector<uint8_t> pcm = pcm_of(std::vector<int16_t>(2 * 10, 1000));
+  Voice music{pcm.data(), 10, 0, true, true, false};
+  MusicFade fade{2 * fadeStepFrames, 2 * fadeStepFrames};
+  const size_t frames = 3 * fadeStepFrames;
+  std::vector<int16_t> out(frames * 2, 0);
+  mix_fading_voice(music, fade, out.data(), frames, 64);
+  EXPECT_EQ(out[0], 500);  // half the volume, all of the fade left
+  EXPECT_EQ(out[2 * fadeStepFrames - 1], 500);
+  EXPECT_EQ(out[2 * fadeStepFrames], 250);
+  EXPECT_EQ(out[4 * fadeStepFrames - 1], 250);
+  EXPECT_EQ(out[4 * fadeStepFrames], 0);  // over: the rest is left as it was
+  EXPECT_FALSE(music.playing);
+
+  Voice steady{pcm.data(), 10, 0, true, true, false};
+  MusicFade none;
+  std::fill(out.begin(), out.end(), 0);
+  mix_fading_voice(steady, none, out.data(), frames, 128);
+  EXPECT_EQ(out.back(), 1000);
+  EXPECT_TRUE(steady.playing);
+}
+
 // The mixer looks for ended clips once a tick; a play in between may end one within that tick.
 TEST_F(MixerTest, ClipOfNoLengthEndsWithinTheTickItStarted) {
   Mixer& mixer = Mixer::get_instance();
@@ -256,4 +279,31 @@ TEST_F(MixerTest, LostDeviceIsReopenedWithTheLoopsAndMusicAtTheirLevels) {
   mixer.stop(shot);
   EXPECT_TRUE(mixer.is_current(next));
   EXPECT_TRUE(mixer.is_current(loop));
+}
+
+// Music small enough is decoded whole and mixed like the channels; a file too large for that is
+// streamed. Either way it plays, pauses, and fades out by the game's clock.
+TEST_F(MixerTest, MusicIsDecodedWholeOrStreamedWhenLarge) {
+  Mixer& mixer = Mixer::get_instance();
+  const auto dir = testfiles::fresh_dir("mixer-music");
+  const uint32_t largeFrames = static_cast<uint32_t>(Mixer::musicDecodeLimitBytes / 2) + 1000;
+  testfiles::write_wav(dir / "small.wav", 22050);
+  testfiles::write_wav(dir / "large.wav", largeFrames);
+  for (const char* name : {"small.wav", "large.wav"}) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(mixer.play_music((dir / name).string(), 0.5));
+    EXPECT_TRUE(mixer.device_playing_music());
+    mixer.pause_music();
+    EXPECT_TRUE(mixer.music_paused());
+    mixer.resume_music();
+    mixer.fade_out_music(500);
+    clock().advance(499);
+    EXPECT_TRUE(mixer.music_playing());
+    clock().advance(1);
+    EXPECT_FALSE(mixer.music_playing());
+    mixer.stop_music();
+    EXPECT_FALSE(mixer.device_playing_music());
+  }
+  EXPECT_FALSE(mixer.play_music((dir / "missing.wav").string(), 0.5));
+  std::filesystem::remove_all(dir);
 }
