@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
+#include <utility>
 
 namespace brannock {
 
@@ -145,6 +146,21 @@ uint8_t* ClipDecoder::work(size_t bytes, size_t keep) {
   return work_.get();
 }
 
+uint8_t* ClipDecoder::destination(size_t bytes, bool converting) {
+  direct_ = {};
+  if (!store_ || converting) return work(bytes);
+  direct_ = store_->allocate(bytes);
+  return direct_.data;
+}
+
+uint8_t* ClipDecoder::grow(size_t bytes, size_t keep) {
+  if (!direct_.data) return work(bytes, keep);
+  uint8_t* larger = work(bytes);
+  std::memcpy(larger, direct_.data, keep);
+  direct_ = {};  // what it held in the store is left unused
+  return larger;
+}
+
 size_t ClipDecoder::decode_ogg(const std::string& path) {
   VorbisFile file;
   int rc = ov_fopen(path.c_str(), &file.vf);
@@ -167,7 +183,7 @@ size_t ClipDecoder::decode_ogg(const std::string& path) {
   const size_t frameBytes = static_cast<size_t>(channels) * 2;
   const ogg_int64_t total = ov_pcm_total(&file.vf, -1);
   size_t room = total > 0 ? static_cast<size_t>(total) * frameBytes : size_t{1} << 16;
-  uint8_t* at = work(room);
+  uint8_t* at = total > 0 ? destination(room, converting) : work(room);
   size_t filled = 0;
   char spill[4096];  // finds the end of a stream that fills its room exactly, without growing it
   int section = 0;
@@ -183,7 +199,7 @@ size_t ClipDecoder::decode_ogg(const std::string& path) {
     }
     if (!inPlace) {
       room = std::max(room * 2, filled + static_cast<size_t>(n));
-      at = work(room, filled);
+      at = grow(room, filled);
       std::memcpy(at + filled, spill, static_cast<size_t>(n));
     }
     filled += static_cast<size_t>(n);
@@ -211,10 +227,14 @@ size_t ClipDecoder::decode_wav(const std::string& path) {
 std::shared_ptr<Clip> ClipDecoder::load(const std::string& path) {
   if (!is_plain_file(path)) throw std::runtime_error("not a regular file");
   if (ends_with_ci(path, ".mp3")) return Clip::from_pcm(decode_with_mixer(path));
+  direct_ = {};
   const size_t bytes = ends_with_ci(path, ".ogg") ? decode_ogg(path) : decode_wav(path);
   if (!store_) return Clip::from_pcm(std::vector<uint8_t>(work_.get(), work_.get() + bytes));
-  PcmStore::Piece piece = store_->allocate(bytes);
-  if (bytes > 0) std::memcpy(piece.data, work_.get(), bytes);
+  PcmStore::Piece piece = std::exchange(direct_, {});
+  if (!piece.data) {
+    piece = store_->allocate(bytes);
+    if (bytes > 0) std::memcpy(piece.data, work_.get(), bytes);
+  }
   std::shared_ptr<Clip> clip(new Clip());
   clip->storage_ = std::move(piece.owner);
   clip->data_ = piece.data;

@@ -58,8 +58,15 @@ class ClipDecoder {
   size_t decode_wav(const std::string& path);
   // Working memory of at least `bytes`, keeping its first `keep` bytes when it has to grow.
   uint8_t* work(size_t bytes, size_t keep = 0);
+  // Where a stream that says its length is decoded: straight into the store when it needs no
+  // conversion (nothing to copy after), else the working memory.
+  uint8_t* destination(size_t bytes, bool converting);
+  // Room for `bytes` in the working memory with the first `keep` decoded bytes in it, wherever
+  // they were.
+  uint8_t* grow(size_t bytes, size_t keep);
 
   std::shared_ptr<PcmStore> store_;
+  PcmStore::Piece direct_;  // the clip decoded straight into the store, if it was
   std::shared_ptr<uint8_t> work_;
   size_t workBytes_ = 0;
 };
