@@ -156,6 +156,7 @@ class Level {
     bool everyFrame = false;  // chasers and shielded monsters are stepped in every frame
   };
   void index_new_objects();
+  void make_room_for_death_cries();
   void index_object(Object& obj);
   void unindex_object(const Object& obj);
   void index_new_enemies(uint64_t steppedTo);

@@ -162,6 +162,20 @@ void Weapon::apply_override(const nlohmann::json& entry) {
   }
 }
 
-std::string Weapon::spoken_name() const { return displayName ? *displayName : underscores_to_spaces(name); }
+std::string Weapon::spoken_name() const {
+  std::string text;
+  append_spoken_name(text);
+  return text;
+}
+
+void Weapon::append_spoken_name(std::string& out) const {
+  if (displayName) {
+    out += *displayName;
+    return;
+  }
+  const size_t start = out.size();
+  out += name;
+  std::replace(out.begin() + static_cast<std::ptrdiff_t>(start), out.end(), '_', ' ');
+}
 
 }  // namespace mirk

@@ -56,6 +56,8 @@ class Weapon {
   bool is_projectile() const { return weaponType == "projectile"; }
   // What the game says when the weapon is wielded: its display name, or its name read out.
   std::string spoken_name() const;
+  // The same at the end of `out`, for a text built in a kept string.
+  void append_spoken_name(std::string& out) const;
 
   std::string name;
   double damage;
