@@ -34,9 +34,7 @@ void append_ammo_name(std::string& out, const std::string& ammoType) {
       return;
     }
   }
-  const size_t start = out.size();
-  out += ammoType;
-  std::replace(out.begin() + static_cast<std::ptrdiff_t>(start), out.end(), '_', ' ');
+  append_underscores_as_spaces(out, ammoType);
 }
 
 void append_number(std::string& out, long long number) {

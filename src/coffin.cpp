@@ -33,6 +33,7 @@ bool CoffinObject::hit(double /*playerPos*/) {
   const int distance = static_cast<int>(brannock::randint(1, 2));
   if (itemSoundOverride) item = *itemSoundOverride;
   if (!droppedItem) return true;  // nothing left in it to drop
+  droppedItem->sounds = sounds;  // the coffin's own bank, if a pack re-sounded it since
   droppedItem->become(item);
   droppedItem->set_off(xPos + dir * distance, yPos, dir);
   return true;

@@ -108,6 +108,7 @@ void Level::reserve_room_for(const LevelRecord& record) {
   nearEnemies_.reserve(128);
   everyFrameObjects_.reserve(32);
   everyFrameEnemies_.reserve(64);
+  spokenText_.reserve(64);
 }
 
 void Level::show_introduction(const LevelRecord& record) {

@@ -173,6 +173,7 @@ class Level {
 
   SharedBank bank_;
   std::deque<std::string> shotTypes_;  // what the flying shots' names point at
+  std::string spokenText_;  // a text built in play to be spoken, kept with its room
   PlaceIndex objectPlaces_;
   PlaceIndex enemyPlaces_;
   std::vector<PlacedObject> placedObjects_;  // by the object's placeNumber

@@ -13,6 +13,12 @@ std::string underscores_to_spaces(std::string text) {
   return text;
 }
 
+void append_underscores_as_spaces(std::string& out, std::string_view text) {
+  const size_t start = out.size();
+  out += text;
+  std::replace(out.begin() + static_cast<std::ptrdiff_t>(start), out.end(), '_', ' ');
+}
+
 Weapon::Weapon(std::string name, double damage, double range, std::string attackSound, std::string hitSound,
                int cooldown, int attackDuration, double speedBonus, double jumpDurationBonus)
     : name(std::move(name)),
@@ -171,11 +177,9 @@ std::string Weapon::spoken_name() const {
 void Weapon::append_spoken_name(std::string& out) const {
   if (displayName) {
     out += *displayName;
-    return;
+  } else {
+    append_underscores_as_spaces(out, name);
   }
-  const size_t start = out.size();
-  out += name;
-  std::replace(out.begin() + static_cast<std::ptrdiff_t>(start), out.end(), '_', ' ');
 }
 
 }  // namespace mirk
