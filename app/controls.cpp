@@ -1,6 +1,7 @@
 // The held keys, read once per frame: duck, run, walk, status reports, throw, weapon keys,
 // attack, jump and the landings.
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -22,17 +23,27 @@ bool any_held(std::initializer_list<brannock::Key> keys) {
   return std::any_of(keys.begin(), keys.end(), [](brannock::Key k) { return is_key_held(k); });
 }
 
-// The ammunition as the weapon report names it.
-std::string ammo_report_name(const std::string& ammoType) {
-  if (ammoType == "bone_dust") return "bone dust";
-  if (ammoType == "shin_bone") return "shin bones";
-  if (ammoType == "jack_o_lantern") return "jack o'lanterns";
-  if (ammoType == "guts") return "guts";
-  if (ammoType == "hand_of_glory") return "hands of glory";
-  return underscores_to_spaces(ammoType);
+// The ammunition as the weapon report names it, at the end of `out`.
+void append_ammo_name(std::string& out, const std::string& ammoType) {
+  static constexpr std::pair<std::string_view, std::string_view> names[] = {
+      {"bone_dust", "bone dust"}, {"shin_bone", "shin bones"},   {"jack_o_lantern", "jack o'lanterns"},
+      {"guts", "guts"},           {"hand_of_glory", "hands of glory"}};
+  for (const auto& [type, spoken] : names) {
+    if (ammoType == type) {
+      out += spoken;
+      return;
+    }
+  }
+  append_underscores_as_spaces(out, ammoType);
 }
 
-std::string distance_words(double distance) {
+void append_number(std::string& out, long long number) {
+  char digits[24];
+  const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+  out.append(digits, end);
+}
+
+const char* distance_words(double distance) {
   if (distance <= 10) return "very close";
   if (distance <= 30) return "close";
   if (distance <= 60) return "far";
@@ -115,52 +126,93 @@ void Mirkhallow::handle_input() {
 }
 
 const std::string& Mirkhallow::count_text(int count, std::string_view noun) {
-  countText_ = std::to_string(count);
-  countText_ += noun;
-  return countText_;
+  spokenText_.clear();
+  append_number(spokenText_, count);
+  spokenText_ += noun;
+  return spokenText_;
 }
 
 void Mirkhallow::speak_status_report(char reportKey) {
   const Player& p = *player;
   const bool survival = currentLevel->is_survival();
-  const std::string health = std::to_string(p.get_health()) + " health of " + std::to_string(p.get_max_health());
+  std::string& text = spokenText_;
+  text.clear();
+  auto append_health = [&] {
+    append_number(text, p.get_health());
+    text += " health of ";
+    append_number(text, p.get_max_health());
+  };
   switch (reportKey) {
     case 'c':
-      brannock::speak(survival ? std::to_string(p.get_coins()) + " bone dust collected"
-                               : std::to_string(p.get_coins()) + " bone dust for extra lives, " +
-                                     std::to_string(p.get_save_bone_dust()) + " bone dust for saves");
-      return;
+      append_number(text, p.get_coins());
+      if (survival) {
+        text += " bone dust collected";
+      } else {
+        text += " bone dust for extra lives, ";
+        append_number(text, p.get_save_bone_dust());
+        text += " bone dust for saves";
+      }
+      break;
     case 'e':
-      brannock::speak(weapon_report());
-      return;
+      append_weapon_report(text);
+      break;
     case 'h':
-      brannock::speak(health);
-      return;
-    default: {
-      const std::string where = survival ? "Wave " + std::to_string(survivalWave)
-                                         : "Level " + std::to_string(currentLevel->levelId) + ", " +
-                                               currentLevel->levelName;
-      std::string text = where + ". " + health + ". " + std::to_string(currentLevel->levelScore) + " points on this " +
-                         (survival ? "wave" : "level") + " so far. " + std::to_string(p.get_lives()) +
-                         " lives remaining.";
-      if (std::optional<std::string> enemy = get_closest_enemy_info()) text += " " + *enemy;
-      brannock::speak(text);
-    }
+      append_health();
+      break;
+    default:
+      if (survival) {
+        text += "Wave ";
+        append_number(text, survivalWave);
+      } else {
+        text += "Level ";
+        append_number(text, currentLevel->levelId);
+        text += ", ";
+        text += currentLevel->levelName;
+      }
+      text += ". ";
+      append_health();
+      text += ". ";
+      append_number(text, currentLevel->levelScore);
+      text += survival ? " points on this wave so far. " : " points on this level so far. ";
+      append_number(text, p.get_lives());
+      text += " lives remaining.";
+      const size_t beforeEnemy = text.size();
+      text += ' ';
+      if (!append_closest_enemy_info(text)) text.resize(beforeEnemy);
   }
+  brannock::speak(text);
 }
 
 std::string Mirkhallow::weapon_report() const {
-  const Weapon* weapon = player->currentWeapon;
-  if (!weapon) return "No weapon equipped";
-  std::string text = "Wielding " + weapon->spoken_name();
-  if (weapon->is_projectile() && weapon->ammoType) {
-    text += ". " + std::to_string(player->get_ammo_count(*weapon->ammoType)) + " " + ammo_report_name(*weapon->ammoType);
-  }
+  std::string text;
+  append_weapon_report(text);
   return text;
 }
 
+void Mirkhallow::append_weapon_report(std::string& text) const {
+  const Weapon* weapon = player->currentWeapon;
+  if (!weapon) {
+    text += "No weapon equipped";
+    return;
+  }
+  text += "Wielding ";
+  weapon->append_spoken_name(text);
+  if (weapon->is_projectile() && weapon->ammoType) {
+    text += ". ";
+    append_number(text, player->get_ammo_count(*weapon->ammoType));
+    text += ' ';
+    append_ammo_name(text, *weapon->ammoType);
+  }
+}
+
 std::optional<std::string> Mirkhallow::get_closest_enemy_info() const {
-  if (!currentLevel || !player) return std::nullopt;
+  std::string text;
+  if (!append_closest_enemy_info(text)) return std::nullopt;
+  return text;
+}
+
+bool Mirkhallow::append_closest_enemy_info(std::string& text) const {
+  if (!currentLevel || !player) return false;
   currentLevel->catch_up_far_enemies();
   const Enemy* closest = nullptr;
   double best = std::numeric_limits<double>::infinity();
@@ -172,10 +224,16 @@ std::optional<std::string> Mirkhallow::get_closest_enemy_info() const {
       closest = enemy.get();
     }
   }
-  if (!closest) return std::nullopt;
-  if (best == 0) return closest->enemyType + " right on top of you";
-  const char* direction = closest->xPos > player->xPos ? "right" : "left";
-  return closest->enemyType + " " + distance_words(best) + " to the " + direction;
+  if (!closest) return false;
+  text += closest->enemyType;
+  if (best == 0) {
+    text += " right on top of you";
+    return true;
+  }
+  text += ' ';
+  text += distance_words(best);
+  text += closest->xPos > player->xPos ? " to the right" : " to the left";
+  return true;
 }
 
 }  // namespace mirk

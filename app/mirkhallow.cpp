@@ -86,7 +86,7 @@ Mirkhallow::Mirkhallow() : Mirkhallow(brannock::initialize_gui(gameTitle)) {}
 Mirkhallow::Mirkhallow(brannock::SoundBank generalSounds) : sounds(std::move(generalSounds)) {
   // Tests and tools bring the framework up themselves; they too start at the remembered levels.
   brannock::restore_volumes();
-  countText_.reserve(32);  // the longest count with its noun
+  spokenText_.reserve(256);  // the longest status report, with a long level name
 }
 
 Mirkhallow::~Mirkhallow() {

@@ -114,7 +114,9 @@ class Mirkhallow {
   uint32_t weaponSwitchDelay = 200;
   uint32_t lastStatusTime = 0;
   uint32_t statusDelay = 300;
-  std::string countText_;
+  // Texts built in play to be spoken (counts, status reports), in one string kept with room: a
+  // status key in play asks for no memory.
+  std::string spokenText_;
   std::optional<std::string> currentGame;
   bool runLock = false;
   SaveManager saveManager;
@@ -162,10 +164,13 @@ class Mirkhallow {
 
   // controls.cpp
   void speak_status_report(char reportKey);
-  // "{count}{noun}", built in a buffer kept for it: a count spoken every frame a key is held asks
-  // for no memory.
+  // "{count}{noun}", built in spokenText_: a count spoken every frame a key is held asks for no
+  // memory.
   const std::string& count_text(int count, std::string_view noun);
   std::string weapon_report() const;
+  void append_weapon_report(std::string& text) const;
+  // The closest enemy, its distance and side, at the end of `text`; false when there is none.
+  bool append_closest_enemy_info(std::string& text) const;
 
   // console.cpp
   void grant_missing_weapons(std::vector<std::string>* grantedNames);

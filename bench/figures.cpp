@@ -35,13 +35,15 @@ void record_allocations(const std::string& name, uint64_t allocations, uint64_t 
                  .target = 0,
                  // What is left of the mixer's share cannot go while SDL_mixer pans: each panned
                  // start registers an effect, and every mix copies a panned channel's samples.
-                 // The rest of what a frame asks for comes from calls outside the game's own code
-                 // or from events that make something new, named here so the figure reads honestly.
+                 // The game's own frames ask for nothing else; what else a frame can ask for is
+                 // named here so the figure reads honestly.
                  .note = std::to_string(elsewhere) +
-                         " of them on the audio thread, where SDL_mixer copies each panned channel per mix; the"
-                         " rest: SDL_mixer's effect per panned start, SDL_ttf drawing a new message, the"
-                         " recording voice's copy, the speech history's first ten texts, a kill's death cry and a dropped"
-                         " item"});
+                         " of them on the audio thread (SDL_mixer's copy of each panned channel per mix, and"
+                         " libvorbis decoding the level's music); the rest: SDL_mixer's effect per panned start."
+                         " Not counted: the speech server's client, as the figures speak through a voice that"
+                         " keeps nothing; what it asks for per message was not measured (no server here). Still"
+                         " asking, where a frame has them: a message with letters beyond ASCII, a text longer"
+                         " than the room kept for it, a monster called up"});
 }
 
 void print_figures() {

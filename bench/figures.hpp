@@ -54,9 +54,12 @@ uint64_t allocation_count();
 // Of those, the ones made on other threads than the game's (the one that called mark_game_thread).
 uint64_t allocations_off_game_thread();
 void mark_game_thread();
-// With MIRK_BENCH_TRACE_ALLOCATIONS set, every allocation made while tracing is on prints its call
-// stack to standard error: the way to find the call that allocates in a frame.
+// With MIRK_BENCH_TRACE_ALLOCATIONS set, every allocation made while tracing is on has its call
+// stack kept, and printed to standard error when tracing is turned off: the way to find the call
+// that allocates in a frame.
 void trace_allocations(bool on);
+// Turns tracing off and forgets what it kept, for a frame that is not counted after all.
+void drop_traced_allocations();
 
 // The game started in this process up to its main menu; prints its resident memory and the
 // decoded sound it holds, then ends the process.

@@ -248,7 +248,10 @@ class FrameTimer : public TickedFrames {
   }
 
   void started() override {
-    if (unfinished_) restart_steady(start_ticks());  // the last frame never finished: a death or a new level
+    if (unfinished_) {  // the last frame never finished: a death or a new level
+      bench::drop_traced_allocations();
+      restart_steady(start_ticks());
+    }
     unfinished_ = true;
     if (!steadyFrom_) steadyFrom_ = start_ticks() + 1000;
     allocations_ = bench::allocation_count();
@@ -260,12 +263,13 @@ class FrameTimer : public TickedFrames {
     const auto end = std::chrono::steady_clock::now();
     const uint64_t allocated = bench::allocation_count() - allocations_;
     const uint64_t allocatedElsewhere = bench::allocations_off_game_thread() - allocationsElsewhere_;
-    bench::trace_allocations(false);
     unfinished_ = false;
     if (blocked) {  // a message box or cut scene: not a frame of play
+      bench::drop_traced_allocations();
       restart_steady(now);
       return;
     }
+    bench::trace_allocations(false);
     micros.back().push_back(std::chrono::duration<double, std::micro>(end - start_).count());
     ticks.push_back(now);
     if (now >= *steadyFrom_) {
@@ -300,6 +304,7 @@ struct Recorded {
 Recorded record_session(const fs::path& file) {
   brannock::Headless& framework = brannock::Headless::start(mirk::gameTitle);
   framework.reset();
+  bench::use_silent_voice();
   auto manual = std::make_unique<brannock::ManualClock>(1000);
   brannock::ManualClock* clock = manual.get();
   brannock::ScriptedInput& script = framework.input();
@@ -324,6 +329,7 @@ Recorded record_session(const fs::path& file) {
 
 void replay_session(const fs::path& file, int level, FrameTimer& timer) {
   brannock::Headless::start(mirk::gameTitle).reset();
+  bench::use_silent_voice();
   std::string error;
   if (!brannock::start_replay(file.string(), error)) throw std::runtime_error(error);
   {
@@ -332,7 +338,7 @@ void replay_session(const fs::path& file, int level, FrameTimer& timer) {
     timer.new_replay();
     app->frameObserver = &timer;
     app->game_loop(level);
-    bench::trace_allocations(false);  // the frame that left the game never finished
+    bench::drop_traced_allocations();  // the frame that left the game never finished
   }
   brannock::stop_session();
 }

@@ -9,6 +9,7 @@
 
 #include "libbrannock/clock.hpp"
 #include "libbrannock/random.hpp"
+#include "libbrannock/speech.hpp"
 
 namespace bench {
 
@@ -23,6 +24,8 @@ const brannock::SoundBank& default_sounds() {
   }();
   return bank;
 }
+
+void use_silent_voice() { brannock::Speech::get_instance().set_provider(std::make_unique<brannock::SilentSpeech>()); }
 
 std::unique_ptr<mirk::Mirkhallow> story_app() {
   mirk::set_levels_base_path(run_dir());
@@ -40,6 +43,7 @@ Session::Session() : framework_(&brannock::Headless::start(mirk::gameTitle)) {
   app_->currentGame = defaultPack;
   app_->initialize_pack_sounds();
   app_->gameStartTime = brannock::get_ticks();
+  use_silent_voice();  // after the sounds are loaded, which may start the framework afresh
 }
 
 Session::~Session() {

@@ -22,6 +22,11 @@ inline constexpr double frameMicroseconds = 1e6 / 60.0;
 // The default sound set of the run folder, decoded once for every figure.
 const brannock::SoundBank& default_sounds();
 
+// The headless framework's test recorder copies every text it is given, a cost of the tests and
+// not of the game: the figures speak through a voice that takes each message and keeps nothing.
+// Called after every start or reset of the framework, which puts the recorder back.
+void use_silent_voice();
+
 // The application on the default sounds and story pack, as the main menu leaves it for a story
 // game; no level loaded yet.
 std::unique_ptr<mirk::Mirkhallow> story_app();

@@ -50,10 +50,39 @@ bool Display::open(const std::string& title, int width, int height, std::string&
   if (!TTF_WasInit()) TTF_Init();
   font_ = TTF_OpenFont(default_font_path().c_str(), messageFontSize);
   lineWidthChars_ = measure_line_width();
+  make_room_for_messages();
+  prepare_glyphs();
   // Without a font the window stays black; speech still works.
   clear();
   present();
   return true;
+}
+
+// Room for a message of a few lines, so that showing one in play asks for no memory; a longer
+// text makes what more it needs once, and keeps it.
+void Display::make_room_for_messages() {
+  constexpr size_t messageRoom = 512;
+  constexpr size_t lineRoom = 16;
+  shownMessage_.reserve(messageRoom);
+  wrapBuffers_.text.reserve(messageRoom);
+  wrapBuffers_.chunks.reserve(messageRoom / 2);
+  if (lineBuffer_.size() < lineRoom) lineBuffer_.resize(lineRoom);
+  for (std::string& line : lineBuffer_) line.reserve(static_cast<size_t>(lineWidthChars_));
+}
+
+// Every printable character is rendered now, and blitted once onto the window (cleared again
+// straight after) so that SDL has made its mapping from the glyph to the window too: rendering
+// through the font library, and a first blit between two surfaces, both ask for memory, which a
+// message shown in play must not.
+void Display::prepare_glyphs() {
+  if (!font_) return;
+  SDL_Surface* surface = SDL_GetWindowSurface(win(window_));
+  for (char c = firstGlyph; c <= lastGlyph; ++c) {
+    auto* s = static_cast<SDL_Surface*>(glyph(c).surface);
+    if (!s || !surface) continue;
+    SDL_Rect dst{0, 0, s->w, s->h};
+    SDL_BlitSurface(s, nullptr, surface, &dst);
+  }
 }
 
 void Display::close() {
@@ -100,9 +129,9 @@ bool Display::is_plain_ascii(const std::string& line) {
   return std::all_of(line.begin(), line.end(), [](char c) { return c >= firstGlyph && c <= lastGlyph; });
 }
 
-// Each printable ASCII character is rendered once, the first time a message has it, and blitted
-// from then on: rendering a line through the font library asks for memory many times over, and
-// the game says something new often enough for that to show in a frame.
+// Each printable ASCII character is rendered once, when the font is opened, and blitted from then
+// on: rendering a line through the font library asks for memory many times over, and the game says
+// something new often enough for that to show in a frame.
 Display::Glyph& Display::glyph(char c) {
   Glyph& g = glyphs_[static_cast<size_t>(c - firstGlyph)];
   if (!g.surface) {
@@ -130,6 +159,10 @@ void Display::blit_ascii_line(const std::string& line, int x, int y, void* targe
     }
     x += g.advance;
   }
+}
+
+size_t Display::rendered_glyphs() const {
+  return static_cast<size_t>(std::count_if(glyphs_.begin(), glyphs_.end(), [](const Glyph& g) { return g.surface; }));
 }
 
 void Display::free_glyphs() {

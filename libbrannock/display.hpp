@@ -48,6 +48,9 @@ class Display {
   // Pixel read-back for tests: 0xRRGGBB.
   uint32_t pixel(int x, int y) const;
   bool has_lit_pixels() const;
+  // How many printable ASCII characters have their glyph rendered (all of them once a window with
+  // a font is open).
+  size_t rendered_glyphs() const;
   std::span<const std::string> last_lines() const { return {lineBuffer_.data(), lineCount_}; }
 
  private:
@@ -64,7 +67,7 @@ class Display {
   std::vector<std::string> lineBuffer_;
   size_t lineCount_ = 0;
   struct Glyph {
-    void* surface = nullptr;  // rendered the first time it is drawn
+    void* surface = nullptr;  // rendered when the font is opened
     int advance = 0;
   };
   static constexpr char firstGlyph = ' ';
@@ -75,6 +78,8 @@ class Display {
   int ascii_line_width(const std::string& line);
   void blit_ascii_line(const std::string& line, int x, int y, void* target);
   void free_glyphs();
+  void prepare_glyphs();
+  void make_room_for_messages();
   int lineWidthChars_ = 1;  // measured once, with the font
   std::string shownMessage_;
   bool messageShown_ = false;  // the window still shows shownMessage_, nothing drawn over it

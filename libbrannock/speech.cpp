@@ -34,7 +34,7 @@ std::string trim(const std::string& text) { return std::string(trimmed(text)); }
 
 // ---- Speech -----------------------------------------------------------------------------
 
-Speech::Speech() = default;
+Speech::Speech() { lastSpoken.text.reserve(SpeechHistoryService::entryRoom); }
 
 Speech& Speech::get_instance() {
   static Speech instance;
@@ -65,8 +65,9 @@ void Speech::choose_provider() {
 void Speech::speak(const std::string& text, bool interrupt, const std::string& priority, bool add_to_history) {
   if (!chosen_) choose_provider();
   uint32_t now = get_ticks();
-  if (lastSpoken.text && *lastSpoken.text == text && now - lastSpoken.time < speechDelay) return;
-  lastSpoken.text = text;
+  if (lastSpoken.any && lastSpoken.text == text && now - lastSpoken.time < speechDelay) return;
+  lastSpoken.any = true;
+  lastSpoken.text.assign(text);  // keeps the string's room
   lastSpoken.time = now;
   if (add_to_history) SpeechHistoryService::get_instance().add_message(text);
   // Without any voice the player still reads the text and keeps the history.
@@ -91,13 +92,34 @@ SpeechHistoryService& SpeechHistoryService::get_instance() {
   return instance;
 }
 
-// Once the history is full the oldest entry's text is overwritten in place: after the first few
-// messages speaking something in play asks for no memory.
+SpeechHistoryService::SpeechHistoryService() { make_room(); }
+
+// Every entry the history can hold is made now with room for its text; an entry taken out of the
+// history keeps its room for the next.
+void SpeechHistoryService::make_room() {
+  history.reserve(static_cast<size_t>(max_size));
+  const size_t wanted = static_cast<size_t>(max_size) - std::min(history.size(), static_cast<size_t>(max_size));
+  spare_.reserve(static_cast<size_t>(max_size));
+  if (spare_.size() > wanted) spare_.resize(wanted);
+  while (spare_.size() < wanted) {
+    spare_.emplace_back();
+    spare_.back().reserve(entryRoom);
+  }
+}
+
+// Once the history is full the oldest entry's text is overwritten in place, and before that each
+// new entry is a spare one with room made: speaking something in play asks for no memory.
 void SpeechHistoryService::add_message(const std::string& text) {
   const std::string_view t = trimmed(text);
   if (t.empty()) return;
   if (static_cast<int>(history.size()) < max_size) {
-    history.emplace_back(t);
+    if (spare_.empty()) {
+      history.emplace_back(t);
+    } else {
+      history.push_back(std::move(spare_.back()));
+      spare_.pop_back();
+      history.back().assign(t);
+    }
   } else {
     std::rotate(history.begin(), history.begin() + 1, history.end());
     history.back().assign(t);
@@ -131,6 +153,10 @@ std::optional<std::string> SpeechHistoryService::move_next() {
 }
 
 void SpeechHistoryService::clear_history() {
+  for (std::string& entry : history) {
+    entry.clear();
+    spare_.push_back(std::move(entry));
+  }
   history.clear();
   current_index = -1;
 }
@@ -140,7 +166,7 @@ void SpeechHistoryService::set_max_size(int maxSize) {
   max_size = maxSize;
   const int dropped = static_cast<int>(history.size()) - max_size;
   if (dropped > 0) history.erase(history.begin(), history.begin() + dropped);
-  history.reserve(static_cast<size_t>(max_size));
+  make_room();
   int count = static_cast<int>(history.size());
   if (current_index >= count) current_index = count - 1;
 }

@@ -106,13 +106,19 @@ class Speech {
   SpeechProvider* provider() const { return provider_.get(); }
   std::optional<std::string> providerName;
 
+  // The last text said, kept in a string with room made once, so that speaking asks for no memory.
   struct LastSpoken {
-    std::optional<std::string> text;
+    bool any = false;  // nothing said yet
+    std::string text;
     uint32_t time = 0;
   } lastSpoken;
   uint32_t speechDelay = 250;
 
-  void reset_state() { lastSpoken = {}; }
+  void reset_state() {
+    lastSpoken.any = false;
+    lastSpoken.text.clear();
+    lastSpoken.time = 0;
+  }
 
  private:
   Speech();
@@ -124,6 +130,10 @@ class Speech {
 class SpeechHistoryService {
  public:
   static SpeechHistoryService& get_instance();
+  // Room for a message of a few lines in each entry, made with the history: adding one in play
+  // asks for no memory. A longer one makes its room once.
+  static constexpr size_t entryRoom = 256;
+  SpeechHistoryService();
 
   void add_message(const std::string& text);
   std::optional<std::string> get_current() const;
@@ -139,6 +149,10 @@ class SpeechHistoryService {
   std::vector<std::string> history;  // oldest first
   int current_index = -1;
   int max_size = 10;
+
+ private:
+  void make_room();
+  std::vector<std::string> spare_;  // the entries not in use, their room kept
 };
 
 void speak(const std::string& text, bool interrupt = true, const std::string& priority = "normal",

@@ -13,6 +13,7 @@ CoffinObject::CoffinObject(double x, double y, SharedBank bank, Level& owner, st
     : Object(ObjectKind::Coffin, XRange{x, x}, y, "coffin", true, false, false, 0),
       sounds(std::move(bank)),
       level(&owner),
+      droppedItem(std::make_unique<PowerUp>(x, y, "", sounds, 1, owner.leftBoundary, owner.rightBoundary)),
       specifiedItem(std::move(item)) {}
 
 bool CoffinObject::hit(double /*playerPos*/) {
@@ -31,8 +32,10 @@ bool CoffinObject::hit(double /*playerPos*/) {
   const int dir = brannock::randint(0, 1) == 0 ? -1 : 1;
   const int distance = static_cast<int>(brannock::randint(1, 2));
   if (itemSoundOverride) item = *itemSoundOverride;
-  droppedItem = std::make_unique<PowerUp>(xPos + dir * distance, yPos, std::move(item), sounds, dir,
-                                          level->leftBoundary, level->rightBoundary);
+  if (!droppedItem) return true;  // nothing left in it to drop
+  droppedItem->sounds = sounds;  // the coffin's own bank, if a pack re-sounded it since
+  droppedItem->become(item);
+  droppedItem->set_off(xPos + dir * distance, yPos, dir);
   return true;
 }
 

@@ -24,6 +24,8 @@ class CoffinObject : public Object {
   SharedBank sounds;
   Level* level;  // read freely, changed only through its ways in (level.hpp)
   bool isBroken = false;
+  // Made with the coffin, so that breaking it asks for no memory; which item it is, and where it
+  // goes, is decided when the coffin breaks.
   std::unique_ptr<PowerUp> droppedItem;
   std::string specifiedItem;
   std::optional<std::string> itemSoundOverride;

@@ -17,6 +17,13 @@ DeathSound::DeathSound(double x, double y, const std::string& type, SharedBank b
   }
 }
 
+void DeathSound::cry_at(double x, double y) {
+  xRange = XRange{x, x};
+  xPos = x;
+  yPos = y;
+  startTime = brannock::get_ticks();
+}
+
 void DeathSound::update(uint32_t currentTime) {
   if (static_cast<int64_t>(currentTime) - static_cast<int64_t>(startTime) >= soundDuration) {
     isActive = false;

@@ -14,6 +14,9 @@ class DeathSound : public Object {
 
   DeathSound(double x, double y, const std::string& enemyType, SharedBank sounds);
 
+  // Starts the cry where the enemy fell, now: a cry made with its enemy waits for the death.
+  void cry_at(double x, double y);
+
   void update(uint32_t currentTime);
 
   SharedBank sounds;

@@ -83,6 +83,27 @@ Enemy::Enemy(XRange xRange, double y, std::string type, SharedBank bank, Level& 
   spawnClip = sounds->get(enemyType + "_spawn_" + spawnType);
   playerDamageClip = sounds->get("player_takes_damage");
   spawnMessage = spawnType + " spawned";
+  make_what_death_leaves();
+}
+
+void Enemy::make_what_death_leaves() {
+  deathCry_ = std::make_unique<DeathSound>(xPos, yPos, enemyType, sounds);
+  if (enemyType != "witch") return;
+  auto make_drop = [&](const char* item) {
+    auto drop = std::make_unique<PowerUp>(xPos, yPos, item, sounds, 1, level->leftBoundary, level->rightBoundary);
+    if (sounds) drop->collect_clip(*sounds);  // taking it must not ask the bank either
+    return drop;
+  };
+  broomDrop_ = make_drop("witch_broom");
+  cauldronDrop_ = make_drop("cauldron");
+}
+
+// The item made for this drop; made now only if a witch somehow drops a second time.
+std::unique_ptr<PowerUp> Enemy::take_witch_drop(bool playerHasBroom) {
+  std::unique_ptr<PowerUp>& kept = playerHasBroom ? cauldronDrop_ : broomDrop_;
+  if (kept) return std::move(kept);
+  return std::make_unique<PowerUp>(xPos, yPos, playerHasBroom ? "cauldron" : "witch_broom", sounds, 1,
+                                   level->leftBoundary, level->rightBoundary);
 }
 
 void Enemy::update(uint32_t currentTime, Player& player) {
@@ -195,7 +216,9 @@ void Enemy::die() {
   const double points = health * 500 + damage * 750.0 + attackRange * 250 + speedPoints;
   level->add_points(static_cast<long long>(std::clamp(points, 1000.0, 1e12)));
 
-  level->add_object(std::make_unique<DeathSound>(xPos, yPos, enemyType, sounds));
+  if (!deathCry_) deathCry_ = std::make_unique<DeathSound>(xPos, yPos, enemyType, sounds);  // a second death
+  deathCry_->cry_at(xPos, yPos);
+  level->add_object(std::move(deathCry_));
 
   if (enemyType == "witch") {
     const Player& player = level->player;
@@ -203,8 +226,9 @@ void Enemy::die() {
                                 [](const Weapon& w) { return w.originalName == "witch_broom"; });
     const int dir = brannock::randint(0, 1) == 0 ? -1 : 1;
     const int distance = static_cast<int>(brannock::randint(1, 2));
-    level->drop_item(std::make_unique<PowerUp>(xPos + dir * distance, yPos, hasBroom ? "cauldron" : "witch_broom",
-                                               sounds, dir, level->leftBoundary, level->rightBoundary));
+    std::unique_ptr<PowerUp> drop = take_witch_drop(hasBroom);
+    drop->set_off(xPos + dir * distance, yPos, dir);
+    level->drop_item(std::move(drop));
   }
   level->player.stats.update_stat("Enemies killed");
 }

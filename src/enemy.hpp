@@ -11,7 +11,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "src/die_monster_die.hpp"
 #include "src/object.hpp"
+#include "src/powerup.hpp"
 
 namespace mirk {
 
@@ -99,6 +101,8 @@ class Enemy : public Object {
   void start_phase_sound(double playerX);
   void chase(double playerX);
   void call_up(uint32_t currentTime, const Player& player);
+  void make_what_death_leaves();
+  std::unique_ptr<PowerUp> take_witch_drop(bool playerHasBroom);
 
   bool alwaysChases = false;   // zombies chase from the start, whatever their pattern
   bool huntsByPattern = false;  // a "hunter" pattern: chases once the player has entered its range
@@ -108,6 +112,11 @@ class Enemy : public Object {
   brannock::ClipPtr spawnClip;
   brannock::ClipPtr playerDamageClip;
   std::string spawnMessage;
+  // What the enemy leaves when it dies, made with it so that a kill asks for no memory: its death
+  // cry and, for a witch, both the items she may drop (which one depends on the player then).
+  std::unique_ptr<DeathSound> deathCry_;
+  std::unique_ptr<PowerUp> broomDrop_;
+  std::unique_ptr<PowerUp> cauldronDrop_;
 };
 
 }  // namespace mirk

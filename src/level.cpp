@@ -74,6 +74,7 @@ Level::Level(const LevelRecord& record, const brannock::SoundBank& bank, Player&
   for (const ObjectRecord& object : record.objects) build_object(object);
 
   index_new_objects();
+  make_room_for_death_cries();
   index_new_enemies(0);
   projectiles.reserve(32);  // room for a busy fight, so a throw in play asks for none
   player.stats.update_stat("Enemies remaining", static_cast<long long>(enemies.size()));
@@ -90,8 +91,10 @@ void Level::reserve_room_for(const LevelRecord& record) {
   const auto enemyCount = static_cast<size_t>(std::count_if(
       record.objects.begin(), record.objects.end(), [](const ObjectRecord& rec) { return rec.kind == ObjectRecordKind::Enemy; }));
   const size_t objectCount = record.objects.size() - enemyCount + 1;  // and the level's end
-  objects.reserve(objectCount);
-  placedObjects_.reserve(objectCount + 64);  // and room for what play adds: death cries, dropped coffins
+  // And room for what play adds: each monster's death cry, and some for monsters called up.
+  const size_t addedInPlay = enemyCount + 64;
+  objects.reserve(objectCount + addedInPlay);
+  placedObjects_.reserve(objectCount + addedInPlay);
   enemies.reserve(enemyCount);
   enemyPaces_.reserve(enemyCount);
   // Everything the level holds, and what play drops, could be taken: room for the player's list
@@ -105,6 +108,7 @@ void Level::reserve_room_for(const LevelRecord& record) {
   nearEnemies_.reserve(128);
   everyFrameObjects_.reserve(32);
   everyFrameEnemies_.reserve(64);
+  spokenText_.reserve(64);
 }
 
 void Level::show_introduction(const LevelRecord& record) {

@@ -156,6 +156,7 @@ class Level {
     bool everyFrame = false;  // chasers and shielded monsters are stepped in every frame
   };
   void index_new_objects();
+  void make_room_for_death_cries();
   void index_object(Object& obj);
   void unindex_object(const Object& obj);
   void index_new_enemies(uint64_t steppedTo);
@@ -172,6 +173,7 @@ class Level {
 
   SharedBank bank_;
   std::deque<std::string> shotTypes_;  // what the flying shots' names point at
+  std::string spokenText_;  // a text built in play to be spoken, kept with its room
   PlaceIndex objectPlaces_;
   PlaceIndex enemyPlaces_;
   std::vector<PlacedObject> placedObjects_;  // by the object's placeNumber

@@ -50,6 +50,14 @@ void Level::index_new_objects() {
   for (; objectsIndexed_ < objects.size(); ++objectsIndexed_) index_object(*objects[objectsIndexed_]);
 }
 
+// A monster's death cry is filed where it fell, anywhere on the level: each stretch of the line
+// has room for a few, so a kill asks for no memory.
+void Level::make_room_for_death_cries() {
+  constexpr size_t criesAtOnce = 8;
+  const double reach = brannock::hearingRange + placeMargin;
+  objectPlaces_.make_room(leftBoundary - reach, rightBoundary + reach, criesAtOnce);
+}
+
 void Level::index_object(Object& obj) {
   obj.placeNumber = static_cast<uint32_t>(placedObjects_.size());
   const double reach = reach_of(obj);

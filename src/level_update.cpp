@@ -124,7 +124,7 @@ void Level::update_bouncing_items(uint32_t now) {
     bool stays = true;
     if (!item.update(now, player.xPos)) {
       stays = false;
-      if (!item.isActive) brannock::speak(item.soundName + " got away!");
+      if (!item.isActive) brannock::speak(spokenText_.assign(item.soundName).append(" got away!"));
     } else if (std::fabs(item._currentX - player.xPos) < 1.0 && player.isJumping) {
       if (const brannock::ClipPtr& clip = item.collect_clip(*item.sounds)) brannock::play_sound(clip);
       item.apply_effect(player, *this);

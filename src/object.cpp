@@ -60,8 +60,24 @@ const brannock::ClipPtr& Object::sound_clip(const brannock::SoundBank& sounds) {
 }
 
 const brannock::ClipPtr& Object::collect_clip(const brannock::SoundBank& sounds) {
-  if (!collectClip_) collectClip_ = sounds.get("get_" + soundName);
+  if (!collectClip_) {
+    // The key is built in a string kept with room, as an item dropped in play is looked up then.
+    thread_local std::string key = [] {
+      std::string room;
+      room.reserve(64);
+      return room;
+    }();
+    key.assign("get_").append(soundName);
+    collectClip_ = sounds.get(key);
+  }
   return *collectClip_;
+}
+
+void Object::rename(std::string_view name) {
+  soundName.assign(name);
+  originalSoundName.assign(name);
+  soundClip_.reset();
+  collectClip_.reset();
 }
 
 void Object::stop_sound() {

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -57,6 +58,9 @@ class Object {
   const brannock::ClipPtr& sound_clip(const brannock::SoundBank& sounds);
   // "get_{soundName}", heard when the player takes it; looked up the same way, once.
   const brannock::ClipPtr& collect_clip(const brannock::SoundBank& sounds);
+  // Gives an object made ahead of its use (a coffin's item) its name, before it is in play: both
+  // sound names, and its clips looked up afresh.
+  void rename(std::string_view name);
 
   ObjectKind kind = ObjectKind::Plain;
   XRange xRange;
@@ -64,7 +68,7 @@ class Object {
   double xPos = 0.0;
   double yPos = 0.0;
   std::string soundName;  // empty: no looping sound
-  const std::string originalSoundName;
+  std::string originalSoundName;  // as built (or renamed), before any pack's override
   bool isStatic = true;
   bool isCollectible = false;
   bool isHazard = false;

@@ -39,6 +39,17 @@ void PlaceIndex::add(uint32_t id, double from, double to) {
   for (long long s = span.first; s <= span.last; ++s) stretches_[s].push_back(id);
 }
 
+void PlaceIndex::make_room(double from, double to, size_t spare) {
+  constexpr long long mostStretches = 1 << 20;
+  if (!std::isfinite(from) || !std::isfinite(to) || from > to) return;
+  const long long first = stretch_of(from), last = stretch_of(to);
+  if (last - first >= mostStretches) return;
+  for (long long s = first; s <= last; ++s) {
+    std::vector<uint32_t>& ids = stretches_[s];
+    ids.reserve(ids.size() + spare);
+  }
+}
+
 void PlaceIndex::remove(uint32_t id, double from, double to) {
   const Span span = span_of(from, to);
   if (span.aside) {

@@ -4,6 +4,7 @@
 // out on every ask.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <unordered_map>
 #include <vector>
@@ -16,6 +17,9 @@ class PlaceIndex {
   void add(uint32_t id, double from, double to);
   // With the same reach it was added with.
   void remove(uint32_t id, double from, double to);
+  // Gives every stretch over [from, to] room for `spare` more entries than it holds, so that adding
+  // a few in play asks for no memory. A stretch of the line too long to fill is left as it is.
+  void make_room(double from, double to, size_t spare);
   // Appends every id whose reach may overlap [from, to]: some more than once, and some that do not
   // overlap at all, so the caller tests each against the reach it keeps.
   void gather(double from, double to, std::vector<uint32_t>& out) const;

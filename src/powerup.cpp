@@ -32,6 +32,19 @@ PowerUp::PowerUp(double x, double y, std::string type, SharedBank bank, int dir,
       leftBoundary(left),
       rightBoundary(right) {}
 
+void PowerUp::become(std::string_view type) {
+  itemType.assign(type);
+  rename(type);
+}
+
+void PowerUp::set_off(double x, double y, int dir) {
+  xRange = XRange{x, x};
+  xPos = x;
+  _currentX = x;
+  yPos = y;
+  direction = dir;
+}
+
 bool PowerUp::update(uint32_t /*currentTime*/, double playerPos) {
   if (!isActive) return false;
   double next = _currentX + direction * speed;

@@ -22,6 +22,10 @@ class PowerUp : public Object {
   PowerUp(double x, double y, std::string itemType, SharedBank sounds, int direction, double leftBoundary = 1,
           double rightBoundary = 100);
 
+  // Makes an item made ahead of its drop the item `type`.
+  void become(std::string_view type);
+  // Sets the item off from `x` towards `direction`: an item made before it is dropped.
+  void set_off(double x, double y, int direction);
   // One frame of bouncing; false once the item is out of play (it got too far from the player).
   bool update(uint32_t currentTime, double playerPos);
   void apply_effect(Player& player, Level& level);

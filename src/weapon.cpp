@@ -13,6 +13,12 @@ std::string underscores_to_spaces(std::string text) {
   return text;
 }
 
+void append_underscores_as_spaces(std::string& out, std::string_view text) {
+  const size_t start = out.size();
+  out += text;
+  std::replace(out.begin() + static_cast<std::ptrdiff_t>(start), out.end(), '_', ' ');
+}
+
 Weapon::Weapon(std::string name, double damage, double range, std::string attackSound, std::string hitSound,
                int cooldown, int attackDuration, double speedBonus, double jumpDurationBonus)
     : name(std::move(name)),
@@ -162,6 +168,18 @@ void Weapon::apply_override(const nlohmann::json& entry) {
   }
 }
 
-std::string Weapon::spoken_name() const { return displayName ? *displayName : underscores_to_spaces(name); }
+std::string Weapon::spoken_name() const {
+  std::string text;
+  append_spoken_name(text);
+  return text;
+}
+
+void Weapon::append_spoken_name(std::string& out) const {
+  if (displayName) {
+    out += *displayName;
+  } else {
+    append_underscores_as_spaces(out, name);
+  }
+}
 
 }  // namespace mirk

@@ -7,6 +7,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -18,6 +19,8 @@ class Enemy;
 
 // "witch_broom" -> "witch broom": how names made for files are read out.
 std::string underscores_to_spaces(std::string text);
+// The same at the end of `out`, for a text built in a kept string.
+void append_underscores_as_spaces(std::string& out, std::string_view text);
 
 // Milliseconds from `earlier` to `currentTime`, signed, so that a tick before the mark (a
 // restored weapon, a clock that started later) reads as "not yet" instead of wrapping around.
@@ -56,6 +59,8 @@ class Weapon {
   bool is_projectile() const { return weaponType == "projectile"; }
   // What the game says when the weapon is wielded: its display name, or its name read out.
   std::string spoken_name() const;
+  // The same at the end of `out`, for a text built in a kept string.
+  void append_spoken_name(std::string& out) const;
 
   std::string name;
   double damage;

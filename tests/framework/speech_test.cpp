@@ -127,6 +127,38 @@ TEST_F(SpeechTest, HistoryRingAndNavigation) {
   EXPECT_EQ(spoken().last(), "m12");
 }
 
+// The message font's glyphs are made when the window opens, not by the first message that has them.
+TEST_F(SpeechTest, EveryPrintableGlyphIsReadyWhenTheWindowOpens) {
+  Display& display = Display::get_instance();
+  const std::string title = display.title();
+  const int width = display.width(), height = display.height();
+  display.close();
+  std::string error;
+  ASSERT_TRUE(display.open(title, width, height, error)) << error;
+  EXPECT_EQ(display.rendered_glyphs(), static_cast<size_t>('~' - ' ' + 1));
+  EXPECT_FALSE(display.has_lit_pixels());  // what was drawn to make them ready is not left on the screen
+  speak("Ready");
+  EXPECT_TRUE(display.has_lit_pixels());
+}
+
+TEST_F(SpeechTest, HistoryKeepsTheNewestThroughNewSizesAndClears) {
+  auto& h = SpeechHistoryService::get_instance();
+  struct KeepSize {
+    int size = SpeechHistoryService::get_instance().max_size;
+    ~KeepSize() { SpeechHistoryService::get_instance().set_max_size(size); }
+  } keep;
+  for (const char* t : {"a", "b", "c"}) h.add_message(t);
+  h.set_max_size(2);
+  EXPECT_EQ(h.history, (std::vector<std::string>{"b", "c"}));
+  h.set_max_size(4);
+  for (const char* t : {"d", "e", "f"}) h.add_message(t);
+  EXPECT_EQ(h.history, (std::vector<std::string>{"c", "d", "e", "f"}));
+  h.clear_history();
+  h.add_message(std::string(300, 'x'));  // longer than an entry's room
+  h.add_message("g");
+  EXPECT_EQ(h.history, (std::vector<std::string>{std::string(300, 'x'), "g"}));
+}
+
 TEST(WrapText, Cases) {
   struct Case {
     std::string text;

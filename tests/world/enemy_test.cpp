@@ -43,6 +43,8 @@ TEST_F(HazardTest, KillPoints) {
   EXPECT_EQ(player->stats.get_total_stat("Enemies killed"), 4);
 }
 
+// What a death leaves is made with the enemy: the cry and the drop must still come from where it
+// fell, not from where it was made.
 TEST_F(HazardTest, WitchDropsHerBroomOrACauldron) {
   struct Case {
     bool hasBroom;
@@ -59,12 +61,16 @@ TEST_F(HazardTest, WitchDropsHerBroomOrACauldron) {
       ASSERT_EQ(player->weapons.back().name, "besom");
     }
 
+    level->enemies[0]->xPos = 60;  // she walked
     level->enemies[0]->take_damage(5);
     ASSERT_EQ(level->bouncingItems.size(), 1u);
     const PowerUp& item = *level->bouncingItems[0];
     EXPECT_EQ(item.itemType, c.drop);
-    EXPECT_TRUE(item._currentX == 49 || item._currentX == 48 || item._currentX == 51 || item._currentX == 52);
-    EXPECT_EQ(item.direction, item._currentX > 50 ? 1 : -1);
+    EXPECT_TRUE(item._currentX == 59 || item._currentX == 58 || item._currentX == 61 || item._currentX == 62);
+    EXPECT_EQ(item.xPos, item._currentX);
+    EXPECT_EQ(item.direction, item._currentX > 60 ? 1 : -1);
+    ASSERT_EQ(all_of<DeathSound>().size(), 1u);
+    EXPECT_EQ(all_of<DeathSound>()[0]->xPos, 60);
   }
 }
 

@@ -160,6 +160,8 @@ TEST_F(LevelTest, CoffinsBreakUnderAJumpingAttackAndDropTheirItem) {
       const PowerUp& item = *level->bouncingItems[0];
       EXPECT_TRUE(item._currentX == 9 || item._currentX == 10 || item._currentX == 12 || item._currentX == 13);
       EXPECT_EQ(item.direction, item._currentX > 11 ? 1 : -1);
+      // Made before its name was known, it still sounds as the item it became.
+      EXPECT_EQ(level->bouncingItems[0]->collect_clip(bank), bank.get("get_" + item.itemType));
       drops.insert(item.itemType);
       clock().advance(600);
     }
