@@ -33,17 +33,14 @@ void record_allocations(const std::string& name, uint64_t allocations, uint64_t 
                  .unit = "",
                  .referenceIs = Reference::Frames,
                  .target = 0,
-                 // What is left of the mixer's share cannot go while SDL_mixer pans: each panned
-                 // start registers an effect, and every mix copies a panned channel's samples.
-                 // The game's own frames ask for nothing else; what else a frame can ask for is
-                 // named here so the figure reads honestly.
+                 // The game's own frames and its mixer ask for nothing; what a frame can still ask
+                 // for, outside what these sessions do, is named here so the figure reads honestly.
                  .note = std::to_string(elsewhere) +
-                         " of them on the audio thread (SDL_mixer's copy of each panned channel per mix, and"
-                         " libvorbis decoding the level's music); the rest: SDL_mixer's effect per panned start."
-                         " Not counted: the speech server's client, as the figures speak through a voice that"
-                         " keeps nothing; what it asks for per message was not measured (no server here). Still"
-                         " asking, where a frame has them: a message with letters beyond ASCII, a text longer"
-                         " than the room kept for it, a monster called up"});
+                         " of them off the game's thread. Not counted: the speech server's client, as the"
+                         " figures speak through a voice that keeps nothing (against a stand-in server it asks"
+                         " 15 times per message and 4 per cancel); music over 8 MiB, streamed and decoded as it"
+                         " plays. Still asking, where a frame has them: a message with letters beyond ASCII, a"
+                         " text longer than the room kept for it, a monster called up"});
 }
 
 void print_figures() {
