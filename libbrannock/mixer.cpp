@@ -194,9 +194,15 @@ void Mixer::mix_voices(void* mixer, uint8_t* stream, int bytes) {
   Mixer& self = *static_cast<Mixer*>(mixer);
   const size_t frames = static_cast<size_t>(bytes) / mixFrameBytes;
   auto* out = reinterpret_cast<int16_t*>(stream);
-  std::lock_guard lock(self.voicesLock_);
-  mix_fading_voice(self.musicVoice_, self.musicFade_, out, frames, self.musicLevel_.load(std::memory_order_relaxed));
-  for (int i = 0; i < channelCount; ++i) mix_voice(self.voices_[i], out, frames, self.levels(i));
+  // The lock is taken a voice at a time, so that the game never waits for more than one voice's mix.
+  {
+    std::lock_guard lock(self.voicesLock_);
+    mix_fading_voice(self.musicVoice_, self.musicFade_, out, frames, self.musicLevel_.load(std::memory_order_relaxed));
+  }
+  for (int i = 0; i < channelCount; ++i) {
+    std::lock_guard lock(self.voicesLock_);
+    mix_voice(self.voices_[i], out, frames, self.levels(i));
+  }
 }
 
 void Mixer::start_voice(int index) {

@@ -158,7 +158,7 @@ class Mixer {
   std::array<ChannelState, channelCount> table_{};
 
   // What the audio thread plays on each channel. Starting, stopping and pausing take the lock (the
-  // audio thread holds it while it mixes, so a clip is never read after the table lets it go);
+  // audio thread holds it while it mixes a voice, so a clip is never read after the table lets it go);
   // the levels are one number each, set without it, so a sound that follows its object every
   // frame never waits for a mix.
   std::array<Voice, channelCount> voices_{};
