@@ -135,6 +135,7 @@ static void BM_Figure3_Startup(benchmark::State& state) {
     double bankProcessor = 0, bankWall = 0, floorProcessor = 0;
     brannock::SoundBank bank;
     for (int round = 0; round < startupRounds; ++round) {
+      bank = brannock::SoundBank{};  // a game starting has no earlier bank to let go of
       auto start = std::chrono::steady_clock::now();
       double processor = processor_seconds();
       bank = brannock::load_sound_bank("sounds");
