@@ -180,7 +180,8 @@ void Level::build_object(const ObjectRecord& rec) {
       made = std::make_unique<Object>(rec.range.from, rec.y, "spiderweb");
       break;
     case ObjectRecordKind::Enemy:
-      add_enemy(rec.range, rec.y, rec.enemyType, rec.enemy);
+      static const EnemyOptions unread;  // the reader gives every enemy record its options
+      add_enemy(rec.range, rec.y, rec.enemyType, rec.enemy ? *rec.enemy : unread);
       return;
     case ObjectRecordKind::Plain:
       made = std::make_unique<Object>(rec.range, rec.y, rec.sound, rec.isStatic, rec.collectible, rec.hazard,

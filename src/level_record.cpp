@@ -218,8 +218,16 @@ LevelRecord read_level(const json& levelData) {
   in.require("objects");
   const json& objects = *in.list("objects");
   level.objects.reserve(objects.size());
+  // Each object's complaints begin with where it is; the words are built in one kept buffer, as a
+  // long level has a hundred thousand of them.
+  std::string where = label + ": objects[";
+  const size_t listed = where.size();
+  where.reserve(listed + 24);
   for (size_t i = 0; i < objects.size(); ++i) {
-    level.objects.push_back(read_object(objects[i], label + ": objects[" + std::to_string(i) + "]: "));
+    where.resize(listed);
+    where += std::to_string(i);
+    where += "]: ";
+    level.objects.push_back(read_object(objects[i], where));
   }
   return level;
 }

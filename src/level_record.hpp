@@ -54,9 +54,10 @@ struct ObjectRecord {
   int maximumSkulls = 3;
   double frequencyMin = 2;  // seconds
   double frequencyMax = 5;
-  // enemy
+  // enemy: its options only where the record is one (they hold an attack pattern, which would
+  // cost every plain object of a long level its own allocations to make and to let go)
   std::string enemyType;
-  EnemyOptions enemy;
+  std::optional<EnemyOptions> enemy;
   // plain object
   std::string sound;
   bool isStatic = true;

@@ -45,7 +45,8 @@ TEST(LevelRecordTest, DefaultsAndRanges) {
   EXPECT_EQ(level.objects[0].range.from, 8);  // "x_range" wins over "x"
   EXPECT_EQ(level.objects[1].range.from, 10);  // a range given backwards is the same stretch
   EXPECT_EQ(level.objects[1].range.to, 20);
-  const auto& elf = level.objects[2].enemy;
+  ASSERT_TRUE(level.objects[2].enemy);
+  const auto& elf = *level.objects[2].enemy;
   EXPECT_EQ(elf.health, 5);
   EXPECT_EQ(elf.vulnerabilityDuration, 1000);  // the file's default, not the enemy's own
   EXPECT_EQ(elf.attackPattern, (json{{"type", "patrol"}}));
@@ -65,7 +66,7 @@ TEST(LevelRecordTest, WholeNumbersGivenWithAFractionAreRounded) {
   EXPECT_EQ(level.levelId, 2);
   EXPECT_EQ(level.objects[0].damage, 2);
   EXPECT_EQ(level.objects[0].maximumSkulls, 3);
-  EXPECT_EQ(level.objects[1].enemy.damage, 0);
+  EXPECT_EQ(level.objects[1].enemy->damage, 0);
 }
 
 // Every refusal is one line that names the level, the object's place and the key.
