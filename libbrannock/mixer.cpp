@@ -69,8 +69,11 @@ void Mixer::device_removed() {
   std::cout << "Audio device lost; trying to open it again." << std::endl;
   reap();
   for (int i = 0; i < channelCount; ++i) {
-    if (table_[i].active && !table_[i].loop) end_channel(i);
-    silence_voice(i);
+    if (table_[i].active && !table_[i].loop) {
+      end_channel(i);  // silences it too
+    } else {
+      silence_voice(i);
+    }
   }
   {
     std::lock_guard lock(voicesLock_);
@@ -189,12 +192,13 @@ void mix_fading_voice(Voice& voice, MusicFade& fade, int16_t* out, size_t frames
 }
 
 // On the audio thread, into what SDL_mixer hands over (silence, or the music it streams): adds the
-// music decoded whole and every channel that plays. A one-shot that reaches its end stops here; the table still ends it by the game's clock.
+// music decoded whole and every channel that plays. A one-shot that reaches its end stops here;
+// the table still ends it by the game's clock.
 void Mixer::mix_voices(void* mixer, uint8_t* stream, int bytes) {
   Mixer& self = *static_cast<Mixer*>(mixer);
   const size_t frames = static_cast<size_t>(bytes) / mixFrameBytes;
   auto* out = reinterpret_cast<int16_t*>(stream);
-  // The lock is taken a voice at a time, so that the game never waits for more than one voice's mix.
+  // The lock is taken a voice at a time: the game never waits for more than one voice's mix.
   {
     std::lock_guard lock(self.voicesLock_);
     mix_fading_voice(self.musicVoice_, self.musicFade_, out, frames, self.musicLevel_.load(std::memory_order_relaxed));
@@ -249,7 +253,9 @@ std::optional<int> Mixer::available_channel() {
 
 void Mixer::apply_volume(int index) {
   const ChannelState& st = table_[index];
-  const auto level = [](double x, int full) { return static_cast<uint32_t>(std::lround(std::clamp(x, 0.0, 1.0) * full)); };
+  const auto level = [](double x, int full) {
+    return static_cast<uint32_t>(std::lround(std::clamp(x, 0.0, 1.0) * full));
+  };
   levels_[index].store(level(st.v, fullVolume) << 16 | level(st.left, 255) << 8 | level(st.right, 255),
                        std::memory_order_relaxed);
 }

@@ -46,7 +46,7 @@ inline constexpr int fullVolume = 128;
 
 // A channel's levels as the device uses them: volume 0 to fullVolume, each gain 0 to 255.
 struct VoiceLevels {
-  int volume = 128;
+  int volume = fullVolume;
   int left = 255;
   int right = 255;
 };
