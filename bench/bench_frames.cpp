@@ -3,12 +3,18 @@
 // stress level; and how a frame and a level load grow with the length of a level.
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "figures.hpp"
 #include "world.hpp"
 
+namespace fs = std::filesystem;
 using nlohmann::json;
 
 namespace {
@@ -166,16 +172,59 @@ BENCHMARK(BM_Figure1c_StressFrame)->Iterations(1)->Unit(benchmark::kMillisecond)
 
 namespace {
 
-// The median time to build a level from its record, per thing in it.
-double load_micros_per_thing(const json& record, int things, int rounds) {
-  std::vector<double> perThing;
-  for (int r = 0; r < rounds; ++r) {
+// A level record written out as level 1 of a pack of its own, for as long as it is needed.
+class PackOfOneLevel {
+ public:
+  PackOfOneLevel(const json& record, int things)
+      : base_(fs::temp_directory_path() / ("mirk-bench-load-" + std::to_string(::getpid()))),
+        pack_("level_of_" + std::to_string(things)),
+        things_(things) {
+    fs::create_directories(base_ / "levels" / pack_);
+    std::ofstream(base_ / "levels" / pack_ / "1.json") << record.dump();
+  }
+  ~PackOfOneLevel() {
+    std::error_code ignored;
+    fs::remove_all(base_ / "levels" / pack_, ignored);
+    fs::remove(base_ / "levels", ignored);  // once the other pack is gone too
+    fs::remove(base_, ignored);
+  }
+
+  // Loaded as the game loads a level it reaches. Microseconds per thing in it.
+  double load_micros_per_thing() const {
     bench::Session session;
     const auto start = std::chrono::steady_clock::now();
-    session.load_level_record(record, record["player_start"]["x"].get<double>());
-    perThing.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count() / things);
+    session.load_pack_level(base_, pack_, 1);
+    return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count() / things_;
   }
-  return bench::median(perThing);
+
+ private:
+  fs::path base_;
+  std::string pack_;
+  int things_;
+};
+
+// The load of the long level against the short one. Both take turns, one long load and a run of
+// short ones back to back, so that a busy stretch of a shared machine falls on both sides alike;
+// the figure is the turn with the median ratio, the short side the median of its turn's loads.
+void record_load_growth(const json& small, int smallThings, const json& large, int largeThings) {
+  constexpr int turns = 5;
+  constexpr int smallLoadsPerTurn = 15;
+  const PackOfOneLevel smallPack(small, smallThings), largePack(large, largeThings);
+  std::vector<std::pair<double, double>> perTurn;  // (long, short)
+  for (int t = 0; t < turns; ++t) {
+    const double longLoad = largePack.load_micros_per_thing();
+    std::vector<double> shortLoads;
+    for (int i = 0; i < smallLoadsPerTurn; ++i) shortLoads.push_back(smallPack.load_micros_per_thing());
+    perTurn.emplace_back(longLoad, bench::median(shortLoads));
+  }
+  std::sort(perTurn.begin(), perTurn.end(),
+            [](const auto& a, const auto& b) { return a.first / a.second < b.first / b.second; });
+  const auto [longLoad, shortLoad] = perTurn[turns / 2];
+  bench::record_figure({.name = "level load per object 1k -> 100k",
+                        .measured = longLoad,
+                        .reference = shortLoad,
+                        .unit = "us",
+                        .target = 1.5});
 }
 
 // The player walks to and fro over 40 units in the middle of the level, in the crowd.
@@ -202,11 +251,7 @@ static void BM_Figure7_Growth(benchmark::State& state) {
                           .reference = middle_frame_micros(small),
                           .unit = "us",
                           .target = 1.5});
-    bench::record_figure({.name = "level load per object 1k -> 100k",
-                          .measured = load_micros_per_thing(large, 100000, 3),
-                          .reference = load_micros_per_thing(small, 1000, 21),
-                          .unit = "us",
-                          .target = 1.5});
+    record_load_growth(small, 1000, large, 100000);
   });
 }
 BENCHMARK(BM_Figure7_Growth)->Iterations(1)->Unit(benchmark::kMillisecond);

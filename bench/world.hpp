@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -62,8 +64,11 @@ class Session {
 
   // Level `number` of the default story pack, its introduction read through.
   void load_story_level(int number);
-  // A survival wave made from the default story pack, the player at its start.
+  // A level built from its record (a survival wave, a made-up level), the player at `playerX`.
   void load_level_record(const nlohmann::json& record, double playerX);
+  // Level `number` of the pack folder `pack` in `levelsBase`/levels, loaded as the game loads a
+  // level it reaches: the file read and parsed, the record checked, the level built.
+  void load_pack_level(const std::filesystem::path& levelsBase, const std::string& pack, int number);
 
   // The player walks to and fro between these two places instead of the level's ends.
   void walk_between(double left, double right);

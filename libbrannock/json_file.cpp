@@ -64,22 +64,74 @@ std::optional<std::string> read_bounded(const std::string& path, const JsonLimit
   return data;
 }
 
+// Builds the tree as the library's own parser does, and refuses a record or list opened at the
+// limit's depth the moment the parser meets it. The parser keeps its own stack on the heap, so
+// stopping here is stopping before anything recurses. (The library's parse with a callback does
+// the same check, but after every record it searches the list holding it for values the callback
+// dropped, which makes a long list of records cost the square of its length: seconds for a large
+// level.)
+template <class Json>
+class DepthBoundedBuilder {
+ public:
+  using number_integer_t = typename Json::number_integer_t;
+  using number_unsigned_t = typename Json::number_unsigned_t;
+  using number_float_t = typename Json::number_float_t;
+  using string_t = typename Json::string_t;
+  using binary_t = typename Json::binary_t;
+
+  DepthBoundedBuilder(Json& result, int maxNesting) : tree_(result), maxNesting_(maxNesting) {}
+
+  bool null() { return tree_.null(); }
+  bool boolean(bool value) { return tree_.boolean(value); }
+  bool number_integer(number_integer_t value) { return tree_.number_integer(value); }
+  bool number_unsigned(number_unsigned_t value) { return tree_.number_unsigned(value); }
+  bool number_float(number_float_t value, const string_t& text) { return tree_.number_float(value, text); }
+  bool string(string_t& value) { return tree_.string(value); }
+  bool binary(binary_t& value) { return tree_.binary(value); }
+  bool key(string_t& value) { return tree_.key(value); }
+  bool start_object(std::size_t elements) {
+    open();
+    return tree_.start_object(elements);
+  }
+  bool end_object() {
+    --depth_;
+    return tree_.end_object();
+  }
+  bool start_array(std::size_t elements) {
+    open();
+    return tree_.start_array(elements);
+  }
+  bool end_array() {
+    --depth_;
+    return tree_.end_array();
+  }
+  template <class Exception>
+  bool parse_error(std::size_t position, const std::string& token, const Exception& error) {
+    return tree_.parse_error(position, token, error);
+  }
+
+ private:
+  // `depth_` counts the records and lists around the one opening.
+  void open() {
+    if (depth_ >= maxNesting_) throw TooDeep{};
+    ++depth_;
+  }
+
+  nlohmann::detail::json_sax_dom_parser<Json> tree_;
+  int maxNesting_;
+  int depth_ = 0;
+};
+
 }  // namespace
 
 template <class Json>
 JsonFile<Json> parse_json(std::string_view text, int maxNesting) {
-  // The callback's depth counts the records and lists around the one opening; the parser itself
-  // keeps its own stack on the heap, so stopping here is stopping before anything recurses.
-  auto watchDepth = [maxNesting](int depth, typename Json::parse_event_t event, Json&) {
-    if ((event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start) &&
-        depth >= maxNesting) {
-      throw TooDeep{};
-    }
-    return true;
-  };
   JsonFile<Json> file;
   try {
-    file.value = Json::parse(text, watchDepth);
+    Json value;
+    DepthBoundedBuilder<Json> builder(value, maxNesting);
+    Json::sax_parse(text, &builder);  // a syntax error throws, as the library's parse does
+    file.value = std::move(value);
   } catch (const TooDeep&) {
     file.fault = JsonFault::TooDeep;
     file.error = "its data is nested more than " + std::to_string(maxNesting) + " levels deep";

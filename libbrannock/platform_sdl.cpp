@@ -1,6 +1,7 @@
 // SDL as the clock and the keyboard.
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_ttf.h>
+#include <malloc.h>
 #include <sys/prctl.h>
 
 #include <algorithm>
@@ -115,6 +116,13 @@ static_assert(key::Up == SDLK_UP && key::F1 == SDLK_F1 && key::PageDown == SDLK_
               key::LAlt == SDLK_LALT && key::KpEnter == SDLK_KP_ENTER && key::Pause == SDLK_PAUSE);
 static_assert(mod::Alt == KMOD_ALT && mod::Ctrl == KMOD_CTRL && mod::Shift == KMOD_SHIFT);
 
+// Small blocks once freed go straight back into the heap, merged with their free neighbours,
+// instead of waiting in the allocator's fast lists. Loading a long level frees hundreds of
+// thousands of small blocks (its parsed file); left in the fast lists, each of them is gone over
+// again, long out of the cache, the next time a large block is asked for or freed: a load that
+// cost more per thing the longer the level. Frames ask for no memory, so they lose nothing.
+void free_small_blocks_at_once() { mallopt(M_MXFAST, 0); }
+
 }  // namespace
 
 std::unique_ptr<Clock> make_real_clock() { return std::make_unique<SdlClock>(); }
@@ -123,6 +131,7 @@ std::unique_ptr<InputBackend> make_sdl_input() { return std::make_unique<SdlInpu
 void set_process_title(const std::string& title) { prctl(PR_SET_NAME, title.c_str(), 0, 0, 0); }
 
 void open_platform(const std::string& title) {
+  free_small_blocks_at_once();
   if (SDL_WasInit(SDL_INIT_VIDEO)) return;
   // Left to SDL, SIGINT and SIGTERM would arrive as the window's close request, which the game
   // ignores in most places; the game takes them itself (stop_signals.hpp).

@@ -71,11 +71,15 @@ Level::Level(const LevelRecord& record, const brannock::SoundBank& bank, Player&
 
   reserve_room_for(record);
   add_object(std::make_unique<Object>(XRange{rightBoundary, rightBoundary}, 0.0, "end_of_level"));
-  for (const ObjectRecord& object : record.objects) build_object(object);
-
+  // Each thing is filed while it is still in the cache: a pass over a long level's things
+  // afterwards would fetch each one from memory again.
   index_new_objects();
+  for (const ObjectRecord& object : record.objects) {
+    build_object(object);
+    index_new_objects();
+    index_new_enemies(0);
+  }
   make_room_for_death_cries();
-  index_new_enemies(0);
   projectiles.reserve(32);  // room for a busy fight, so a throw in play asks for none
   player.stats.update_stat("Enemies remaining", static_cast<long long>(enemies.size()));
   const auto coffins = std::count_if(objects.begin(), objects.end(),
