@@ -92,8 +92,7 @@ Level::~Level() = default;
 // Lists grown one object at a time copy themselves over and over on a long level, and each
 // copy of a large list makes the allocator sweep everything freed so far: room is made once.
 void Level::reserve_room_for(const LevelRecord& record) {
-  const auto enemyCount = static_cast<size_t>(std::count_if(
-      record.objects.begin(), record.objects.end(), [](const ObjectRecord& rec) { return rec.kind == ObjectRecordKind::Enemy; }));
+  const size_t enemyCount = record.enemyCount;
   const size_t objectCount = record.objects.size() - enemyCount + 1;  // and the level's end
   // And room for what play adds: each monster's death cry, and some for monsters called up.
   const size_t addedInPlay = enemyCount + 64;

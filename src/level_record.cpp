@@ -137,7 +137,7 @@ ObjectRecord read_object(const json& entry, const std::string& where) {
       break;
     case ObjectRecordKind::Enemy:
       rec.enemyType = required_text(in, "enemy_type");
-      rec.enemy = read_enemy(in);
+      rec.enemy = std::make_shared<const EnemyOptions>(read_enemy(in));
       break;
     case ObjectRecordKind::Plain:
       rec.sound = required_text(in, "sound");
@@ -227,7 +227,8 @@ LevelRecord read_level(const json& levelData) {
     where.resize(listed);
     where += std::to_string(i);
     where += "]: ";
-    level.objects.push_back(read_object(objects[i], where));
+    const ObjectRecord& read = level.objects.emplace_back(read_object(objects[i], where));
+    if (read.kind == ObjectRecordKind::Enemy) ++level.enemyCount;
   }
   return level;
 }

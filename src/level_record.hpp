@@ -2,7 +2,9 @@
 // file is refused with one clear line and nothing half-built is left behind.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -54,10 +56,10 @@ struct ObjectRecord {
   int maximumSkulls = 3;
   double frequencyMin = 2;  // seconds
   double frequencyMax = 5;
-  // enemy: its options only where the record is one (they hold an attack pattern, which would
-  // cost every plain object of a long level its own allocations to make and to let go)
+  // enemy: its options only where the record is one, and out of line: they are the largest part
+  // of a record, and a long level's records are written, read and let go of one after another
   std::string enemyType;
-  std::optional<EnemyOptions> enemy;
+  std::shared_ptr<const EnemyOptions> enemy;
   // plain object
   std::string sound;
   bool isStatic = true;
@@ -78,6 +80,7 @@ struct LevelRecord {
   nlohmann::json weaponSoundOverrides = nlohmann::json::object();
   nlohmann::json customWeapons = nlohmann::json::array();
   std::vector<ObjectRecord> objects;
+  size_t enemyCount = 0;  // how many of `objects` are enemies, counted as they are read
 };
 
 struct StartPosition {
