@@ -3,6 +3,7 @@
 // SIGTERM or SIGHUP - once everything is shut down; the end of a replayed session; a start-up that
 // could not begin (no display, no sound device, a replay file that is no recording). The
 // command-line answers (--version, --help, --check-pack) come before any of that.
+#include <csignal>
 #include <iostream>
 
 #include "app/command_line.hpp"
@@ -11,6 +12,9 @@
 #include "libbrannock/framework.hpp"
 
 int main(int argc, char** argv) {
+  // Standard output is only the log: started with nobody reading it (a closed pipe, a desktop
+  // launcher's), a printed line must not end the game. Writes then fail quietly instead.
+  std::signal(SIGPIPE, SIG_IGN);
   if (std::optional<int> status = mirk::run_command_line(argc, argv, std::cout, std::cerr)) return *status;
   try {
     mirk::Mirkhallow game;

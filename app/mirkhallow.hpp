@@ -96,6 +96,8 @@ class Mirkhallow {
   void load_game();
   // The save the player picked, or nothing when there is none or the player backed out.
   std::optional<SaveEntry> load_game_menu();
+  // A loaded player outside the level's bounds starts at the level's start (given), with a line.
+  void keep_loaded_player_inside_level(const std::string& savePath, double startX, double startY);
   // The save between story levels, paid with save bone dust. True when a file was written.
   bool auto_save();
 

@@ -7,6 +7,7 @@
 #include "libbrannock/framework.hpp"
 #include "libbrannock/menu.hpp"
 #include "libbrannock/messagebox.hpp"
+#include "libbrannock/speech.hpp"
 
 namespace mirk {
 
@@ -50,12 +51,26 @@ void Mirkhallow::load_game() {
   if (!load_level(check.game.levelNumber)) return brannock::messagebox("Failed to load saved level.", &get_sounds());
   gameStartTime = resumedStart;
 
+  const double startX = player->xPos, startY = player->yPos;
   auto [restored, message] = SaveManager::restore_player_state(*player, loaded.record);
   if (!restored) return brannock::messagebox(message, &get_sounds());  // already ruled out by the check
+  keep_loaded_player_inside_level(chosen->filepath, startX, startY);
   // The weapons were rebuilt from the save under their own names: the level's names and sounds
   // go back on them as when the level was built.
   if (!currentLevel->weaponOverrides.empty()) currentLevel->_apply_weapon_overrides(currentLevel->weaponOverrides);
   game_loop(check.game.levelNumber);
+}
+
+void Mirkhallow::keep_loaded_player_inside_level(const std::string& savePath, double startX, double startY) {
+  // The game never leaves the player outside the level, so a save that does was changed by
+  // hand or damaged. Past the end it would finish the level at once, before it the player could
+  // never reach anything: the player starts where the level starts, and keeps the rest.
+  const Level& level = *currentLevel;
+  if (player->xPos >= level.leftBoundary && player->xPos <= level.rightBoundary) return;
+  std::cout << "Save " << savePath << ": position " << player->xPos << " lies outside level " << level.levelId << " ("
+            << level.leftBoundary << " to " << level.rightBoundary << "); starting at the level's start" << std::endl;
+  player->xPos = startX;
+  player->yPos = startY;
 }
 
 bool Mirkhallow::auto_save() {
@@ -64,7 +79,9 @@ bool Mirkhallow::auto_save() {
   try {
     auto [saved, message] = saveManager.create_save(*player, currentLevel->levelId, gameStartTime, currentGame);
     if (!saved) {
+      // The player paid for this save with the level just won: they hear why there is none.
       std::cout << "Save failed: " << message << std::endl;
+      brannock::speak("Save failed: " + message);
       return false;
     }
     const brannock::SoundBank& bank = get_sounds();

@@ -164,20 +164,49 @@ bool IniDocument::remove_option(const std::string& sec, const std::string& key) 
   return true;
 }
 
-void IniDocument::read_string(const std::string& text) {
-  std::istringstream in(text);
+namespace {
+
+// A line as the log shows it: control bytes as "?", cut short when long.
+std::string describe_line(size_t number, const std::string& line) {
+  std::string shown;
+  for (char c : line.substr(0, 60)) {
+    unsigned char u = static_cast<unsigned char>(c);
+    shown += (u < 0x20 || u == 0x7f) ? '?' : c;
+  }
+  if (line.size() > 60) shown += "...";
+  return "line " + std::to_string(number) + ": \"" + shown + "\"";
+}
+
+constexpr const char* byteOrderMark = "\xEF\xBB\xBF";
+
+}  // namespace
+
+std::vector<std::string> IniDocument::read_string(const std::string& text) {
+  std::istringstream in(text.rfind(byteOrderMark, 0) == 0 ? text.substr(3) : text);
   std::string line;
+  std::string currentName;
   Section* current = nullptr;
   std::string* lastValue = nullptr;
   size_t lastIndent = 0;
+  size_t number = 0;
+  std::vector<KeptLine> kept;
+  std::vector<std::string> unplaced;
+  auto keep = [&](const std::string& raw, bool placed) {
+    kept.push_back({current ? currentName : std::string(), strip(raw)});
+    if (!placed) unplaced.push_back(describe_line(number, raw));
+  };
   while (std::getline(in, line)) {
+    ++number;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     std::string value = strip(line);
     if (value.empty()) {
       lastValue = nullptr;
       continue;
     }
-    if (value[0] == '#' || value[0] == ';') continue;
+    if (value[0] == '#' || value[0] == ';') {
+      keep(line, true);
+      continue;
+    }
     size_t indent = indent_of(line);
     if (lastValue && indent > lastIndent) {
       // A continuation line of the value above.
@@ -186,16 +215,17 @@ void IniDocument::read_string(const std::string& text) {
     }
     lastValue = nullptr;
     if (value.front() == '[' && value.back() == ']' && value.size() > 2) {
-      std::string name = value.substr(1, value.size() - 2);
-      add_section(name);
-      current = find_section(name);
+      currentName = value.substr(1, value.size() - 2);
+      add_section(currentName);
+      current = find_section(currentName);
       continue;
     }
-    if (!current) return;  // a key before any section: the rest of the file is not read
     size_t delim = value.find_first_of("=:");
-    if (delim == std::string::npos || delim == 0) continue;  // malformed: passed over
-    std::string k = lower_key(value.substr(0, delim));
-    if (k.empty()) continue;
+    std::string k = delim == std::string::npos ? std::string() : lower_key(value.substr(0, delim));
+    if (!current || k.empty()) {
+      keep(line, false);
+      continue;
+    }
     std::string v = strip(value.substr(delim + 1));
     auto it = std::find_if(current->begin(), current->end(),
                            [&](const auto& kv) { return kv.first == k; });
@@ -208,19 +238,74 @@ void IniDocument::read_string(const std::string& text) {
     }
     lastIndent = indent;
   }
+  // The kept lines are those of the text last read: it is the file they will be written back to.
+  keptLines_ = std::move(kept);
+  return unplaced;
 }
 
 bool IniDocument::read_file(const std::string& path) {
+  FileRead read = read_file_checked(path);
+  return !read.missing && !read.unreadable;
+}
+
+IniDocument::FileRead IniDocument::read_file_checked(const std::string& path) {
+  FileRead result;
   std::error_code ec;
-  if (!fs::is_regular_file(path, ec)) return false;
-  auto text = brannock::read_file(path, 16u << 20);
-  if (!text) return false;
-  read_string(*text);
-  return true;
+  fs::file_status status = fs::symlink_status(path, ec);
+  if (status.type() == fs::file_type::not_found) {
+    result.missing = true;
+    return result;
+  }
+  std::string error;
+  auto text = brannock::read_file(path, error, 16u << 20);
+  if (!text) {
+    result.unreadable = error;
+    return result;
+  }
+  result.unplacedLines = read_string(*text);
+  return result;
+}
+
+void IniDocument::apply_changes(const IniDocument& before, const IniDocument& after) {
+  for (const auto& [name, keys] : before.sections_) {
+    const Section* now = after.section(name);
+    if (!now) {
+      remove_section(name);
+      continue;
+    }
+    for (const auto& kv : keys) {
+      bool kept = std::any_of(now->begin(), now->end(), [&](const auto& n) { return n.first == kv.first; });
+      if (!kept) remove_option(name, kv.first);
+    }
+  }
+  for (const auto& [name, keys] : after.sections_) {
+    add_section(name);
+    Section* mine = find_section(name);
+    const Section* was = before.section(name);
+    for (const auto& kv : keys) {
+      std::optional<std::string> old;
+      if (was) {
+        for (const auto& w : *was) {
+          if (w.first == kv.first) old = w.second;
+        }
+      }
+      if (old == kv.second) continue;
+      // Values are compared and copied as stored (escaped), so nothing is escaped twice.
+      auto it = std::find_if(mine->begin(), mine->end(), [&](const auto& m) { return m.first == kv.first; });
+      if (it == mine->end()) mine->push_back(kv);
+      else it->second = kv.second;
+    }
+  }
 }
 
 std::string IniDocument::write_string() const {
   std::string out;
+  auto write_kept = [&](const std::string& section) {
+    for (const KeptLine& line : keptLines_) {
+      if (line.section == section) out += line.text + "\n";
+    }
+  };
+  write_kept("");
   for (const auto& [name, keys] : sections_) {
     out += "[" + name + "]\n";
     for (const auto& [k, v] : keys) {
@@ -231,6 +316,7 @@ std::string IniDocument::write_string() const {
       }
       out += k + " = " + value + "\n";
     }
+    write_kept(name);
     out += "\n";
   }
   return out;

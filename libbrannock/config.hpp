@@ -29,20 +29,44 @@ class IniDocument {
   bool remove_option(const std::string& section, const std::string& key);
   const Section* section(const std::string& name) const;
 
-  void clear() { sections_.clear(); }
-  bool empty() const { return sections_.empty(); }
+  void clear() {
+    sections_.clear();
+    keptLines_.clear();
+  }
+  bool empty() const { return sections_.empty() && keptLines_.empty(); }
 
-  // Takes in a file's text: sections and keys are added or replace those of the same name.
-  // Malformed lines are passed over; what was read before or beside them stays.
-  void read_string(const std::string& text);
+  // Takes in a file's text: sections and keys are added or replace those of the same name. A
+  // byte-order mark is skipped. Comments and lines that cannot be placed (a key before any
+  // section, stray bytes, a line without "=") are kept as they stand and written back, so a
+  // hand-edited file loses nothing; the lines that could not be placed are given back, each
+  // described with its line number, for the log.
+  std::vector<std::string> read_string(const std::string& text);
   // Reads a file; false (and the document untouched) when it cannot be opened.
   bool read_file(const std::string& path);
+  // The same, telling a file that is not there (nothing to keep) from one that is there but
+  // could not be read whole (its reason).
+  struct FileRead {
+    bool missing = false;
+    std::optional<std::string> unreadable;
+    std::vector<std::string> unplacedLines;
+  };
+  FileRead read_file_checked(const std::string& path);
+  // Lays onto this document what changed from `before` to `after` (keys set, added or removed,
+  // sections added or removed), leaving everything else as it is: how a copy of the game writes
+  // its own changes over a file another copy may have changed meanwhile.
+  void apply_changes(const IniDocument& before, const IniDocument& after);
   std::string write_string() const;
   // Writes atomically (temporary file, flush, sync, rename). Throws std::runtime_error.
   void write_file(const std::string& path) const;
 
  private:
+  // A comment or unplaceable line, kept with the section it stood in ("" before any section).
+  struct KeptLine {
+    std::string section;
+    std::string text;
+  };
   std::vector<std::pair<std::string, Section>> sections_;
+  std::vector<KeptLine> keptLines_;
   Section* find_section(const std::string& name);
 };
 

@@ -1,6 +1,7 @@
 // The game's and the framework's config.ini, read and written in the folders the paths give.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -19,14 +20,38 @@ class ConfigService {
   void write_local_config();   // prints a warning on failure; never throws
   void write_global_config();  // prints a warning on failure; never throws
 
+  // How a write of the game's config.ini ended.
+  struct LocalWrite {
+    enum class Outcome { Written, KeptForThisRun, Failed };
+    Outcome outcome = Outcome::Written;
+    std::string reason;  // why it was kept for this run or failed
+  };
+  // Writes the game's config.ini so that nothing on disk is lost: under a lock beside the file,
+  // the file is read again, this copy's own changes since it last read or wrote it are laid
+  // over it, then `change` (when given) changes it, and the result is written and becomes the
+  // document in memory. Another copy of the game writing meanwhile loses nothing. A file the
+  // game could not read whole at start is never written (the player was told once); a replay
+  // writes nothing. Whatever happens, `localConfig` holds the change for the rest of the run.
+  LocalWrite update_local_config(const std::function<void(IniDocument&)>& change = nullptr);
+
+  // The words to say once the window is up when config.ini could not be read, once a run.
+  std::optional<std::string> take_notice();
+
   IniDocument localConfig;
   IniDocument globalConfig;
   std::optional<std::string> gameTitle;
   PathService* pathService = nullptr;
+  // Why the game's config.ini could not be read whole this run, if so: it is then never written.
+  std::optional<std::string> localFileUnreadable;
 
  private:
   std::optional<std::string> local_folder() const;
   std::optional<std::string> global_folder() const;
+  void report_unplaced_lines(const std::string& path, const std::vector<std::string>& lines);
+
+  IniDocument localOnDisk_;  // the game's file as last read or written: what this copy changed is the rest
+  std::optional<std::string> notice_;
+  std::vector<std::string> reportedLines_;
 };
 
 }  // namespace brannock

@@ -68,6 +68,8 @@ SoundBank initialize_gui(const std::string& gameTitle) {
   if (!Input::get_instance().has_backend()) Input::get_instance().set_backend(make_sdl_input());
   open_platform(gameTitle);
   install_recovery_upkeep();
+  // A config.ini that could not be read is left alone for the run; the player hears why.
+  if (auto notice = ConfigService::get_instance().take_notice()) speak(*notice, false);
 
   BankLoadReport report;
   SoundBank bank = load_sound_bank("sounds", &report);

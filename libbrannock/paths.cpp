@@ -13,20 +13,32 @@ namespace fs = std::filesystem;
 namespace brannock {
 
 namespace {
+// HOME, else the account's own home folder: started without HOME (from a service or a bare
+// environment), the game still keeps the user's files out of whatever folder it was started in.
+std::optional<fs::path> home_folder() {
+  const char* home = std::getenv("HOME");
+  if (home && *home) return fs::path(home);
+  if (const passwd* account = ::getpwuid(::getuid()); account && account->pw_dir && *account->pw_dir) {
+    return fs::path(account->pw_dir);
+  }
+  return std::nullopt;
+}
+
 // An XDG base directory: the variable when set, else its usual place in the home folder.
 std::string xdg_dir(const char* variable, const char* inHome) {
   const char* xdg = std::getenv(variable);
   if (xdg && *xdg) return xdg;
-  const char* home = std::getenv("HOME");
-  if (home && *home) return (fs::path(home) / inHome).string();
-  // Started without HOME (from a service or a bare environment): the account's own home folder
-  // is still the user's, and keeps saves out of whatever folder the game was started in.
-  if (const passwd* account = ::getpwuid(::getuid()); account && account->pw_dir && *account->pw_dir) {
-    return (fs::path(account->pw_dir) / inHome).string();
-  }
-  return (fs::path(".") / inHome).string();
+  return (home_folder().value_or(".") / inHome).string();
 }
 }  // namespace
+
+std::optional<std::string> user_data_dir() {
+  const char* xdg = std::getenv("XDG_DATA_HOME");
+  if (xdg && *xdg == '/') return std::string(xdg);
+  std::optional<fs::path> home = home_folder();
+  if (!home) return std::nullopt;
+  return (*home / ".local" / "share").string();
+}
 
 std::string user_config_dir() { return xdg_dir("XDG_CONFIG_HOME", ".config"); }
 

@@ -10,6 +10,10 @@ namespace brannock {
 std::string user_config_dir();
 // The user's state directory (logs and the like): $XDG_STATE_HOME, else ~/.local/state.
 std::string user_state_dir();
+// The user's data directory: $XDG_DATA_HOME when it is an absolute path, else ~/.local/share;
+// nothing when there is no home folder at all (HOME unset and no account home), so that the
+// caller never makes the player's folders in whatever folder the game was started from.
+std::optional<std::string> user_data_dir();
 
 class PathService {
  public:

@@ -133,6 +133,26 @@ Scoreboard::Scoreboard(int score, ConfigService* config, Speech* speechObject) {
   load_table();
 }
 
+std::vector<HighScore> Scoreboard::read_table(const IniDocument& doc) {
+  std::vector<HighScore> table;
+  for (int i = 1; i <= highScorePlaces; ++i) {
+    table.push_back(read_place(doc, i).value_or(HighScore{defaultPlayerName, 0}));
+  }
+  std::stable_sort(table.begin(), table.end(), [](const HighScore& a, const HighScore& b) { return a.score > b.score; });
+  return table;
+}
+
+std::optional<int> Scoreboard::file_score(std::vector<HighScore>& table, const HighScore& entry) {
+  for (size_t i = 0; i < table.size() && i < static_cast<size_t>(highScorePlaces); ++i) {
+    if (table[i].score < entry.score) {
+      table.insert(table.begin() + static_cast<long>(i), entry);
+      if (table.size() > static_cast<size_t>(highScorePlaces)) table.resize(highScorePlaces);
+      return static_cast<int>(i) + 1;
+    }
+  }
+  return std::nullopt;
+}
+
 void Scoreboard::load_table() {
   read_config();
   IniDocument& primary = configService->localConfig;
@@ -180,43 +200,33 @@ std::optional<int> Scoreboard::check_high_score() const {
 
 bool Scoreboard::add_high_score(std::optional<std::string> name) {
   make_sure_of_services();
-  auto place = check_high_score();
-  if (!place) return false;
-  std::string filedName = board_name(name ? name : ask_player_name());
-  highScores.insert(highScores.begin() + (*place - 1), HighScore{filedName, currentScore});
-  if (highScores.size() > static_cast<size_t>(highScorePlaces)) highScores.resize(highScorePlaces);
-  store_table();
-  congratulate("Congratulations " + filedName + "! You got position " + std::to_string(*place) +
+  if (!check_high_score()) return false;
+  HighScore entry{board_name(name ? name : ask_player_name()), currentScore};
+  std::optional<int> place;
+  ConfigService::LocalWrite write = configService->update_local_config([&](IniDocument& doc) {
+    // Another copy of the game may have filed scores since this board read the table: the new
+    // score joins the table as it is on disk. When nothing can be written the document is the
+    // one in memory, whose table is this board's own.
+    std::vector<HighScore> table = &doc == &configService->localConfig ? highScores : read_table(doc);
+    place = file_score(table, entry);
+    put_table(doc, table);
+    highScores = std::move(table);
+  });
+  if (write.outcome == ConfigService::LocalWrite::Outcome::Failed) {
+    std::cout << "Warning: Failed to write local config: " << write.reason << std::endl;
+    congratulate("Your score of " + std::to_string(currentScore) +
+                     " could not be written to the high-score table: " + write.reason,
+                 *speech);
+    wait(1000);
+    return true;
+  }
+  if (!place) return false;  // another copy filed better scores meanwhile
+  // Said only now that the table is written, so the place is the one the table keeps.
+  congratulate("Congratulations " + entry.name + "! You got position " + std::to_string(*place) +
                    " on the scoreboard!",
                *speech);
   wait(1000);
   return true;
-}
-
-void Scoreboard::store_table() {
-  // The table in memory already holds the new record; only the copy on disk can fail here.
-  bool useFallback = false;
-  try {
-    put_table(configService->localConfig, highScores);
-  } catch (const std::exception& e) {
-    std::cout << "Error writing high scores: " << e.what() << std::endl;
-    useFallback = true;
-  }
-  if (!useFallback) {
-    try {
-      configService->write_local_config();  // prints its own warning when the file cannot be written
-    } catch (const std::exception& e) {
-      std::cout << "Error writing config with configService: " << e.what() << std::endl;
-      useFallback = true;
-    }
-  }
-  if (!useFallback) return;
-  try {
-    put_table(localConfig(), highScores);
-    write_config();
-  } catch (const std::exception& e) {
-    std::cout << "Error writing high scores: " << e.what() << std::endl;
-  }
 }
 
 bool Scoreboard::has_high_scores() {

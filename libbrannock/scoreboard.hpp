@@ -47,6 +47,9 @@ class Scoreboard {
   // is given, stores the table and congratulates the player. True when the score got a place.
   bool add_high_score(std::optional<std::string> name = std::nullopt);
 
+  // The table a config document holds: ten places, best first, damaged places as "Player" 0.
+  static std::vector<HighScore> read_table(const IniDocument& doc);
+
   // Whether the stored table holds any score above 0. Never fails outward.
   static bool has_high_scores();
   // Shows the table in the text viewer. Never fails outward.
@@ -60,7 +63,9 @@ class Scoreboard {
 
  private:
   void load_table();
-  void store_table();
+  // Files `entry` in its place (a score equal to a stored one ranks below it); the place, or
+  // nothing when the table has no room for it.
+  static std::optional<int> file_score(std::vector<HighScore>& table, const HighScore& entry);
 };
 
 // The board's class functions under their plain names.

@@ -220,6 +220,8 @@ void Headless::reset() {
   VolumeService::get_instance().reset();
   // Levels a test set are remembered in the shared config.ini; the next test starts from the defaults.
   ConfigService& config = ConfigService::get_instance();
+  config.localFileUnreadable.reset();
+  config.take_notice();
   if (config.localConfig.remove_section(volumeSection)) config.write_local_config();
   Mixer::get_instance().stop_all();
   Mixer::get_instance().stop_music();

@@ -7,8 +7,10 @@
 #include <cstdlib>
 #include <iostream>
 #include <stdexcept>
+#include <utility>
 
 #include "libbrannock/menu.hpp"
+#include "libbrannock/paths.hpp"
 #include "libbrannock/speech.hpp"
 
 namespace fs = std::filesystem;
@@ -25,7 +27,11 @@ bool ends_with(const std::string& s, const std::string& suffix) {
   return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
-fs::path player_levels_path() { return player_data_path() / "levels"; }
+std::optional<fs::path> player_levels_path() {
+  std::optional<fs::path> data = player_data_path();
+  if (!data) return std::nullopt;
+  return *data / "levels";
+}
 
 // The folders under `levels` that may be packs.
 std::vector<fs::path> pack_folders_in(const fs::path& levels, std::error_code& ec) {
@@ -50,10 +56,16 @@ std::optional<std::string> player_pack_problem(const fs::path& folder) {
 // The player's packs, with the folder made when it is missing. Packs are found while the game
 // runs, so a pack copied in meanwhile shows at the next visit of the menu.
 std::vector<std::string> player_packs() {
-  const fs::path levels = player_levels_path();
+  const std::optional<fs::path> data = player_data_path();
+  if (!data) {
+    static bool said = false;
+    if (!std::exchange(said, true)) std::cout << "No home folder is known, so no packs of your own can be kept" << std::endl;
+    return {};
+  }
+  const fs::path levels = *data / "levels";
   std::error_code ec;
   fs::create_directories(levels, ec);
-  if (!ec) fs::create_directories(player_data_path() / "sounds", ec);
+  if (!ec) fs::create_directories(*data / "sounds", ec);
   std::vector<fs::path> folders = pack_folders_in(levels, ec);
   if (ec) {
     std::cout << "Cannot read your packs in " << levels.string() << ": " << ec.message() << std::endl;
@@ -71,17 +83,18 @@ std::vector<std::string> player_packs() {
 }
 
 bool is_player_pack(const std::string& gameDir) {
+  const std::optional<fs::path> levels = player_levels_path();
+  if (!levels) return false;
   std::error_code ec;
-  const fs::path folder = player_levels_path() / gameDir;
+  const fs::path folder = *levels / gameDir;
   return fs::is_directory(folder, ec) && !player_pack_problem(folder);
 }
 }  // namespace
 
-fs::path player_data_path() {
-  const char* dataHome = std::getenv("XDG_DATA_HOME");
-  if (dataHome && *dataHome == '/') return fs::path(dataHome) / "mirkhallow";
-  const char* home = std::getenv("HOME");
-  return fs::path(home ? home : "") / ".local" / "share" / "mirkhallow";
+std::optional<fs::path> player_data_path() {
+  std::optional<std::string> data = brannock::user_data_dir();
+  if (!data) return std::nullopt;
+  return fs::path(*data) / "mirkhallow";
 }
 
 fs::path get_levels_base_path() {
@@ -143,13 +156,13 @@ std::optional<std::string> select_game(const brannock::SoundBank& sounds) {
 
 fs::path get_game_dir_path(const std::string& gameDir) {
   if (gameDir.empty()) throw std::invalid_argument("no game pack given");
-  if (is_player_pack(gameDir)) return player_levels_path() / gameDir;
+  if (is_player_pack(gameDir)) return *player_levels_path() / gameDir;
   return get_levels_base_path() / "levels" / gameDir;
 }
 
 fs::path get_pack_sounds_path(const std::string& gameDir) {
   if (gameDir.empty()) throw std::invalid_argument("no game pack given");
-  if (is_player_pack(gameDir)) return player_data_path() / "sounds" / gameDir;
+  if (is_player_pack(gameDir)) return *player_data_path() / "sounds" / gameDir;
   return fs::path("sounds") / gameDir;
 }
 

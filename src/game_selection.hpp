@@ -16,8 +16,9 @@ std::filesystem::path get_levels_base_path();
 void set_levels_base_path(const std::filesystem::path& base);
 
 // The player's own folder for packs: $XDG_DATA_HOME/mirkhallow, else ~/.local/share/mirkhallow.
-// Its levels/ holds the player's packs, its sounds/{pack}/ their clips.
-std::filesystem::path player_data_path();
+// Its levels/ holds the player's packs, its sounds/{pack}/ their clips. Nothing when the account
+// has no home folder: the game then keeps no packs of the player's.
+std::optional<std::filesystem::path> player_data_path();
 
 // Pack folder names under levels/ beside the executable and under the player's levels/: folders
 // only, not those ending in ".md"; a pack in both places is listed once; sorted so the menu lists

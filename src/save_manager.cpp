@@ -20,10 +20,12 @@
 #include <stdexcept>
 
 #include "libbrannock/clock.hpp"
+#include "libbrannock/folder_lock.hpp"
 #include "libbrannock/files.hpp"
 #include "libbrannock/json_file.hpp"
 #include "libbrannock/json_record.hpp"
 #include "libbrannock/paths.hpp"
+#include "libbrannock/replay.hpp"
 #include "libbrannock/scoreboard.hpp"
 
 namespace fs = std::filesystem;
@@ -452,18 +454,28 @@ std::pair<bool, std::string> SaveManager::create_save(Player& player, std::optio
        }},
       {"version", "1.0"},
   };
-  std::string filename = filePrefix + format_tm(stamp.tm, "%Y-%m-%d_%H-%M-%S") + fileSuffix;
+  const std::string stampText = format_tm(stamp.tm, "%Y-%m-%d_%H-%M-%S");
+  // A replay plays the recorded game again; the player's saves are not its to change.
+  if (brannock::replay_active()) return {true, "Game saved to " + std::string(filePrefix) + stampText + fileSuffix};
+  auto refused = [&](const std::string& reason) -> std::pair<bool, std::string> {
+    // No save was made, so nothing is paid for it.
+    if (!bypassCost) player.add_save_bone_dust(saveCost);
+    return {false, "Failed to save game: " + reason};
+  };
+  // Another copy of the game may save into the same folder: the name is chosen and the old
+  // saves are weeded out by one copy at a time.
+  brannock::FolderLock lock(saveDir);
+  if (!lock.held()) return refused(lock.error());
+  const std::string filename = unused_save_name(stampText);
+  const std::string filepath = (fs::path(saveDir) / filename).string();
   try {
     // Text from level files is valid UTF-8; should anything else slip in, a save with a
     // replaced character beats no save.
-    brannock::write_file_atomically((fs::path(saveDir) / filename).string(),
-                                    record.dump(2, ' ', false, nlohmann::json::error_handler_t::replace));
+    brannock::write_file_atomically(filepath, record.dump(2, ' ', false, nlohmann::json::error_handler_t::replace));
   } catch (const std::exception& e) {
-    // No save was made, so nothing is paid for it.
-    if (!bypassCost) player.add_save_bone_dust(saveCost);
-    return {false, std::string("Failed to save game: ") + e.what()};
+    return refused(e.what());
   }
-  remove_old_saves();
+  remove_old_saves(filepath);
   return {true, "Game saved to " + filename};
 }
 
@@ -559,12 +571,44 @@ std::pair<bool, std::string> SaveManager::restore_player_state(Player& player, c
   return {true, ""};
 }
 
-void SaveManager::remove_old_saves() {
-  std::vector<SaveEntry> saves = get_save_files();
-  for (size_t i = static_cast<size_t>(std::max(0, maxSaves)); i < saves.size(); ++i) {
+std::string SaveManager::unused_save_name(const std::string& stampText) const {
+  // Two saves within a second (two copies of the game, or a clock set back) each keep their own
+  // file: the later one takes a number.
+  std::string name = std::string(filePrefix) + stampText + fileSuffix;
+  for (int n = 2; n < 1000; ++n) {
     std::error_code ec;
-    fs::remove(saves[i].filepath, ec);
-    if (ec) log_line("Error removing old save " + saves[i].filepath + ": " + ec.message());
+    if (!fs::exists(fs::symlink_status(fs::path(saveDir) / name, ec))) break;
+    name = std::string(filePrefix) + stampText + "-" + std::to_string(n) + fileSuffix;
+  }
+  return name;
+}
+
+void SaveManager::remove_old_saves(const std::string& justWritten) {
+  // Newest by the file's own time, which the system stamps as it writes; the save time inside
+  // is only a tie-break, since the clock that stamped it may have been wrong or another
+  // machine's. The save just written is never among those removed, whatever the clocks say.
+  struct Aged {
+    fs::file_time_type written;
+    SaveEntry entry;
+  };
+  std::vector<Aged> saves;
+  for (SaveEntry& entry : get_save_files()) {
+    std::error_code ec;
+    fs::file_time_type written = fs::last_write_time(entry.filepath, ec);
+    saves.push_back({ec ? fs::file_time_type::min() : written, std::move(entry)});
+  }
+  std::sort(saves.begin(), saves.end(), [](const Aged& a, const Aged& b) {
+    if (a.written != b.written) return a.written > b.written;
+    if (a.entry.saveTime != b.entry.saveTime) return a.entry.saveTime > b.entry.saveTime;
+    return a.entry.filepath > b.entry.filepath;
+  });
+  const size_t othersKept = static_cast<size_t>(std::max(1, maxSaves) - 1);
+  size_t others = 0;
+  for (const Aged& save : saves) {
+    if (save.entry.filepath == justWritten || ++others <= othersKept) continue;
+    std::error_code ec;
+    fs::remove(save.entry.filepath, ec);
+    if (ec) log_line("Error removing old save " + save.entry.filepath + ": " + ec.message());
   }
 }
 

@@ -2,8 +2,9 @@
 // names a player can choose from, reading one back and laying it onto the player.
 //
 // A save file is JSON text (an ordered map, so the keys keep their order) in the game's
-// configuration folder, named "save_{YYYY-MM-DD_HH-MM-SS}.pickle" after the local time of saving.
-// Only the ten newest valid saves are kept. Files are only ever read from, written to and deleted
+// configuration folder, named "save_{YYYY-MM-DD_HH-MM-SS}.pickle" after the local time of saving
+// ("-2" and on before the extension when that name is taken). Only the ten newest valid saves are
+// kept, by the files' own times, and never the one just written. Files are only ever read from, written to and deleted
 // in that folder: symbolic links and folders that carry a save's name are reported and left alone.
 #pragma once
 
@@ -93,7 +94,9 @@ class SaveManager {
   std::function<std::chrono::system_clock::time_point()> now = [] { return std::chrono::system_clock::now(); };
 
  private:
-  void remove_old_saves();
+  std::string unused_save_name(const std::string& stampText) const;
+  // Keeps the `maxSaves` newest saves, the one just written always among them.
+  void remove_old_saves(const std::string& justWritten);
 };
 
 }  // namespace mirk

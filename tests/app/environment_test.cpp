@@ -12,6 +12,7 @@
 #include "app/mirkhallow.hpp"
 #include "libbrannock/config_service.hpp"
 #include "libbrannock/paths.hpp"
+#include "src/game_selection.hpp"
 #include "libbrannock/speech.hpp"
 #include "support/headless_test.hpp"
 #include "support/test_files.hpp"
@@ -99,19 +100,29 @@ TEST_F(EnvironmentTest, TheGameStartsWhereverItsConfigurationFolderIs) {
   }
 }
 
+// Configuration, saves and the player's own packs all follow the account's home folder, never
+// the folder the game happened to be started in (for the launcher, the installed data folder).
 TEST(UserConfigDir, WithoutHomeTheAccountsHomeFolderIsUsed) {
-  const char* xdg = std::getenv("XDG_CONFIG_HOME");
-  const char* home = std::getenv("HOME");
-  const std::optional<std::string> savedXdg = xdg ? std::optional<std::string>(xdg) : std::nullopt;
-  const std::optional<std::string> savedHome = home ? std::optional<std::string>(home) : std::nullopt;
+  auto saved = [](const char* name) {
+    const char* value = std::getenv(name);
+    return value ? std::optional<std::string>(value) : std::nullopt;
+  };
+  const auto savedXdg = saved("XDG_CONFIG_HOME"), savedData = saved("XDG_DATA_HOME"), savedHome = saved("HOME");
   unsetenv("XDG_CONFIG_HOME");
   unsetenv("HOME");
-  const std::string found = brannock::user_config_dir();
+  const std::string config = brannock::user_config_dir();
+  unsetenv("XDG_DATA_HOME");
+  const std::optional<fs::path> packs = mirk::player_data_path();
+  setenv("XDG_DATA_HOME", "relative/data", 1);  // not an absolute path: not a place to use
+  const std::optional<fs::path> packsWithRelativeData = mirk::player_data_path();
   set_or_unset("XDG_CONFIG_HOME", savedXdg);
+  set_or_unset("XDG_DATA_HOME", savedData);
   set_or_unset("HOME", savedHome);
   const passwd* account = ::getpwuid(::getuid());
   ASSERT_NE(account, nullptr);
-  EXPECT_EQ(found, (fs::path(account->pw_dir) / ".config").string());
+  EXPECT_EQ(config, (fs::path(account->pw_dir) / ".config").string());
+  EXPECT_EQ(packs, fs::path(account->pw_dir) / ".local" / "share" / "mirkhallow");
+  EXPECT_EQ(packsWithRelativeData, packs);
 }
 
 TEST(SpeechServer, OneThatCannotBeReachedGivesNoProviderSoTheNextVoiceIsTried) {

@@ -113,8 +113,15 @@ TEST_F(SaveGamesTest, TheSaveBetweenLevelsIsPaidForAndSaysWhatWentWrong) {
     app->saveManager.saveDir = c.writable ? goodFolder : (base / "not-a-folder" / "saves").string();
 
     bool saved = false;
+    spoken().clear();
     const std::string log = captured_log([&] { saved = app->auto_save(); });
     EXPECT_EQ(saved, c.saved) << c.what;
+    // A save that could have been made and was not is heard, with the reason the log gives.
+    const bool failedToWrite = !c.writable;
+    ASSERT_EQ(spoken().messages.size(), failedToWrite ? 1u : 0u) << c.what;
+    if (failedToWrite) {
+      EXPECT_EQ(spoken().last() + "\n", log.substr(log.find("Save failed: "))) << c.what;
+    }
     EXPECT_EQ(p._saveBoneDust, c.dustAfter) << c.what;
     EXPECT_EQ(log.rfind(c.log, 0), 0u) << c.what << ": " << log;
     app->saveManager.saveDir = goodFolder;
@@ -169,6 +176,29 @@ TEST_F(SaveGamesTest, ASaveThatCannotBePlayedIsReportedAndChangesNothing) {
     if (std::string(message) != "Failed to load saved level.") {
       EXPECT_EQ(app->currentGame, "other") << message;
     }
+  }
+}
+
+// A position the game could never have saved (past the end it would finish the level at once,
+// far before it the player could reach nothing): the player starts at the level's start and
+// keeps the rest of the save.
+TEST_F(SaveGamesTest, APositionOutsideTheLevelStartsThePlayerAtItsStart) {
+  write_level("pack", 1, level(1, 50));
+  start_story("pack");
+  const double startX = app->player->xPos;
+  app->player->_coins = 42;
+  const fs::path file = save_now();
+  const json good = read_json(file);
+  for (double x : {1e8, -1e8}) {
+    json save = good;
+    save["playerState"]["xPos"] = x;
+    write_text(file, save.dump());
+    script().press(Down).press(Return);  // the save
+    const std::string log = captured_log([&] { until_script_ends([&] { app->load_game(); }); });
+    EXPECT_EQ(app->currentLevel->levelId, 1) << x;
+    EXPECT_EQ(app->player->xPos, startX) << x;
+    EXPECT_EQ(app->player->get_coins(), 42) << x;
+    EXPECT_NE(log.find("lies outside level 1 (0 to 50); starting at the level's start"), std::string::npos) << log;
   }
 }
 

@@ -1,11 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "libbrannock/config.hpp"
 #include "libbrannock/config_service.hpp"
+#include "libbrannock/folder_lock.hpp"
+#include "libbrannock/input.hpp"
 #include "libbrannock/paths.hpp"
+#include "libbrannock/scoreboard.hpp"
 #include "libbrannock/volume.hpp"
 #include "support/headless_test.hpp"
 
@@ -67,7 +74,8 @@ TEST(IniDocument, BadInputIsIgnoredWithoutLosingWhatWasRead) {
       {"binary", binary, std::nullopt},
       {"overlong line", "[s]\na = 1\n" + std::string(1 << 20, 'x') + "\n", "1"},
       {"bad utf-8", "[s]\na = \xff\xfe\xc3\n", "\xff\xfe\xc3"},
-      {"key without section", "a = 1\n[s]\na = 2\n", std::nullopt},
+      {"key without section", "a = 1\n[s]\na = 2\n", "2"},
+      {"byte-order mark", "\xEF\xBB\xBF[s]\na = 4\n", "4"},
       {"malformed line between keys", "[s]\nnonsense\na = 3\n", "3"},
   };
   for (const auto& c : cases) {
@@ -76,6 +84,33 @@ TEST(IniDocument, BadInputIsIgnoredWithoutLosingWhatWasRead) {
     EXPECT_NO_THROW(doc.read_string(c.text)) << c.name;
     EXPECT_EQ(doc.get("s", "a"), c.expectA) << c.name;
     EXPECT_EQ(doc.get("keep", "me"), "yes") << c.name;
+  }
+}
+
+// A hand-edited file loses nothing when the game writes it back: what the reader cannot place
+// is named once and written back as it stood, comments too.
+TEST(IniDocument, LinesItCannotPlaceAreNamedAndWrittenBack) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::vector<std::string> unplaced;
+    std::string writtenBack;
+  };
+  const Case cases[] = {
+      {"key before any section", "volume = 3\n[s]\na = 1\n", {"line 1: \"volume = 3\""},
+       "volume = 3\n[s]\na = 1\n\n"},
+      {"stray bytes in a section", "[s]\na = 1\n\x01\x02junk\n", {"line 3: \"??junk\""},
+       "[s]\na = 1\n\x01\x02junk\n\n"},
+      {"comments", "# mine\n[s]\n; note\na = 1\n", {}, "# mine\n[s]\na = 1\n; note\n\n"},
+  };
+  for (const auto& c : cases) {
+    IniDocument doc;
+    EXPECT_EQ(doc.read_string(c.text), c.unplaced) << c.name;
+    EXPECT_EQ(doc.get("s", "a"), "1") << c.name;
+    EXPECT_EQ(doc.write_string(), c.writtenBack) << c.name;
+    IniDocument again;
+    again.read_string(doc.write_string());
+    EXPECT_EQ(again.write_string(), c.writtenBack) << c.name << ": written back the same every time";
   }
 }
 
@@ -129,6 +164,100 @@ TEST_F(ServicesTest, ConfigServiceWritesAtomicallyAndWarnsOnFailure) {
   std::string out = testing::internal::GetCapturedStdout();
   EXPECT_EQ(out.rfind("Warning: Failed to write local config: ", 0), 0u) << out;
   EXPECT_EQ(config.localConfig.get_int("scoreboard", "score_1"), 7);
+  fs::remove_all(file);
+}
+
+// A config.ini the game could not read whole may hold the player's high scores: it is never
+// replaced by what the game has in memory, and the player hears once why nothing is kept.
+TEST_F(ServicesTest, AConfigFileThatCannotBeReadWholeIsNeverWritten) {
+  PathService& paths = PathService::get_instance().initialize("Mirkhallow");
+  const fs::path file = fs::path(paths.gamePath) / "config.ini";
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"over the size limit",
+       [&] { std::ofstream(file) << "[scoreboard]\nscore_1 = 900\nname_1 = Ann\n" << std::string(17u << 20, '#'); },
+       "File too large"},
+      {"a pipe", [&] { ASSERT_EQ(::mkfifo(file.c_str(), 0644), 0); }, "Not a regular file"},
+  };
+  for (const auto& c : cases) {
+    fs::remove_all(file);
+    c.make();
+    const auto sizeBefore = fs::is_regular_file(file) ? fs::file_size(file) : 0;
+    ConfigService config;
+    testing::internal::CaptureStdout();
+    config.set_game_info("Mirkhallow", &paths);
+    config.set_game_info("Mirkhallow", &paths);  // the menu reads it again: said once
+    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string notice = "Could not read " + file.string() + ": " + c.reason +
+                               ". Settings and high scores are kept only for this run.\n";
+    EXPECT_EQ(out, notice) << c.name;
+    EXPECT_EQ(config.take_notice().value_or("") + "\n", notice) << c.name;
+    EXPECT_FALSE(config.take_notice()) << c.name;
+
+    config.localConfig.set("volume", "master", "0.5");
+    testing::internal::CaptureStdout();
+    config.write_local_config();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << c.name;
+    EXPECT_EQ(config.localConfig.get("volume", "master"), "0.5") << c.name << ": kept for this run";
+    EXPECT_EQ(fs::is_regular_file(file) ? fs::file_size(file) : 0, sizeBefore) << c.name;
+    EXPECT_EQ(fs::is_fifo(file), std::string(c.name) == "a pipe") << c.name;
+  }
+  fs::remove_all(file);
+}
+
+// Two copies of the game share one config.ini: each writes its own changes over what the other
+// wrote, one at a time, and a high score of each stays in the table.
+TEST_F(ServicesTest, TwoCopiesOfTheGameKeepEachOthersChanges) {
+  PathService& paths = PathService::get_instance().initialize("Mirkhallow");
+  const fs::path file = fs::path(paths.gamePath) / "config.ini";
+  fs::remove_all(file);
+  std::ofstream(file) << "[scoreboard]\nscore_1 = 100\nname_1 = Old\n";
+  ConfigService first, second;
+  first.set_game_info("Mirkhallow", &paths);
+  second.set_game_info("Mirkhallow", &paths);
+  Scoreboard firstBoard(500, &first), secondBoard(300, &second);
+
+  first.localConfig.set("volume", "master", "0.5");
+  first.write_local_config();
+  second.localConfig.set("volume", "music", "0.25");
+  second.write_local_config();
+  script().press(key::Return);
+  ASSERT_TRUE(firstBoard.add_high_score("Ann"));
+  script().press(key::Return);
+  ASSERT_TRUE(secondBoard.add_high_score("Bob"));
+  const std::vector<std::string> said = spoken().texts();
+  EXPECT_TRUE(std::any_of(said.begin(), said.end(), [](const std::string& text) {
+    return text.rfind("Congratulations Bob! You got position 2 on the scoreboard!", 0) == 0;
+  }));
+
+  IniDocument onDisk;
+  ASSERT_TRUE(onDisk.read_file(file.string()));
+  EXPECT_EQ(onDisk.get("volume", "master"), "0.5");
+  EXPECT_EQ(onDisk.get("volume", "music"), "0.25");
+  EXPECT_EQ(Scoreboard::read_table(onDisk)[0], (HighScore{"Ann", 500}));
+  EXPECT_EQ(Scoreboard::read_table(onDisk)[1], (HighScore{"Bob", 300}));
+  EXPECT_EQ(Scoreboard::read_table(onDisk)[2], (HighScore{"Old", 100}));
+  EXPECT_EQ(secondBoard.highScores, Scoreboard::read_table(onDisk));
+
+  // While the other copy holds the folder, a write waits its turn for a bounded time, then
+  // gives up with the reason and keeps the change for this run.
+  {
+    FolderLock other(paths.gamePath);
+    ASSERT_TRUE(other.held());
+    first.localConfig.set("volume", "effects", "0.75");
+    testing::internal::CaptureStdout();
+    first.write_local_config();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "Warning: Failed to write local config: another copy of the game kept its folder locked\n");
+    EXPECT_EQ(first.localConfig.get("volume", "effects"), "0.75");
+  }
+  first.write_local_config();
+  ASSERT_TRUE(onDisk.read_file(file.string()));
+  EXPECT_EQ(onDisk.get("volume", "effects"), "0.75");
   fs::remove_all(file);
 }
 

@@ -6,9 +6,11 @@
 #include <iterator>
 
 #include "libbrannock/clock.hpp"
+#include "libbrannock/config_service.hpp"
 #include "libbrannock/paths.hpp"
 #include "libbrannock/random.hpp"
 #include "libbrannock/replay.hpp"
+#include "src/save_manager.hpp"
 #include "support/headless_test.hpp"
 
 using namespace brannock;
@@ -151,6 +153,38 @@ TEST_F(ReplayTest, ReplayEndsAsAnExitWithItsStatus) {
     Event e;
     EXPECT_FALSE(poll_event(e));
   }
+  fs::remove(file);
+}
+
+// A replay plays a recorded game again on whatever machine it is replayed: the high scores,
+// volumes and saves of the player who replays it are not its to change.
+TEST_F(ReplayTest, AReplayWritesNothingOfThePlayers) {
+  fs::path file = record([](ScriptedInput& keys) { keys.press(key::Escape); });
+  PathService& paths = PathService::get_instance().initialize("Mirkhallow");
+  ConfigService& config = ConfigService::get_instance();
+  config.set_game_info("Mirkhallow", &paths);
+  const fs::path configFile = fs::path(paths.gamePath) / "config.ini";
+  std::ofstream(configFile) << "[scoreboard]\nscore_1 = 900\nname_1 = Ann\n";
+  config.read_local_config();
+  const fs::path saves = fs::temp_directory_path() / ("mirk-replay-saves-" + std::to_string(::getpid()));
+  fs::remove_all(saves);
+  mirk::SaveManager manager(saves.string());
+  SoundBank bank;
+  mirk::Player player(1.0, 0.0, bank);
+
+  std::string error;
+  ASSERT_TRUE(start_replay(file.string(), error)) << error;
+  config.localConfig.set("scoreboard", "score_1", "5");
+  config.write_local_config();
+  EXPECT_TRUE(manager.create_save(player, 1, std::nullopt, std::string("crypt"), true).first);
+  stop_session();
+
+  IniDocument onDisk;
+  ASSERT_TRUE(onDisk.read_file(configFile.string()));
+  EXPECT_EQ(onDisk.get("scoreboard", "score_1"), "900");
+  EXPECT_TRUE(fs::is_empty(saves));
+  fs::remove_all(saves);
+  fs::remove(configFile);
   fs::remove(file);
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <filesystem>
@@ -211,6 +212,14 @@ TEST_F(ScoreboardTest, UnwritableConfigKeepsTheTableInMemory) {
   EXPECT_TRUE(board.add_high_score("Ann"));
   std::string out = testing::internal::GetCapturedStdout();
   EXPECT_NE(out.find("Warning: Failed to write local config: "), std::string::npos) << out;
+  // The player hears that the score is not kept, and why, instead of a place it does not have.
+  const std::vector<std::string> said = spoken().texts();
+  EXPECT_TRUE(std::any_of(said.begin(), said.end(), [](const std::string& text) {
+    return text.rfind("Your score of 250 could not be written to the high-score table: Is a directory", 0) == 0;
+  })) << out;
+  EXPECT_TRUE(std::none_of(said.begin(), said.end(), [](const std::string& text) {
+    return text.find("You got position") != std::string::npos;
+  }));
   EXPECT_EQ(board.highScores.front(), (HighScore{"Ann", 250}));
   EXPECT_EQ(ConfigService::get_instance().localConfig.get("scoreboard", "name_1"), "Ann");
 }

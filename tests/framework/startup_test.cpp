@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 namespace {
@@ -58,4 +60,37 @@ TEST(Startup, ReportsWhatIsMissingAndExitsNonZero) {
     EXPECT_EQ(r.output.rfind(c.expectedStart, 0), 0u) << c.name << "\n" << r.output;
     EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 1) << c.name << "\n" << r.output;
   }
+}
+
+// Standard output is a pipe nobody reads: the game's first line would raise SIGPIPE. The game
+// goes on (here to its own exit for the missing audio device) and its log file has the line.
+TEST(Startup, AStandardOutputNobodyReadsLosesTheScreenNotTheGame) {
+  const auto folder = std::filesystem::temp_directory_path() / ("mirk-closed-stdout-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  const std::string config = "XDG_CONFIG_HOME=" + folder.string();
+  const std::string state = "XDG_STATE_HOME=" + (folder / "state").string();
+  const std::string home = "HOME=" + folder.string();
+  const char* const environment[] = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=nosuchdriver", config.c_str(),
+                                     state.c_str(), home.c_str(), nullptr};
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  ::close(ends[0]);  // nobody will ever read
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::dup2(ends[1], STDOUT_FILENO);
+    if (::chdir(MIRK_RUN_DIR) != 0) ::_exit(126);
+    ::execle("./mirkhallow", "mirkhallow", static_cast<char*>(nullptr), environment);
+    ::_exit(127);
+  }
+  ::close(ends[1]);
+  int raw = 0;
+  ASSERT_EQ(::waitpid(child, &raw, 0), child);
+  EXPECT_TRUE(WIFEXITED(raw)) << "ended by signal " << (WIFSIGNALED(raw) ? WTERMSIG(raw) : 0);
+  EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 1);
+  std::ifstream log(folder / "state" / "mirkhallow" / "last-run.log");
+  std::string first;
+  std::getline(log, first);
+  EXPECT_EQ(first.rfind("No audio device available: ", 0), 0u) << first;
+  std::filesystem::remove_all(folder);
 }

@@ -129,23 +129,46 @@ TEST_F(SaveManagerTest, AFailedWriteGivesTheBoneDustBack) {
   EXPECT_EQ(player->_saveBoneDust, 250);
 }
 
-TEST_F(SaveManagerTest, SavesInTheSameSecondShareAFileAndTheLaterWins) {
+// Two saves within one second (two copies of the game, a clock set back) each keep their file.
+TEST_F(SaveManagerTest, SavesInTheSameSecondEachKeepTheirOwnFile) {
   player->_coins = 1;
   save_free(2, 0);
   player->_coins = 2;
   stamp += std::chrono::milliseconds(400);
-  save_free(2, 0);
-  EXPECT_EQ(file_names(), std::vector<std::string>{"save_2024-10-31_23-05-09.pickle"});
-  SaveRecord record = only_save();
-  EXPECT_EQ(record["playerState"]["coins"], 2);
-
-  // Within one minute, saves of one game and level read the same in the menu.
-  stamp += std::chrono::seconds(30);
-  save_free(2, 0);
+  EXPECT_EQ(save_free(2, 0), "Game saved to save_2024-10-31_23-05-09-2.pickle");
+  EXPECT_EQ(file_names(),
+            (std::vector<std::string>{"save_2024-10-31_23-05-09-2.pickle", "save_2024-10-31_23-05-09.pickle"}));
   auto saves = manager->get_save_files();
   ASSERT_EQ(saves.size(), 2u);
+  EXPECT_EQ(saves[0].saveData["playerState"]["coins"], 2);  // the later one is listed first
+
+  // Within one minute, saves of one game and level read the same in the menu.
   EXPECT_EQ(saves[0].displayName, "October 31 11:05PM graveyard Level 2");
   EXPECT_EQ(saves[1].displayName, saves[0].displayName);
+}
+
+// Saves stamped by a clock ahead of this one (another machine's, or this one before it was set
+// back) must not push out the save the player has just been told was made.
+TEST_F(SaveManagerTest, ASaveJustWrittenIsKeptWhateverTheClocksSay) {
+  const auto now = stamp;
+  stamp += std::chrono::hours(24 * 365);
+  for (int i = 1; i <= 10; ++i) {
+    player->_coins = i;
+    save_free(i);
+  }
+  // The system stamped these files as written long ago, oldest first.
+  const auto files = manager->get_save_files();
+  for (size_t i = 0; i < files.size(); ++i) {
+    fs::last_write_time(files[i].filepath, fs::file_time_type::clock::now() - std::chrono::hours(100 + i));
+  }
+  const std::string oldestWritten = files.back().filepath;  // coins 1
+  stamp = now;
+  player->_coins = 99;
+  const std::string message = save_free(5);
+  const fs::path justWritten = folder / message.substr(std::string("Game saved to ").size());
+  EXPECT_TRUE(fs::exists(justWritten)) << message;
+  EXPECT_FALSE(fs::exists(oldestWritten));
+  EXPECT_EQ(manager->get_save_files().size(), 10u);
 }
 
 TEST_F(SaveManagerTest, OnlyTheTenNewestValidSavesRemain) {
@@ -225,14 +248,15 @@ TEST_F(SaveManagerTest, BadFilesAreReportedAndOnlyDamagedOnesDeleted) {
   }
   EXPECT_EQ(read_text(outside), good);
 
-  // A save of the link's name replaces the link itself, never the file it points to.
+  // A save whose name a link already has takes the next name: neither the link nor the file it
+  // points to is touched.
   stamp = local_instant(2024, 11, 1, 0, 0, 0);
   fs::remove(folder / "save_2024-11-01_00-00-00.pickle");
   fs::create_symlink(outside, folder / "save_2024-11-01_00-00-00.pickle");
   player->_coins = 77;
-  save_free();
+  EXPECT_EQ(save_free(), "Game saved to save_2024-11-01_00-00-00-2.pickle");
   EXPECT_EQ(read_text(outside), good);
-  EXPECT_FALSE(fs::is_symlink(folder / "save_2024-11-01_00-00-00.pickle"));
+  EXPECT_TRUE(fs::is_symlink(folder / "save_2024-11-01_00-00-00.pickle"));
 }
 
 TEST_F(SaveManagerTest, LoadingReadsOnlySavesOfTheFolder) {
