@@ -144,5 +144,8 @@ TEST(CommandLine, AnswersItsArgumentsAndRefusesOthers) {
     if (c.out.empty()) {
       EXPECT_TRUE(out.str().empty()) << out.str();
     }
+    if (c.err.empty()) {
+      EXPECT_TRUE(err.str().empty()) << err.str();
+    }
   }
 }
