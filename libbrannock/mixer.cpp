@@ -4,6 +4,7 @@
 #include <SDL2/SDL_mixer.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -34,13 +35,33 @@ bool Mixer::open(std::string& error) {
   return true;
 }
 
+namespace {
+
+// SDL numbers the devices a process has open from 1, and keeps at most this many.
+constexpr SDL_AudioDeviceID openDeviceLimit = 16;
+
+// One bit for each device number that is open now.
+uint32_t open_devices() {
+  uint32_t open = 0;
+  for (SDL_AudioDeviceID id = 1; id <= openDeviceLimit; ++id) {
+    if (SDL_GetAudioDeviceStatus(id) != SDL_AUDIO_STOPPED) open |= 1u << (id - 1);
+  }
+  return open;
+}
+
+}  // namespace
+
 bool Mixer::open_device(std::string& error) {
+  // SDL_mixer does not say which device it opened: it is the one that was not open before.
+  const uint32_t openBefore = open_devices();
   // No change of format allowed: SDL converts to whatever the device runs at, and the music and
   // the clips alike can be mixed as 44100 Hz 16-bit stereo.
   if (Mix_OpenAudioDevice(mixRate, AUDIO_S16SYS, mixChannels, 1024, nullptr, 0) != 0) {
     error = Mix_GetError();
     return false;
   }
+  const uint32_t opened = open_devices() & ~openBefore;
+  deviceId_ = opened ? static_cast<uint32_t>(std::countr_zero(opened)) + 1 : 0;
   {
     std::lock_guard lock(voicesLock_);
     voices_.fill(Voice{});
@@ -62,10 +83,13 @@ void Mixer::close() {
   if (open_) Mix_CloseAudio();
   open_ = false;
   deviceLost_ = false;
+  deviceId_ = 0;
 }
 
-void Mixer::device_removed() {
-  if (!open_) return;
+void Mixer::device_removed(uint32_t which) {
+  // Since SDL 2.24 every output device that goes away says so, opened or not (`which` 0 for one
+  // nobody opened): a headset the game does not play on must not cut the game's sound.
+  if (!open_ || which == 0 || which != deviceId_) return;
   std::cout << "Audio device lost; trying to open it again." << std::endl;
   reap();
   for (int i = 0; i < channelCount; ++i) {
@@ -84,6 +108,7 @@ void Mixer::device_removed() {
   music_ = nullptr;
   Mix_CloseAudio();
   open_ = false;
+  deviceId_ = 0;
   deviceLost_ = true;
   lastReopen_.reset();  // another device (the speakers after a headset) may be there already
 }
@@ -138,15 +163,9 @@ int Mixer::device_volume(int index) const { return open_ ? levels(index).volume 
 
 bool Mixer::device_playing_music() const {
   if (!open_) return false;
-  if (!musicClip_) return Mix_PlayingMusic() != 0;
+  if (!musicClip_) return Mix_PlayingMusic() != 0 && Mix_PausedMusic() == 0;
   std::lock_guard lock(voicesLock_);
-  return musicVoice_.playing;
-}
-
-std::pair<int, int> Mixer::device_gains(int index) const {
-  if (!open_) return {255, 255};
-  const VoiceLevels now = levels(index);
-  return {now.left, now.right};
+  return musicVoice_.playing && !musicVoice_.paused;
 }
 
 void mix_frames(int16_t* out, const uint8_t* pcm, size_t frames, VoiceLevels levels) {
@@ -191,9 +210,7 @@ void mix_fading_voice(Voice& voice, MusicFade& fade, int16_t* out, size_t frames
   }
 }
 
-// On the audio thread, into what SDL_mixer hands over (silence, or the music it streams): adds the
-// music decoded whole and every channel that plays. A one-shot that reaches its end stops here;
-// the table still ends it by the game's clock.
+// A one-shot that reaches its end stops here; the table still ends it by the game's clock.
 void Mixer::mix_voices(void* mixer, uint8_t* stream, int bytes) {
   Mixer& self = *static_cast<Mixer*>(mixer);
   const size_t frames = static_cast<size_t>(bytes) / mixFrameBytes;

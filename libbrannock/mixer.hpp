@@ -85,22 +85,27 @@ class Mixer {
   void close();
   bool is_open() const { return open_; }
 
-  // The audio device has gone away (a headset pulled out, the sound server restarted; SDL says so,
-  // or a test does). One-shot clips that were cut are dropped; the loops keep their channels and
+  // An output device has gone away (a headset pulled out, the sound server restarted; SDL says so,
+  // or a test does). `which` is the platform's number for it: 0, or another number than
+  // device_id(), is a device the game does not play on and changes nothing. When it is the
+  // mixer's own, one-shot clips that were cut are dropped; the loops keep their channels and
   // handles, and with the music start again at their levels once the default device is reopened.
-  void device_removed();
+  void device_removed(uint32_t which);
   bool device_lost() const { return deviceLost_; }
+  // The platform's number for the device the mixer opened; 0 while none is open.
+  uint32_t device_id() const { return deviceId_; }
   // Between events: reopens a lost device, at once and then once every reopenIntervalMs. True
   // while the device is still lost.
   bool upkeep();
   static constexpr uint32_t reopenIntervalMs = 1000;
+  // What the audio thread adds into each buffer of `bytes` bytes of 16-bit stereo that the device
+  // hands over (silence, or the music SDL_mixer streams): the music decoded whole and every
+  // channel that plays, at its levels. `mixer` is the Mixer.
+  static void mix_voices(void* mixer, uint8_t* stream, int bytes);
   // What the device itself does (the table above is what the game meant).
   bool device_playing(int index) const;
   int device_volume(int index) const;  // 0 to 128; -1 when no device is open
-  bool device_playing_music() const;
-  // The gains (0 to 255, left and right) the device gives the channel now; (255, 255) where it
-  // leaves both sides as they are.
-  std::pair<int, int> device_gains(int index) const;
+  bool device_playing_music() const;   // and not paused
 
   // Plays on the lowest idle channel (v = 1, gains (1, 1)), or on `channel`, which keeps its v
   // and its gains (a clip still playing there is stopped first, and a stop puts the gains back
@@ -166,7 +171,6 @@ class Mixer {
   // volume << 16 | left gain << 8 | right gain
   std::array<std::atomic<uint32_t>, channelCount> levels_{};
   VoiceLevels levels(int index) const;
-  static void mix_voices(void* mixer, uint8_t* stream, int bytes);
   void start_voice(int index);
   void silence_voice(int index);
   // One-shot clips end only as the tick moves on, or at once when a play of no length starts:
@@ -176,6 +180,7 @@ class Mixer {
   uint32_t nextSerial_ = 1;
   bool open_ = false;
   bool deviceLost_ = false;
+  uint32_t deviceId_ = 0;
   std::optional<uint32_t> lastReopen_;  // none: the next attempt may go at once
   void* music_ = nullptr;  // SDL_mixer's stream, for music that is not decoded whole
   ClipPtr musicClip_;      // music decoded whole, played on musicVoice_

@@ -35,10 +35,12 @@ class SdlClock : public Clock {
   }
 };
 
-// The game plays on one output device; a removed one (a headset pulled out, the sound server
-// restarted) is the mixer's to bring back.
+// The game plays on one output device; whether a removed one (a headset pulled out, the sound
+// server restarted) is that one, and how to bring it back, is the mixer's to know.
 void notice_audio_device(const SDL_Event& in) {
-  if (in.type == SDL_AUDIODEVICEREMOVED && !in.adevice.iscapture) Mixer::get_instance().device_removed();
+  if (in.type == SDL_AUDIODEVICEREMOVED && !in.adevice.iscapture) {
+    Mixer::get_instance().device_removed(in.adevice.which);
+  }
 }
 
 bool translate(const SDL_Event& in, Event& out) {

@@ -7,6 +7,7 @@
 
 #include "libbrannock/clock.hpp"
 #include "libbrannock/config_service.hpp"
+#include "libbrannock/mixer.hpp"
 #include "libbrannock/paths.hpp"
 #include "libbrannock/random.hpp"
 #include "libbrannock/replay.hpp"
@@ -232,6 +233,13 @@ void Headless::reset() {
 void reset_stop_signals_for_tests() {
   restore_stop_signals();
   run_state().gameEnding = false;
+}
+
+std::vector<int16_t> mixed_frames(size_t frames) {
+  std::vector<int16_t> out(frames * 2, 0);
+  Mixer::mix_voices(&Mixer::get_instance(), reinterpret_cast<uint8_t*>(out.data()),
+                    static_cast<int>(out.size() * sizeof(int16_t)));
+  return out;
 }
 
 void reset_dialog_hint_for_tests() { run_state().dialogHintGiven = false; }

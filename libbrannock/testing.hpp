@@ -135,6 +135,11 @@ class Headless {
   std::filesystem::path configHome_;
 };
 
+// The next `frames` stereo frames the mixer would hand the device, mixed into silence: what the
+// channels and the music decoded whole sound like, side by side (left, right, left, ...). The
+// device's own thread mixes too, so a clip heard this way may be anywhere in its length.
+std::vector<int16_t> mixed_frames(size_t frames);
+
 // Stop-signal handlers restored, no signal noted, the game not ending.
 void reset_stop_signals_for_tests();
 // The once-per-run hints given again.

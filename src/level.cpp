@@ -64,6 +64,7 @@ Level::Level(const LevelRecord& record, const brannock::SoundBank& bank, Player&
   weaponOverrides = record.weaponSoundOverrides;
   if (!weaponOverrides.empty()) _apply_weapon_overrides(weaponOverrides);
   customWeapons = record.customWeapons;
+  for (const std::string& line : record.weaponValuesPassedOver) std::cout << line << std::endl;
   if (!customWeapons.empty()) _load_custom_weapons(customWeapons);
 
   if (!is_survival()) show_introduction(record);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <utility>
 
@@ -154,16 +155,28 @@ ObjectRecord read_object(const json& entry, const std::string& where) {
 
 // A custom weapon that cannot be made would fail in the middle of play; refuse it with the level.
 // The weapon's own builder is the check, so that every record a level accepts becomes a weapon.
-void check_custom_weapon(const json& entry, const std::string& where) {
+// The values it passes over for their defaults are kept in `passedOver`, when given.
+void check_custom_weapon(const json& entry, const std::string& where, std::vector<std::string>* passedOver) {
   if (!entry.is_object()) throw LevelError(where + "must be a record, not " + describe(entry));
+  std::function<void(const std::string&)> keep;
+  if (passedOver) keep = [&](const std::string& line) { passedOver->push_back(where + line); };
   std::string error;
-  if (!Weapon::create_from_json(entry, &error)) throw LevelError(where + error);
+  if (!Weapon::create_from_json(entry, &error, keep)) throw LevelError(where + error);
 }
 
-void check_custom_weapons(const json& weapons, const std::string& label) {
+void check_custom_weapons(const json& weapons, const std::string& label, std::vector<std::string>& passedOver) {
   for (size_t i = 0; i < weapons.size(); ++i) {
-    check_custom_weapon(weapons[i], label + ": custom_weapons[" + std::to_string(i) + "]: ");
+    check_custom_weapon(weapons[i], label + ": custom_weapons[" + std::to_string(i) + "]: ", &passedOver);
   }
+}
+
+// The id decides the level's kind (999 is a survival wave), so a fraction is refused: rounding it
+// would be a guess at which level the author meant.
+int level_id(const RecordReader& in) {
+  const json& written = *in.require("level_id");
+  const double id = *in.number_of("level_id", written, INT_MIN, INT_MAX);
+  if (id != std::floor(id)) in.fail("level_id", "must be a whole number, not " + describe(written));
+  return static_cast<int>(id);
 }
 
 }  // namespace
@@ -191,7 +204,7 @@ LevelRecord read_level(const json& levelData) {
   const RecordReader in = reader(levelData, label + ": ");
   LevelRecord level;
 
-  level.levelId = static_cast<int>(*in.whole_of("level_id", *in.require("level_id"), INT_MIN, INT_MAX));
+  level.levelId = level_id(in);
   level.name = in.text("name").value_or("Unnamed Level");
   level.description = in.text("description");
   if (const json* dialog = in.find("dialog")) level.dialog = *dialog;
@@ -211,7 +224,7 @@ LevelRecord read_level(const json& levelData) {
   const RecordReader themes(levelData, label + ": ", brannock::OnBadValue::Ignore);
   if (const json* overrides = themes.record("weapon_sound_overrides")) level.weaponSoundOverrides = *overrides;
   if (const json* weapons = in.list("custom_weapons")) {
-    check_custom_weapons(*weapons, label);
+    check_custom_weapons(*weapons, label, level.weaponValuesPassedOver);
     level.customWeapons = *weapons;
   }
 
@@ -298,7 +311,7 @@ std::optional<std::string> object_record_problem(const json& record) {
 }
 
 std::optional<std::string> custom_weapon_problem(const json& record) {
-  return problem_of([&] { check_custom_weapon(record, ""); });
+  return problem_of([&] { check_custom_weapon(record, "", nullptr); });
 }
 
 }  // namespace mirk

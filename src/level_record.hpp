@@ -79,6 +79,9 @@ struct LevelRecord {
   std::string footstepSound = "footstep";
   nlohmann::json weaponSoundOverrides = nlohmann::json::object();
   nlohmann::json customWeapons = nlohmann::json::array();
+  // One line for each value of a custom weapon that the weapon cannot use and takes the default
+  // for instead, naming the level, the weapon and the key; the level prints them when it is built.
+  std::vector<std::string> weaponValuesPassedOver;
   std::vector<ObjectRecord> objects;
   size_t enemyCount = 0;  // how many of `objects` are enemies, counted as they are read
 };

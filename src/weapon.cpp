@@ -76,55 +76,105 @@ double required_number(const RecordReader& r, const char* key, double min, doubl
 
 std::string required_text(const RecordReader& r, const char* key) { return *r.text_of(key, *r.require(key)); }
 
-std::map<std::string, int> requirements(const RecordReader& r) {
+// An optional key is read twice over: text (or anything else) where a number belongs is no number
+// at all and refuses the weapon, as a missing required key does; a number the weapon cannot use
+// is named once and the key's default taken, so one odd value never costs the author the level.
+class OptionalKeys {
+ public:
+  OptionalKeys(const RecordReader& refusing, const RecordReader& lenient) : refusing_(refusing), lenient_(lenient) {}
+
+  double number_or(const char* key, double fallback, double min, double max) const {
+    refuse_what_is_no_number(key);
+    return lenient_.number_or(key, fallback, min, max);
+  }
+  std::optional<long long> whole(const char* key, double min, double max) const {
+    refuse_what_is_no_number(key);
+    return lenient_.whole(key, min, max);
+  }
+  std::optional<std::string> text(const char* key) const { return lenient_.text(key); }
+  const RecordReader& refusing() const { return refusing_; }
+  const RecordReader& lenient() const { return lenient_; }
+
+ private:
+  void refuse_what_is_no_number(const char* key) const {
+    if (const nlohmann::json* value = refusing_.find(key)) refusing_.number_of(key, *value);
+  }
+
+  const RecordReader& refusing_;
+  const RecordReader& lenient_;
+};
+
+// A count that is no number refuses the weapon; one out of range is left out, so that item is
+// not needed.
+std::map<std::string, int> requirements(const OptionalKeys& keys) {
   std::map<std::string, int> result;
-  const nlohmann::json* value = r.find("requires");
+  const nlohmann::json* value = keys.refusing().find("requires");
   if (!value) return result;
-  if (!value->is_object()) r.fail("requires", "must be a map from item name to count");
+  if (!value->is_object()) {
+    keys.lenient().fail("requires", "must be a map from item name to count");
+    return result;
+  }
   for (const auto& [item, count] : value->items()) {
-    // A count given with a fraction is rounded, as every whole number of a record is.
-    if (!count.is_number() || !(count.get<double>() >= -0.5 && count.get<double>() <= maxCount)) {
-      r.fail("requires", "needs a whole number of at least 0 for \"" + item + "\"");
+    if (!count.is_number()) {
+      keys.refusing().fail("requires", "needs a number for \"" + item + "\", not " + brannock::shown_value(count));
     }
-    result[item] = static_cast<int>(std::max(0.0, std::round(count.get<double>())));
+    // A count given with a fraction is rounded, as every whole number of a record is.
+    const double wanted = count.get<double>();
+    if (!(wanted >= -0.5 && wanted <= maxCount)) {
+      const std::string bounds = "from 0 to " + brannock::shown_number(maxCount);
+      keys.lenient().fail("requires", "needs a whole number " + bounds + " for \"" + item + "\"");
+      continue;
+    }
+    result[item] = static_cast<int>(std::max(0.0, std::round(wanted)));
   }
   return result;
 }
 
-Weapon build_from_record(const nlohmann::json& record) {
+// A name that is there but empty names no item.
+std::optional<std::string> item_name(const OptionalKeys& keys, const char* key) {
+  std::optional<std::string> name = keys.text(key);
+  if (name && name->empty()) {
+    keys.lenient().fail(key, "must name an item");
+    return std::nullopt;
+  }
+  return name;
+}
+
+Weapon build_from_record(const nlohmann::json& record, const RecordReader::Report& passedOver) {
   const std::string name = weapon_name(record);
-  const RecordReader r(record, "Custom weapon \"" + name + "\": ");
+  const std::string where = "Custom weapon \"" + name + "\": ";
+  const RecordReader r(record, where);
+  const RecordReader lenient(record, where, brannock::OnBadValue::Ignore, passedOver);
+  const OptionalKeys optional(r, lenient);
   // Read one after another, so that the first bad key in the record's own order is the one named.
   const double damage = required_number(r, "damage", 0, maxCount);
   const double range = required_number(r, "range", 0, maxCount);
   std::string attackSound = required_text(r, "attack_sound");
   std::string hitSound = required_text(r, "hit_sound");
   Weapon weapon(name, damage, range, std::move(attackSound), std::move(hitSound));
-  weapon.cooldown = static_cast<int>(std::lround(r.number_or("cooldown", 500, 0, maxMilliseconds)));
-  weapon.attackDuration = static_cast<int>(std::lround(r.number_or("attack_duration", 200, 0, maxMilliseconds)));
+  weapon.cooldown = static_cast<int>(std::lround(optional.number_or("cooldown", 500, 0, maxMilliseconds)));
+  weapon.attackDuration = static_cast<int>(std::lround(optional.number_or("attack_duration", 200, 0, maxMilliseconds)));
   // A factor of 0 would leave the player standing and divide the footstep spacing by zero.
-  weapon.speedBonus = r.number_or("speed_bonus", 1.0, 0.01, maxFactor);
-  weapon.jumpDurationBonus = r.number_or("jump_bonus", 1.0, 0.01, maxFactor);
-  if (auto key = r.whole("key", 4, 10)) weapon.keyBinding = static_cast<int>(*key);
-  weapon.displayName = r.text("display_name").value_or(name);
-  weapon.craftRequirements = requirements(r);
-  weapon.craftSound = r.text("craft_sound");
-  weapon.weaponType = r.text("weapon_type").value_or("melee");
-  if (weapon.weaponType != "melee" && weapon.weaponType != "projectile") {
-    r.fail("weapon_type", "must be \"melee\" or \"projectile\"");
-  }
-  weapon.ammoType = r.text("ammo_type");
-  if (weapon.ammoType && weapon.ammoType->empty()) r.fail("ammo_type", "must name an item");
-  weapon.ammoCost = static_cast<int>(r.whole("ammo_cost", 0, maxCount).value_or(1));
-  weapon.projectileSpeed = r.number_or("projectile_speed", 0.2, 0.001, maxFactor);
+  weapon.speedBonus = optional.number_or("speed_bonus", 1.0, 0.01, maxFactor);
+  weapon.jumpDurationBonus = optional.number_or("jump_bonus", 1.0, 0.01, maxFactor);
+  if (auto key = optional.whole("key", 4, 10)) weapon.keyBinding = static_cast<int>(*key);
+  weapon.displayName = optional.text("display_name").value_or(name);
+  weapon.craftRequirements = requirements(optional);
+  weapon.craftSound = optional.text("craft_sound");
+  // Only a projectile weapon is told apart: every other type is a weapon held in the hand.
+  weapon.weaponType = optional.text("weapon_type") == "projectile" ? "projectile" : "melee";
+  weapon.ammoType = item_name(optional, "ammo_type");
+  weapon.ammoCost = static_cast<int>(optional.whole("ammo_cost", 0, maxCount).value_or(1));
+  weapon.projectileSpeed = optional.number_or("projectile_speed", 0.2, 0.001, maxFactor);
   return weapon;
 }
 
 }  // namespace
 
-std::optional<Weapon> Weapon::create_from_json(const nlohmann::json& record, std::string* error) {
+std::optional<Weapon> Weapon::create_from_json(const nlohmann::json& record, std::string* error,
+                                               const std::function<void(const std::string&)>& passedOver) {
   try {
-    return build_from_record(record);
+    return build_from_record(record, passedOver);
   } catch (const RecordError& e) {
     if (error) *error = e.what();
   }

@@ -83,6 +83,12 @@ TEST_F(PackCheckTest, EachBrokenPackGivesItsLineAndStatus) {
       {"an override the level ignores",
        {{"levels/broken/1.json", good + R"({"x": 3, "y": 0, "sound": "bone_dust", "sound_overrides": 7}]})"}},
        "broken/1.json: Level 1, object at x 3: \"sound_overrides\" must be a record, not 7; ignored", true},
+      {"a custom weapon value the level passes over",
+       {{"levels/broken/1.json", good + R"(], "custom_weapons": [{"name": "axe", "damage": 2, "range": 2,
+             "attack_sound": "footstep", "hit_sound": "footstep", "cooldown": -1}]})"}},
+       "broken/1.json: Level 1: custom_weapons[0]: Custom weapon \"axe\": \"cooldown\" must be a number from 0 to "
+       "86400000; ignored",
+       true},
       {"ambience missing",
        {{"levels/broken/1.json", R"({"level_id": 1, "ambience": "gone.ogg", "boundaries": {"left": 0, "right": 5},
                                     "player_start": {"x": 0, "y": 0}, "objects": []})"}},
@@ -137,6 +143,9 @@ TEST(CommandLine, AnswersItsArgumentsAndRefusesOthers) {
     EXPECT_NE(err.str().find(c.err), std::string::npos) << err.str();
     if (c.out.empty()) {
       EXPECT_TRUE(out.str().empty()) << out.str();
+    }
+    if (c.err.empty()) {
+      EXPECT_TRUE(err.str().empty()) << err.str();
     }
   }
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -8,6 +9,7 @@
 
 #include "libbrannock/mixer.hpp"
 #include "libbrannock/sound.hpp"
+#include "libbrannock/testing.hpp"
 #include "support/headless_test.hpp"
 #include "support/test_files.hpp"
 
@@ -69,33 +71,55 @@ TEST_F(MixerTest, ChannelRules) {
   EXPECT_DOUBLE_EQ(mixer.state(5).right, 1.0);
 }
 
+namespace {
+
+// A steady tone, the same sample on both sides of every frame: what the device makes of it shows
+// each side's level, wherever in the clip the device's own thread has got to.
+constexpr int toneLevel = 10000;
+ClipPtr steady_tone() { return Clip::from_samples(std::vector<int16_t>(44100 * 2, toneLevel)); }
+
+// What the left and the right side hear now.
+std::pair<int, int> heard() {
+  const std::vector<int16_t> out = mixed_frames(64);
+  return {out[0], out[1]};
+}
+
+bool anything_heard(size_t frames = 1024) {
+  const std::vector<int16_t> out = mixed_frames(frames);
+  return std::any_of(out.begin(), out.end(), [](int16_t sample) { return sample != 0; });
+}
+
+}  // namespace
+
 // The device pans a sound as the table says: past the player (both sides at full level and away
 // again), after its play ends, on the next play of its channel, and on a device found again.
 TEST_F(MixerTest, TheDevicePansAsTheTableSays) {
   Mixer& mixer = Mixer::get_instance();
-  const std::pair<int, int> even{255, 255};
-  Channel hum = mixer.play(test_clip(1.0), true);
-  EXPECT_EQ(mixer.device_gains(hum.index), even);
+  const std::pair<int, int> full{toneLevel, toneLevel};
+  Channel hum = mixer.play(steady_tone(), true);
+  EXPECT_EQ(heard(), full);
   mixer.set_volume_pair(hum, 0.2, 0.8);
-  EXPECT_EQ(mixer.device_gains(hum.index), std::pair(51, 204));
+  EXPECT_EQ(heard(), std::pair(2000, 8000));
   mixer.set_volume_pair(hum, 1.0, 1.0);
-  EXPECT_EQ(mixer.device_gains(hum.index), even);
+  EXPECT_EQ(heard(), full);
   mixer.set_volume_pair(hum, 0.8, 0.2);
-  EXPECT_EQ(mixer.device_gains(hum.index), std::pair(204, 51));
+  EXPECT_EQ(heard(), std::pair(8000, 2000));
+  mixer.set_volume(hum, 0.5);
+  EXPECT_EQ(heard(), std::pair(5000, 5000));
   mixer.stop(hum);
-  EXPECT_EQ(mixer.device_gains(hum.index), even);
+  EXPECT_EQ(heard(), std::pair(0, 0));
 
-  Channel next = mixer.play(test_clip(1.0), true);
+  Channel next = mixer.play(steady_tone(), true);
   ASSERT_EQ(next.index, hum.index);
-  EXPECT_EQ(mixer.device_gains(next.index), even);
+  EXPECT_EQ(heard(), full);
   mixer.set_volume_pair(next, 0.5, 0.0);
-  EXPECT_EQ(mixer.device_gains(next.index), std::pair(128, 0));
+  EXPECT_EQ(heard(), std::pair(5019, 0));  // half of 255 rounds up to 128
 
   testing::internal::CaptureStdout();
-  mixer.device_removed();
+  mixer.device_removed(mixer.device_id());
   EXPECT_FALSE(mixer.upkeep());
   testing::internal::GetCapturedStdout();
-  EXPECT_EQ(mixer.device_gains(next.index), std::pair(128, 0));
+  EXPECT_EQ(heard(), std::pair(5019, 0));
   mixer.stop(next);
 }
 
@@ -252,7 +276,7 @@ TEST_F(MixerTest, LostDeviceIsReopenedWithTheLoopsAndMusicAtTheirLevels) {
   ASSERT_TRUE(loop && quiet && shot);
 
   testing::internal::CaptureStdout();
-  mixer.device_removed();
+  mixer.device_removed(mixer.device_id());
   EXPECT_FALSE(mixer.is_open());
   EXPECT_FALSE(mixer.is_current(shot));  // a cut one-shot is dropped, its handle stale
   EXPECT_TRUE(mixer.is_current(loop));
@@ -281,21 +305,53 @@ TEST_F(MixerTest, LostDeviceIsReopenedWithTheLoopsAndMusicAtTheirLevels) {
   EXPECT_TRUE(mixer.is_current(loop));
 }
 
-// Music small enough is decoded whole and mixed like the channels; a file too large for that is
-// streamed. Either way it plays, pauses, and fades out by the game's clock.
+// Since SDL 2.24 every output device that goes away says so, not only the one the game opened:
+// a headset pulled out that the game does not play on cuts nothing, ends no cut scene, and
+// starts nothing again.
+TEST_F(MixerTest, AnotherDeviceRemovedChangesNothing) {
+  Mixer& mixer = Mixer::get_instance();
+  const auto music = testfiles::fresh_dir("mixer-other-device") / "music.wav";
+  testfiles::write_wav(music, 22050);
+  ASSERT_TRUE(mixer.play_music(music.string(), 0.5));
+  Channel loop = mixer.play(test_clip(1.0), true);
+  Channel scene = mixer.play(test_clip(5.0), false);
+  ASSERT_NE(mixer.device_id(), 0u);
+
+  testing::internal::CaptureStdout();
+  for (uint32_t other : {0u, mixer.device_id() + 1}) mixer.device_removed(other);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_TRUE(mixer.is_open());
+  EXPECT_FALSE(mixer.device_lost());
+  EXPECT_TRUE(mixer.is_current(scene));
+  EXPECT_TRUE(mixer.device_playing(scene.index));
+  EXPECT_TRUE(mixer.device_playing(loop.index));
+  EXPECT_TRUE(mixer.device_playing_music());
+}
+
+// Music small enough is decoded whole and mixed with the channels; a file too large for that is
+// streamed by SDL_mixer, beside the game's own mix. Either way it plays, pauses on the device,
+// and fades out by the game's clock.
 TEST_F(MixerTest, MusicIsDecodedWholeOrStreamedWhenLarge) {
   Mixer& mixer = Mixer::get_instance();
   const auto dir = testfiles::fresh_dir("mixer-music");
   const uint32_t largeFrames = static_cast<uint32_t>(Mixer::musicDecodeLimitBytes / 2) + 1000;
   testfiles::write_wav(dir / "small.wav", 22050);
   testfiles::write_wav(dir / "large.wav", largeFrames);
-  for (const char* name : {"small.wav", "large.wav"}) {
-    SCOPED_TRACE(name);
-    ASSERT_TRUE(mixer.play_music((dir / name).string(), 0.5));
+  struct Case {
+    const char* name;
+    bool decodedWhole;  // heard in the game's own mix
+  } cases[] = {{"small.wav", true}, {"large.wav", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(mixer.play_music((dir / c.name).string(), 0.5));
     EXPECT_TRUE(mixer.device_playing_music());
+    EXPECT_EQ(anything_heard(), c.decodedWhole);
     mixer.pause_music();
-    EXPECT_TRUE(mixer.music_paused());
+    EXPECT_FALSE(mixer.device_playing_music());
+    EXPECT_FALSE(anything_heard());
     mixer.resume_music();
+    EXPECT_TRUE(mixer.device_playing_music());
+    EXPECT_EQ(anything_heard(), c.decodedWhole);
     mixer.fade_out_music(500);
     clock().advance(499);
     EXPECT_TRUE(mixer.music_playing());

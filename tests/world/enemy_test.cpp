@@ -242,44 +242,42 @@ TEST_F(HazardTest, VulnerabilityCycleShieldsThenOpens) {
   EXPECT_TRUE(elf.channel);
 }
 
-TEST_F(HazardTest, TimesThatAreNotAboveZeroTakeTheDefaults) {
-  player->xPos = 55;
-  build(record({enemy_at("witch", 50,
-                         {{"can_spawn", true}, {"spawn_chance", 100}, {"spawn_cooldown", 0}, {"has_vulnerability", true},
-                          {"vulnerability_duration", -5}, {"invulnerability_duration", 0}})}));
-  const Enemy& witch = *level->enemies[0];
-  EXPECT_EQ(witch.spawnCooldown, 2000);
-  EXPECT_EQ(witch.vulnerabilityDuration, 2000);
-  EXPECT_EQ(witch.invulnerabilityDuration, 5000);
-  for (int i = 0; i < 120; ++i) frame();  // two seconds near the player: one call-up, no stutter
-  EXPECT_EQ(level->enemies.size(), 2u);
-  EXPECT_FALSE(witch.isVulnerable);
-}
-
 // Health, cooldowns and durations at or below 0 would leave a monster dead on arrival, calling
 // up another every frame or flipping its guard every frame: each takes its default.
 TEST_F(HazardTest, EnemyNumbersThatAreNotAboveZeroTakeTheDefaults) {
-  build(record({enemy_at("elf", 0,
-                         {{"x_range", {50, 55}},
-                          {"health", 0},
-                          {"spawn_cooldown", 0},
-                          {"vulnerability_duration", 0},
-                          {"invulnerability_duration", 0}}),
-                enemy_at("elf", 60,
-                         {{"health", -4},
-                          {"spawn_cooldown", -250},
-                          {"vulnerability_duration", -1},
-                          {"invulnerability_duration", -1}})}));
-  for (const auto& enemy : level->enemies) {
-    EXPECT_EQ(enemy->health, 5);
-    EXPECT_EQ(enemy->spawnCooldown, 2000);
-    EXPECT_EQ(enemy->vulnerabilityDuration, 2000);
-    EXPECT_EQ(enemy->invulnerabilityDuration, 5000);
+  struct Case {
+    const char* key;
+    double Enemy::*field;
+    double fallback;
+  } cases[] = {
+      {"health", &Enemy::health, 5},
+      {"spawn_cooldown", &Enemy::spawnCooldown, 2000},
+      {"vulnerability_duration", &Enemy::vulnerabilityDuration, 2000},
+      {"invulnerability_duration", &Enemy::invulnerabilityDuration, 5000},
+  };
+  json allBad = json::object();
+  for (const Case& c : cases) {
+    for (double bad : {0.0, -1.0, -250.0}) {
+      build(record({enemy_at("elf", 50, {{c.key, bad}})}));
+      EXPECT_EQ(level->enemies[0].get()->*c.field, c.fallback) << c.key << " " << bad;
+    }
+    allBad[c.key] = 0;
   }
-  player->xPos = 90;
-  for (int i = 0; i < 10; ++i) frame();
-  level->catch_up_far_enemies();  // it walks far from the player
-  EXPECT_GT(level->enemies[0]->xPos, 50.2);  // a living enemy that walks
+
+  // Near the player, a shielded witch calls up one monster in two seconds and keeps her guard;
+  // far from it, an elf is alive and walks.
+  player->xPos = 55;
+  json witch = allBad;
+  witch.update({{"can_spawn", true}, {"spawn_chance", 100}, {"has_vulnerability", true}});
+  json elf = allBad;
+  elf["x_range"] = {150, 155};
+  const json bounds = {{"left", 0}, {"right", 200}};
+  build(record({enemy_at("witch", 50, witch), enemy_at("elf", 0, elf)}, {{"boundaries", bounds}}));
+  for (int i = 0; i < 120; ++i) frame();
+  level->catch_up_far_enemies();
+  EXPECT_EQ(level->enemies.size(), 3u);
+  EXPECT_FALSE(level->enemies[0]->isVulnerable);
+  EXPECT_GT(level->enemies[1]->xPos, 150.2);
 }
 
 TEST(MonsterPresets, StrengthsPatternsAndWebMonsters) {

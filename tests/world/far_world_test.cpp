@@ -40,14 +40,24 @@ TEST_F(HazardTest, FarPatrolComesOutAsIfSteppedEveryFrame) {
     level.reset();
     player = std::make_unique<Player>(500, 0, bank);
     build(long_level({farPatrol}));
-    Level twinLevel(long_level({farPatrol}), bank, *player);
+    // The twin's monster takes its whole turn in every frame, as every monster did before a frame
+    // looked only at what is near: a rule of that turn the catch-up leaves out shows as a
+    // difference.
+    Player twinPlayer(500, 0, bank);
+    Level twinLevel(long_level({farPatrol}), bank, twinPlayer);
     Enemy& twin = *twinLevel.enemies[0];
+    auto both_frames = [&] {
+      twin.update(clock().ticks(), twinPlayer);
+      frame();
+    };
     constexpr int farFrames = 1234;
-    for (int i = 0; i < farFrames; ++i) frame();
-    if (c.look) c.look(*level, *player);
-    frame();
+    for (int i = 0; i < farFrames; ++i) both_frames();
+    if (c.look) {
+      c.look(*level, *player);
+      c.look(twinLevel, twinPlayer);
+    }
+    both_frames();
     if (!c.look) level->catch_up_far_enemies();
-    for (int i = 0; i <= farFrames; ++i) twin.patrol_movement();  // the far frames and the one that looked
     const Enemy& elf = *level->enemies[0];
     EXPECT_EQ(elf.xPos, twin.xPos);
     EXPECT_EQ(elf.movingRight, twin.movingRight);

@@ -117,11 +117,17 @@ TEST(LevelRecordTest, BadRecordsAreRefusedWithOneClearLine) {
       {{{"level_id", 4}, {"boundaries", bounds}, {"objects", json::array()},
         {"custom_weapons", {{{"name", "axe"}, {"range", 2}, {"attack_sound", "a"}, {"hit_sound", "h"}}}}},
        "Level 4: custom_weapons[0]: Custom weapon \"axe\": \"damage\" is missing"},
-      // What the weapon could not be made of refuses the level, so every weapon it accepts is made.
+      // Text where a number belongs makes no weapon; the level refuses it, so every weapon it
+      // accepts is made.
       {{{"level_id", 4}, {"boundaries", bounds}, {"objects", json::array()},
         {"custom_weapons",
-         {{{"name", "axe"}, {"damage", 2}, {"range", 2}, {"attack_sound", "a"}, {"hit_sound", "h"}, {"key", 42}}}}},
-       "Level 4: custom_weapons[0]: Custom weapon \"axe\": \"key\" must be a whole number from 4 to 10"},
+         {{{"name", "axe"}, {"damage", 2}, {"range", 2}, {"attack_sound", "a"}, {"hit_sound", "h"}, {"key", "four"}}}}},
+       "Level 4: custom_weapons[0]: Custom weapon \"axe\": \"key\" must be a number, not \"four\""},
+      // The id decides whether the level is a survival wave: a fraction is no id to round.
+      {{{"level_id", 998.5}, {"name", "Crypt"}, {"boundaries", bounds}, {"objects", json::array()}},
+       "Level \"Crypt\": \"level_id\" must be a whole number, not 998.5"},
+      {{{"level_id", -0.25}, {"boundaries", bounds}, {"objects", json::array()}},
+       "Level file: \"level_id\" must be a whole number, not -0.25"},
   };
   for (const auto& c : cases) {
     try {
@@ -131,6 +137,25 @@ TEST(LevelRecordTest, BadRecordsAreRefusedWithOneClearLine) {
       EXPECT_EQ(std::string(e.what()), c.message);
     }
   }
+}
+
+// A custom weapon's odd values are named with the level each time it is built, and the weapon is
+// given as if they were not there.
+TEST_F(LevelTest, OddCustomWeaponValuesAreNamedWithTheLevelAndTakeTheirDefaults) {
+  const json axe = {{"name", "axe"},     {"damage", 2}, {"range", 2},  {"attack_sound", "gem"}, {"hit_sound", "gem"},
+                    {"cooldown", -1}, {"key", 3},    {"weapon_type", "ranged"}};
+  testing::internal::CaptureStdout();
+  build(record(json::array(), {{"custom_weapons", {axe}}}));
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "Level 1: custom_weapons[0]: Custom weapon \"axe\": \"cooldown\" must be a number from 0 to 86400000; "
+            "ignored\n"
+            "Level 1: custom_weapons[0]: Custom weapon \"axe\": \"key\" must be a whole number from 4 to 10; "
+            "ignored\n");
+  const mirk::Weapon& made = player->weapons.back();
+  EXPECT_EQ(made.originalName, "axe");
+  EXPECT_EQ(made.cooldown, 500);
+  EXPECT_FALSE(made.keyBinding);
+  EXPECT_FALSE(made.is_projectile());
 }
 
 // A refused record leaves the player as it was: nothing of the level was applied.

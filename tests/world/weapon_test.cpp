@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "src/weapon.hpp"
 
 using mirk::Enemy;
@@ -132,6 +134,8 @@ TEST(WeaponTest, WholeNumbersGivenWithAFractionAreRounded) {
   EXPECT_EQ(saw->craftRequirements, (std::map<std::string, int>{{"bone", 0}, {"guts", 2}}));
 }
 
+// Without a required value, or with something other than a number where a number belongs, there
+// is no weapon to make.
 TEST(WeaponTest, BadCustomRecordsAreRefusedWithTheWeaponAndKey) {
   struct Case {
     const char* key;
@@ -146,16 +150,16 @@ TEST(WeaponTest, BadCustomRecordsAreRefusedWithTheWeaponAndKey) {
       {"name", nullptr, "Custom weapon record without \"name\""},
       {"name", "", "Custom weapon record: \"name\" must be a text that is not empty"},
       {"damage", "lots", "Custom weapon \"bone_saw\": \"damage\" must be a number, not \"lots\""},
+      {"damage", -1, "Custom weapon \"bone_saw\": \"damage\" must be a number from 0 to 1000000"},
       {"range", true, "Custom weapon \"bone_saw\": \"range\" must be a number, not true"},
       {"hit_sound", 7, "Custom weapon \"bone_saw\": \"hit_sound\" must be text, not 7"},
-      {"cooldown", -1, "Custom weapon \"bone_saw\": \"cooldown\" must be a number from 0 to 86400000"},
-      {"key", 42, "Custom weapon \"bone_saw\": \"key\" must be a whole number from 4 to 10"},
-      {"key", 3.4, "Custom weapon \"bone_saw\": \"key\" must be a whole number from 4 to 10"},
-      {"speed_bonus", 0, "Custom weapon \"bone_saw\": \"speed_bonus\" must be a number from 0.01 to 100"},
-      {"weapon_type", "ranged", "Custom weapon \"bone_saw\": \"weapon_type\" must be \"melee\" or \"projectile\""},
-      {"requires", {{"guts", "two"}}, "Custom weapon \"bone_saw\": \"requires\" needs a whole number of at least 0 for \"guts\""},
-      {"requires", json::array(), "Custom weapon \"bone_saw\": \"requires\" must be a map from item name to count"},
-      {"ammo_cost", -2, "Custom weapon \"bone_saw\": \"ammo_cost\" must be a whole number from 0 to 1000000"},
+      {"cooldown", "fast", "Custom weapon \"bone_saw\": \"cooldown\" must be a number, not \"fast\""},
+      {"key", "four", "Custom weapon \"bone_saw\": \"key\" must be a number, not \"four\""},
+      {"speed_bonus", json::array(), "Custom weapon \"bone_saw\": \"speed_bonus\" must be a number, not []"},
+      {"requires",
+       {{"guts", "two"}},
+       "Custom weapon \"bone_saw\": \"requires\" needs a number for \"guts\", not \"two\""},
+      {"ammo_cost", "one", "Custom weapon \"bone_saw\": \"ammo_cost\" must be a number, not \"one\""},
   };
   for (const Case& c : cases) {
     json record = minimal_record();
@@ -171,6 +175,67 @@ TEST(WeaponTest, BadCustomRecordsAreRefusedWithTheWeaponAndKey) {
   std::string error;
   EXPECT_FALSE(Weapon::create_from_json(json::array({1, 2}), &error));
   EXPECT_EQ(error, "Custom weapon record is not a JSON object");
+}
+
+namespace {
+// Every field a custom record sets beyond the five it needs.
+auto optional_fields(const Weapon& w) {
+  return std::tuple(w.cooldown, w.attackDuration, w.speedBonus, w.jumpDurationBonus, w.keyBinding, w.displayName,
+                    w.craftRequirements, w.craftSound, w.weaponType, w.ammoType, w.ammoCost, w.projectileSpeed);
+}
+}  // namespace
+
+// An optional value the weapon cannot use is one line naming the weapon and the key, and the
+// weapon is made as if the key were not there; any type but "projectile" is a melee weapon.
+TEST(WeaponTest, OddOptionalValuesTakeTheirDefaultsWithOneLine) {
+  struct Case {
+    json odd;
+    json asIfWritten;  // what the weapon is made as
+    std::string line;  // empty: none
+  };
+  const std::string saw = "Custom weapon \"bone_saw\": ";
+  const std::vector<Case> cases = {
+      {{{"cooldown", -1}}, json::object(), saw + "\"cooldown\" must be a number from 0 to 86400000; ignored"},
+      {{{"attack_duration", 1e9}},
+       json::object(),
+       saw + "\"attack_duration\" must be a number from 0 to 86400000; ignored"},
+      {{{"speed_bonus", 0}}, json::object(), saw + "\"speed_bonus\" must be a number from 0.01 to 100; ignored"},
+      {{{"jump_bonus", -2}}, json::object(), saw + "\"jump_bonus\" must be a number from 0.01 to 100; ignored"},
+      {{{"key", 3}}, json::object(), saw + "\"key\" must be a whole number from 4 to 10; ignored"},
+      {{{"key", 10.6}}, json::object(), saw + "\"key\" must be a whole number from 4 to 10; ignored"},
+      {{{"display_name", 7}}, json::object(), saw + "\"display_name\" must be text, not 7; ignored"},
+      {{{"craft_sound", false}}, json::object(), saw + "\"craft_sound\" must be text, not false; ignored"},
+      {{{"weapon_type", "ranged"}}, json::object(), ""},
+      {{{"weapon_type", "Projectile"}}, json::object(), ""},
+      {{{"weapon_type", 2}}, json::object(), saw + "\"weapon_type\" must be text, not 2; ignored"},
+      {{{"requires", json::array()}},
+       json::object(),
+       saw + "\"requires\" must be a map from item name to count; ignored"},
+      {{{"requires", {{"guts", -3}, {"shin_bone", 2}}}},
+       {{"requires", {{"shin_bone", 2}}}},
+       saw + "\"requires\" needs a whole number from 0 to 1000000 for \"guts\"; ignored"},
+      {{{"weapon_type", "projectile"}, {"ammo_type", ""}},
+       {{"weapon_type", "projectile"}},
+       saw + "\"ammo_type\" must name an item; ignored"},
+      {{{"ammo_cost", -2}}, json::object(), saw + "\"ammo_cost\" must be a whole number from 0 to 1000000; ignored"},
+      {{{"projectile_speed", 0}},
+       json::object(),
+       saw + "\"projectile_speed\" must be a number from 0.001 to 100; ignored"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.odd.dump());
+    json record = minimal_record();
+    record.update(c.odd);
+    std::vector<std::string> lines;
+    std::string error;
+    std::optional<Weapon> made =
+        Weapon::create_from_json(record, &error, [&](const std::string& line) { lines.push_back(line); });
+    ASSERT_TRUE(made) << error;
+    json intended = minimal_record();
+    intended.update(c.asIfWritten);
+    EXPECT_EQ(optional_fields(*made), optional_fields(*Weapon::create_from_json(intended)));
+    EXPECT_EQ(lines, c.line.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.line});
+  }
 }
 
 TEST(WeaponTest, OverrideEntryRenamesButKeepsTheOriginalName) {
