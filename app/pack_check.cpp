@@ -117,13 +117,24 @@ class PackChecker {
   PackCheck run() {
     std::error_code ec;
     if (!fs::is_directory(packDir_, ec)) {
-      fatal(packDir_.string(), "not a folder");
+      fatal(packDir_.string(), ec && ec != std::errc::no_such_file_or_directory ? ec.message() : "not a folder");
+      return result_;
+    }
+    // A folder that cannot be listed or looked into would pass for one without levels.
+    fs::directory_iterator listing(packDir_, ec);
+    if (ec) {
+      fatal(packName_, "the folder cannot be read: " + ec.message());
       return result_;
     }
     load_clips();
     for (int n = 1;; ++n) {
       const fs::path file = packDir_ / (std::to_string(n) + ".json");
-      if (!fs::exists(file, ec)) break;  // the game plays the unbroken run from 1.json
+      const bool there = fs::exists(file, ec);
+      if (ec) {
+        fatal(shown(file), ec.message());
+        return result_;
+      }
+      if (!there) break;  // the game plays the unbroken run from 1.json
       check_level(file, n);
       ++result_.levelsChecked;
     }
@@ -146,8 +157,6 @@ class PackChecker {
 
   void load_clips() {
     bank_ = brannock::load_sound_bank(generalSounds_.string());
-    std::error_code ec;
-    if (!fs::is_directory(pack_sounds(), ec)) return;
     brannock::BankLoadReport report;
     const brannock::SoundBank packClips = brannock::load_sound_bank(pack_sounds().string(), &report);
     for (const std::string& error : report.errors) problem("sounds/" + packName_, error);
