@@ -6,6 +6,7 @@
 #include "app/pack_check.hpp"
 
 #include <cstdint>
+#include <limits>
 #include <iostream>
 #include <optional>
 #include <sstream>
@@ -210,7 +211,8 @@ class PackChecker {
     for (const fs::path& folder : {pack_sounds() / "ambience", generalSounds_ / "ambience"}) {
       std::error_code ec;
       if (!fs::exists(folder / name, ec)) continue;
-      check_decodes(folder / name, (folder / name).string(), "ambience");
+      // Ambience is streamed as music, so no clip's limit holds it.
+      check_decodes(folder / name, (folder / name).string(), "ambience", std::numeric_limits<size_t>::max());
       return;
     }
     problem(shown(file), "\"ambience\": \"" + name + "\" is in neither sounds/" + packName_ + "/ambience/ nor sounds/ambience/");
@@ -219,13 +221,13 @@ class PackChecker {
   void check_end_scenes() {
     for (const char* name : {"end.wav", "end.ogg", "end.mp3"}) {
       std::error_code ec;
-      if (fs::exists(packDir_ / name, ec)) check_decodes(packDir_ / name, shown(packDir_ / name), "end scene");
+      if (fs::exists(packDir_ / name, ec)) check_decodes(packDir_ / name, shown(packDir_ / name), "end scene", brannock::clipPcmLimitBytes);
     }
   }
 
-  void check_decodes(const fs::path& file, const std::string& shownAs, const std::string& what) {
+  void check_decodes(const fs::path& file, const std::string& shownAs, const std::string& what, size_t maxPcmBytes) {
     try {
-      brannock::Clip::load_file(file.string());
+      brannock::Clip::load_file(file.string(), maxPcmBytes);
     } catch (const std::runtime_error& e) {
       problem(shownAs, what + " does not decode: " + e.what());
     }
