@@ -1,5 +1,6 @@
 #include "app/command_line.hpp"
 
+#include <filesystem>
 #include <string>
 
 #include "app/pack_check.hpp"
@@ -30,9 +31,14 @@ std::optional<int> run_command_line(int argc, const char* const* argv, std::ostr
     out << usage;
     return 0;
   }
-  if (argc == 3 && first == "--check-pack") {
+  if (argc == 3 && first == "--check-pack" && *argv[2] != '\0') {
     // The general clips are the game's own sounds/, read from the working directory as the game does.
-    return report_pack_check(argv[2], "sounds", out);
+    try {
+      return report_pack_check(argv[2], "sounds", out);
+    } catch (const std::filesystem::filesystem_error& e) {
+      // A path that cannot even be made whole (the working folder gone, say) is a wrong argument.
+      err << "--check-pack: " << e.code().message() << ": '" << argv[2] << "'\n";
+    }
   }
   err << usage;
   return 2;

@@ -184,7 +184,9 @@ std::vector<std::string> Mirkhallow::validate_levels() {
   for (int n = 1;; ++n) {
     const fs::path path = get_level_path(*currentGame, n);
     std::error_code ec;
-    if (!fs::exists(path, ec)) break;  // only the unbroken run from 1 counts
+    const bool there = fs::exists(path, ec);
+    if (ec) errors.push_back("Level " + std::to_string(n) + ": Error reading file - " + ec.message());
+    if (!there) break;  // only the unbroken run from 1 counts
     brannock::JsonFile<json> file = read_level_json(path);
     if (file.value) {
       // Kept, so that the level is not read and parsed a second time when play reaches it.
@@ -203,8 +205,6 @@ bool Mirkhallow::load_level(int levelNumber) { return load_level_file(levelNumbe
 Mirkhallow::LevelLoad Mirkhallow::load_level_file(int levelNumber) {
   if (!currentGame) return LevelLoad::Missing;
   const fs::path path = get_level_path(*currentGame, levelNumber);
-  std::error_code ec;
-  if (!fs::exists(path, ec)) return LevelLoad::Missing;
 
   // Everything is checked before anything changes, so a bad file leaves the game as it was.
   auto refuse = [&](const std::string& fault) {
@@ -213,6 +213,11 @@ Mirkhallow::LevelLoad Mirkhallow::load_level_file(int levelNumber) {
     brannock::messagebox(text, &get_sounds());
     return LevelLoad::Broken;
   };
+  // A level the game may not look at is no end of the pack: it is refused with the reason.
+  std::error_code ec;
+  const bool there = fs::exists(path, ec);
+  if (ec) return refuse(ec.message());
+  if (!there) return LevelLoad::Missing;
   json levelData;
   if (auto checked = checkedLevels.extract(path.string())) {
     levelData = std::move(checked.mapped());

@@ -139,6 +139,8 @@ class Mirkhallow {
   std::map<std::string, nlohmann::json> checkedLevels;
   // load_level with the reason it failed: a missing file ends a pack, a broken one ends a game.
   LevelLoad load_level_file(int levelNumber);
+  // Why the level a save goes on at is not there: its pack removed, or only that level.
+  static std::string why_missing(const SavedGame& game);
   // The map get_sounds gives, open to the one change a game makes to it (the end scene).
   brannock::SoundBank& sound_map_in_force();
   void main_menu_pass();

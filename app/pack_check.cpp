@@ -6,6 +6,7 @@
 #include "app/pack_check.hpp"
 
 #include <cstdint>
+#include <limits>
 #include <iostream>
 #include <optional>
 #include <sstream>
@@ -117,13 +118,24 @@ class PackChecker {
   PackCheck run() {
     std::error_code ec;
     if (!fs::is_directory(packDir_, ec)) {
-      fatal(packDir_.string(), "not a folder");
+      fatal(packDir_.string(), ec && ec != std::errc::no_such_file_or_directory ? ec.message() : "not a folder");
+      return result_;
+    }
+    // A folder that cannot be listed or looked into would pass for one without levels.
+    fs::directory_iterator listing(packDir_, ec);
+    if (ec) {
+      fatal(packName_, "the folder cannot be read: " + ec.message());
       return result_;
     }
     load_clips();
     for (int n = 1;; ++n) {
       const fs::path file = packDir_ / (std::to_string(n) + ".json");
-      if (!fs::exists(file, ec)) break;  // the game plays the unbroken run from 1.json
+      const bool there = fs::exists(file, ec);
+      if (ec) {
+        fatal(shown(file), ec.message());
+        return result_;
+      }
+      if (!there) break;  // the game plays the unbroken run from 1.json
       check_level(file, n);
       ++result_.levelsChecked;
     }
@@ -146,8 +158,6 @@ class PackChecker {
 
   void load_clips() {
     bank_ = brannock::load_sound_bank(generalSounds_.string());
-    std::error_code ec;
-    if (!fs::is_directory(pack_sounds(), ec)) return;
     brannock::BankLoadReport report;
     const brannock::SoundBank packClips = brannock::load_sound_bank(pack_sounds().string(), &report);
     for (const std::string& error : report.errors) problem("sounds/" + packName_, error);
@@ -201,7 +211,8 @@ class PackChecker {
     for (const fs::path& folder : {pack_sounds() / "ambience", generalSounds_ / "ambience"}) {
       std::error_code ec;
       if (!fs::exists(folder / name, ec)) continue;
-      check_decodes(folder / name, (folder / name).string(), "ambience");
+      // Ambience is streamed as music, so no clip's limit holds it.
+      check_decodes(folder / name, (folder / name).string(), "ambience", std::numeric_limits<size_t>::max());
       return;
     }
     problem(shown(file), "\"ambience\": \"" + name + "\" is in neither sounds/" + packName_ + "/ambience/ nor sounds/ambience/");
@@ -210,13 +221,13 @@ class PackChecker {
   void check_end_scenes() {
     for (const char* name : {"end.wav", "end.ogg", "end.mp3"}) {
       std::error_code ec;
-      if (fs::exists(packDir_ / name, ec)) check_decodes(packDir_ / name, shown(packDir_ / name), "end scene");
+      if (fs::exists(packDir_ / name, ec)) check_decodes(packDir_ / name, shown(packDir_ / name), "end scene", brannock::clipPcmLimitBytes);
     }
   }
 
-  void check_decodes(const fs::path& file, const std::string& shownAs, const std::string& what) {
+  void check_decodes(const fs::path& file, const std::string& shownAs, const std::string& what, size_t maxPcmBytes) {
     try {
-      brannock::Clip::load_file(file.string());
+      brannock::Clip::load_file(file.string(), maxPcmBytes);
     } catch (const std::runtime_error& e) {
       problem(shownAs, what + " does not decode: " + e.what());
     }

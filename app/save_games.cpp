@@ -1,13 +1,17 @@
 // Saved games on the application's side: the main menu's load path and the save between levels.
 // The files themselves are the save manager's business; the console's free save is in console.cpp.
+#include <filesystem>
 #include <iostream>
 
 #include "app/mirkhallow.hpp"
+#include "src/game_selection.hpp"
 #include "libbrannock/clock.hpp"
 #include "libbrannock/framework.hpp"
 #include "libbrannock/menu.hpp"
 #include "libbrannock/messagebox.hpp"
 #include "libbrannock/speech.hpp"
+
+namespace fs = std::filesystem;
 
 namespace mirk {
 
@@ -48,7 +52,14 @@ void Mirkhallow::load_game() {
   const int64_t resumedStart = SaveManager::resumed_start_time(check.game, brannock::get_ticks());
   currentGame = check.game.gameName;
   initialize_pack_sounds();
-  if (!load_level(check.game.levelNumber)) return brannock::messagebox("Failed to load saved level.", &get_sounds());
+  switch (load_level_file(check.game.levelNumber)) {
+    case LevelLoad::Loaded:
+      break;
+    case LevelLoad::Missing:
+      return brannock::messagebox("Failed to load saved level: " + why_missing(check.game), &get_sounds());
+    case LevelLoad::Broken:  // its box has said why
+      return brannock::messagebox("Failed to load saved level.", &get_sounds());
+  }
   gameStartTime = resumedStart;
 
   const double startX = player->xPos, startY = player->yPos;
@@ -71,6 +82,14 @@ void Mirkhallow::keep_loaded_player_inside_level(const std::string& savePath, do
             << level.leftBoundary << " to " << level.rightBoundary << "); starting at the level's start" << std::endl;
   player->xPos = startX;
   player->yPos = startY;
+}
+
+std::string Mirkhallow::why_missing(const SavedGame& game) {
+  std::error_code ec;
+  if (!fs::is_directory(get_game_dir_path(game.gameName), ec)) {
+    return "the game pack \"" + pack_display_name(game.gameName) + "\" is not installed";
+  }
+  return "the game pack \"" + pack_display_name(game.gameName) + "\" has no level " + std::to_string(game.levelNumber);
 }
 
 bool Mirkhallow::auto_save() {

@@ -7,8 +7,11 @@
 #include <vorbis/vorbisfile.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 
@@ -66,6 +69,66 @@ struct VorbisFile {
   }
 };
 
+// A size in words for a message: whole megabytes, or kilobytes below one.
+std::string size_text(long double bytes) {
+  constexpr long double megabyte = 1 << 20;
+  if (bytes >= megabyte) return std::to_string(static_cast<uint64_t>(std::ceil(bytes / megabyte))) + " MB";
+  return std::to_string(static_cast<uint64_t>(std::ceil(bytes / 1024))) + " KB";
+}
+
+uint32_t little_endian(const unsigned char* bytes, int count) {
+  uint32_t value = 0;
+  for (int i = count - 1; i >= 0; --i) value = value << 8 | bytes[i];
+  return value;
+}
+
+// How many frames a WAV file's header says it holds, and at what rate, its samples taken as no
+// longer than the file itself; nothing when the header cannot be read (the decoder then says why).
+struct StreamLength {
+  uint64_t frames = 0;
+  long rate = 0;
+};
+std::optional<StreamLength> wav_length(const std::string& path) {
+  std::error_code ec;
+  const uintmax_t fileBytes = std::filesystem::file_size(path, ec);
+  std::ifstream in(path, std::ios::binary);
+  unsigned char riff[12];
+  if (ec || !in.read(reinterpret_cast<char*>(riff), sizeof riff) || std::memcmp(riff, "RIFF", 4) != 0 ||
+      std::memcmp(riff + 8, "WAVE", 4) != 0) {
+    return std::nullopt;
+  }
+  uint32_t rate = 0;
+  uint64_t bitsPerFrame = 0;
+  unsigned char chunk[8];
+  while (in.read(reinterpret_cast<char*>(chunk), sizeof chunk)) {
+    const uint64_t size = little_endian(chunk + 4, 4);
+    const uint64_t body = static_cast<uint64_t>(in.tellg());
+    if (std::memcmp(chunk, "fmt ", 4) == 0 && size >= 16) {
+      unsigned char format[16];
+      if (!in.read(reinterpret_cast<char*>(format), sizeof format)) return std::nullopt;
+      rate = little_endian(format + 4, 4);
+      bitsPerFrame = uint64_t{little_endian(format + 2, 2)} * little_endian(format + 14, 2);  // channels x bits
+    } else if (std::memcmp(chunk, "data", 4) == 0) {
+      if (rate == 0 || bitsPerFrame == 0) return std::nullopt;
+      const uint64_t bytes = std::min<uint64_t>(size, fileBytes > body ? fileBytes - body : 0);
+      return StreamLength{bytes * 8 / bitsPerFrame, static_cast<long>(rate)};
+    }
+    in.seekg(static_cast<std::streamoff>(body + size + (size & 1)));
+  }
+  return std::nullopt;
+}
+
+// How long the mixer's music stream says an MP3 file lasts, without decoding it; nothing when it
+// cannot tell.
+std::optional<double> mixer_stream_seconds(const std::string& path) {
+  Mix_Music* music = Mix_LoadMUS(path.c_str());
+  if (!music) return std::nullopt;
+  const double seconds = Mix_MusicDuration(music);
+  Mix_FreeMusic(music);
+  if (seconds <= 0) return std::nullopt;
+  return seconds;
+}
+
 // MP3 (a pack's end scene may be one) goes through the mixer's own loader, which hands back PCM
 // already in the output format the mixer was opened with.
 std::vector<uint8_t> decode_with_mixer(const std::string& path) {
@@ -115,7 +178,9 @@ std::shared_ptr<Clip> Clip::from_samples(const std::vector<int16_t>& stereoFrame
   return from_pcm(std::move(pcm));
 }
 
-std::shared_ptr<Clip> Clip::load_file(const std::string& path) { return ClipDecoder().load(path); }
+std::shared_ptr<Clip> Clip::load_file(const std::string& path, size_t maxPcmBytes) {
+  return ClipDecoder(nullptr, maxPcmBytes).load(path);
+}
 
 // ---- decoding ---------------------------------------------------------------------------
 
@@ -134,6 +199,13 @@ PcmStore::Piece PcmStore::allocate(size_t bytes) {
   Piece piece{block_.get() + used_, block_};
   used_ += bytes;
   return piece;
+}
+
+void ClipDecoder::refuse_past_limit(uint64_t frames, long rate) const {
+  const long double bytes = static_cast<long double>(frames) * mixRate / rate * mixFrameBytes;
+  if (bytes <= static_cast<long double>(maxPcmBytes_)) return;
+  throw std::runtime_error("it is too long (" + size_text(bytes) + " once decoded; a clip is at most " +
+                           size_text(maxPcmBytes_) + ")");
 }
 
 uint8_t* ClipDecoder::work(size_t bytes, size_t keep) {
@@ -179,9 +251,11 @@ size_t ClipDecoder::decode_ogg(const std::string& path) {
   SDL_AudioCVT cvt;
   const bool converting = build_converter(cvt, AUDIO_S16LSB, channels, static_cast<int>(rate));
 
-  // Room for what the header says the stream holds; a stream that holds more still decodes whole.
+  // Room for what the header says the stream holds; a stream that holds more still decodes whole,
+  // up to the limit.
   const size_t frameBytes = static_cast<size_t>(channels) * 2;
   const ogg_int64_t total = ov_pcm_total(&file.vf, -1);
+  if (total > 0) refuse_past_limit(static_cast<uint64_t>(total), rate);
   size_t room = total > 0 ? static_cast<size_t>(total) * frameBytes : size_t{1} << 16;
   uint8_t* at = total > 0 ? destination(room, converting) : work(room);
   size_t filled = 0;
@@ -203,6 +277,7 @@ size_t ClipDecoder::decode_ogg(const std::string& path) {
       std::memcpy(at + filled, spill, static_cast<size_t>(n));
     }
     filled += static_cast<size_t>(n);
+    refuse_past_limit(filled / frameBytes, rate);
   }
   if (filled == 0) throw std::runtime_error("no audio in file");
   if (!converting) return filled - filled % mixFrameBytes;
@@ -210,11 +285,16 @@ size_t ClipDecoder::decode_ogg(const std::string& path) {
 }
 
 size_t ClipDecoder::decode_wav(const std::string& path) {
+  if (std::optional<StreamLength> length = wav_length(path)) refuse_past_limit(length->frames, length->rate);
   SDL_AudioSpec wavFormat;
   Uint8* data = nullptr;
   Uint32 len = 0;
   if (!SDL_LoadWAV(path.c_str(), &wavFormat, &data, &len)) throw std::runtime_error(SDL_GetError());
   std::unique_ptr<Uint8, decltype(&SDL_FreeWAV)> owned(data, &SDL_FreeWAV);
+  // What was read, before conversion multiplies it: a header the check above could not follow is
+  // held to the limit here.
+  const uint64_t frameBytes = std::max<uint64_t>(SDL_AUDIO_BITSIZE(wavFormat.format) / 8 * wavFormat.channels, 1);
+  if (wavFormat.freq > 0) refuse_past_limit(len / frameBytes, wavFormat.freq);
   SDL_AudioCVT cvt;
   const bool converting = build_converter(cvt, wavFormat.format, wavFormat.channels, wavFormat.freq);
   uint8_t* at = work(converting ? conversion_room(len, cvt) : std::max<size_t>(len, 1));
@@ -226,7 +306,14 @@ size_t ClipDecoder::decode_wav(const std::string& path) {
 
 std::shared_ptr<Clip> ClipDecoder::load(const std::string& path) {
   if (!is_plain_file(path)) throw std::runtime_error("not a regular file");
-  if (ends_with_ci(path, ".mp3")) return Clip::from_pcm(decode_with_mixer(path));
+  if (ends_with_ci(path, ".mp3")) {
+    if (std::optional<double> seconds = mixer_stream_seconds(path)) {
+      refuse_past_limit(static_cast<uint64_t>(*seconds * mixRate), mixRate);
+    }
+    std::vector<uint8_t> pcm = decode_with_mixer(path);
+    refuse_past_limit(pcm.size() / mixFrameBytes, mixRate);
+    return Clip::from_pcm(std::move(pcm));
+  }
   direct_ = {};
   const size_t bytes = ends_with_ci(path, ".ogg") ? decode_ogg(path) : decode_wav(path);
   if (!store_) return Clip::from_pcm(std::vector<uint8_t>(work_.get(), work_.get() + bytes));

@@ -15,13 +15,19 @@ inline constexpr int mixRate = 44100;
 inline constexpr int mixChannels = 2;
 inline constexpr int mixFrameBytes = 4;
 
+// The most a clip decoded whole may take in that format: 64 MB is about six minutes. A longer
+// sound is music or ambience, which is streamed; a file that would decode past this is refused
+// from what its header says, before anything of that size is made.
+inline constexpr size_t clipPcmLimitBytes = size_t{64} << 20;
+
 class Clip {
  public:
   Clip(const Clip&) = delete;
   Clip& operator=(const Clip&) = delete;
 
-  // Decodes an OGG Vorbis, WAV or MP3 file. Throws std::runtime_error with the decoder's message.
-  static std::shared_ptr<Clip> load_file(const std::string& path);
+  // Decodes an OGG Vorbis, WAV or MP3 file. Throws std::runtime_error with the decoder's message,
+  // or saying it is too long when it would take more than `maxPcmBytes`.
+  static std::shared_ptr<Clip> load_file(const std::string& path, size_t maxPcmBytes = clipPcmLimitBytes);
   // Builds a clip from interleaved stereo 16-bit samples at 44100 Hz.
   static std::shared_ptr<Clip> from_samples(const std::vector<int16_t>& stereoFrames);
   // Builds a clip from already-converted PCM bytes in the mixer format (takes ownership).

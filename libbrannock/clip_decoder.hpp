@@ -44,10 +44,12 @@ class PcmStore {
 
 // Decodes clip files one after another, keeping its working memory from one file to the next, and
 // cuts each clip's samples from `store` (without one, each clip gets a buffer of its own). One
-// decoder per thread; several may share a store.
+// decoder per thread; several may share a store. A file whose samples would take more than
+// `maxPcmBytes` is refused.
 class ClipDecoder {
  public:
-  explicit ClipDecoder(std::shared_ptr<PcmStore> store = nullptr) : store_(std::move(store)) {}
+  explicit ClipDecoder(std::shared_ptr<PcmStore> store = nullptr, size_t maxPcmBytes = clipPcmLimitBytes)
+      : store_(std::move(store)), maxPcmBytes_(maxPcmBytes) {}
 
   // Throws std::runtime_error with the decoder's message, as Clip::load_file does.
   std::shared_ptr<Clip> load(const std::string& path);
@@ -64,8 +66,11 @@ class ClipDecoder {
   // Room for `bytes` in the working memory with the first `keep` decoded bytes in it, wherever
   // they were.
   uint8_t* grow(size_t bytes, size_t keep);
+  // Throws when `frames` at `rate` would take more than the limit in the mixer's format.
+  void refuse_past_limit(uint64_t frames, long rate) const;
 
   std::shared_ptr<PcmStore> store_;
+  size_t maxPcmBytes_;
   PcmStore::Piece direct_;  // the clip decoded straight into the store, if it was
   std::shared_ptr<uint8_t> work_;
   size_t workBytes_ = 0;

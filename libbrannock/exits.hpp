@@ -4,6 +4,8 @@
 // swallow the end of the program, and no handler needs to name them to let them pass.
 #pragma once
 
+#include <string>
+
 namespace brannock {
 
 // Thrown by exit_game once everything is shut down (always status 0).
@@ -16,7 +18,7 @@ struct GameExit {
 // for main() to print.
 struct ReplayEnded {
   int status = 0;
-  const char* message = "";
+  std::string message;
 };
 
 }  // namespace brannock

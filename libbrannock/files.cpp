@@ -17,6 +17,8 @@ namespace brannock {
 void write_file_atomically(const std::string& path, const std::string& data) {
   fs::path target(path);
   fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+  // The temporary file's name means nothing to a player: a failure names the folder written in.
+  auto refuse = [&](int err) { throw std::runtime_error("cannot write in " + folder.string() + ": " + std::strerror(err)); };
   std::random_device device;
   fs::path temp;
   int fd = -1;
@@ -27,32 +29,31 @@ void write_file_atomically(const std::string& path, const std::string& data) {
     fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0 && errno != EEXIST) break;
   }
-  if (fd < 0) throw std::runtime_error(std::string(std::strerror(errno)) + ": '" + temp.string() + "'");
-  auto fail = [&](const char* what) {
-    int err = errno;
+  if (fd < 0) refuse(errno);
+  auto fail = [&](int err) {
     ::close(fd);
     ::unlink(temp.c_str());
-    throw std::runtime_error(std::string(what) + ": " + std::strerror(err));
+    refuse(err);
   };
   size_t written = 0;
   while (written < data.size()) {
     ssize_t n = ::write(fd, data.data() + written, data.size() - written);
     if (n < 0) {
       if (errno == EINTR) continue;
-      fail("write failed");
+      fail(errno);
     }
     written += static_cast<size_t>(n);
   }
-  if (::fsync(fd) != 0) fail("sync failed");
+  if (::fsync(fd) != 0) fail(errno);
   if (::close(fd) != 0) {
     int err = errno;
     ::unlink(temp.c_str());
-    throw std::runtime_error(std::string("close failed: ") + std::strerror(err));
+    refuse(err);
   }
   if (::rename(temp.c_str(), target.c_str()) != 0) {
     int err = errno;
     ::unlink(temp.c_str());
-    throw std::runtime_error(std::string(std::strerror(err)) + ": '" + path + "'");
+    throw std::runtime_error("cannot replace " + path + ": " + std::strerror(err));
   }
   // Make the rename itself durable.
   int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -107,6 +108,9 @@ std::optional<std::string> read_file(const std::string& path, std::string& error
     error = "Not a regular file";
     return std::nullopt;
   }
+  // A file that says it is too large is not read at all: reading a gigabyte to find out would
+  // stall the game for many seconds.
+  if (static_cast<uintmax_t>(info.st_size) > maxBytes) return fail(EFBIG);
   std::string data;
   char buffer[65536];
   for (;;) {

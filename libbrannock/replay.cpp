@@ -2,6 +2,7 @@
 
 #include "libbrannock/clock.hpp"
 #include "libbrannock/exits.hpp"
+#include "libbrannock/files.hpp"
 #include "libbrannock/framework.hpp"
 #include "libbrannock/random.hpp"
 #include "libbrannock/run_state.hpp"
@@ -59,8 +60,9 @@ std::optional<std::string> from_hex(const std::string& s) {
 
 // ---- the session ----------------------------------------------------------------------
 
-// A recording's first line: which game made it, and the format's version.
-std::string recording_header() { return game_name() + "-recording 1"; }
+// A recording's first line: which game made it, and the format's version. Version 2 added the
+// choices ("N" lines); a recording of version 1 has none and replays as it always did.
+std::string recording_header(int version = 2) { return game_name() + "-recording " + std::to_string(version); }
 
 }  // namespace
 
@@ -92,6 +94,7 @@ class Recording : public Session {
     out_ << text << '\n';
     if (++sinceFlush_ >= 256) flush();
   }
+  void choice(const std::string& what, const std::string& value) { line("N " + to_hex(what) + " " + to_hex(value)); }
   // Clock readings are run-length coded: a frame asks the time many times.
   void clock_reading(uint32_t value) {
     if (clockRun_ > 0 && value == clockValue_) {
@@ -194,8 +197,9 @@ class RecordingInput : public InputBackend {
 // One line of the recorded input, read once when the replay starts so that playing it back
 // only moves along.
 struct InputStep {
-  char kind = 0;       // 'P' poll, 'W' wait, 'D' discard, 'K' held key, 'M' modifiers
-  bool usable = false;  // P/W: an event came and reads back; K/M: the fields read back
+  char kind = 0;       // 'P' poll, 'W' wait, 'D' discard, 'K' held key, 'M' modifiers, 'N' choice
+  bool usable = false;  // P/W: an event came and reads back; K/M/N: the fields read back
+  size_t choice = 0;    // N: its place among the replay's choices
   Event event;
   Key key = key::Unknown;
   bool down = false;
@@ -232,10 +236,12 @@ class Replay : public Session {
   void stop() override { ended_ = true; }
   bool read(std::istream& in) {
     std::string line;
-    if (!std::getline(in, line) || line != recording_header()) return false;
+    if (!std::getline(in, line) || (line != recording_header() && line != recording_header(1))) return false;
     while (std::getline(in, line)) {
       if (line.empty()) continue;
-      if (line[0] == 'C') {
+      if (line[0] == 'N') {
+        input_.push_back(read_choice(line));
+      } else if (line[0] == 'C') {
         std::istringstream fields(line.substr(1));
         uint64_t value = 0, count = 0;
         if (fields >> value >> count) clock_.emplace_back(static_cast<uint32_t>(value), count);
@@ -263,6 +269,24 @@ class Replay : public Session {
     --clock_[nextRun_].second;
     lastReading_ = clock_[nextRun_].first;
     return lastReading_;
+  }
+
+  // The value recorded for the choice `what` when the recording made one here.
+  std::optional<std::string> choice(const std::string& what) {
+    if (ended_) return std::nullopt;
+    end_if_clock_ran_out();
+    apply_state_steps();
+    if (nextInput_ == input_.size() || input_[nextInput_].kind != 'N') return std::nullopt;
+    const InputStep& step = input_[nextInput_++];
+    if (!step.usable || choices_[step.choice].first != what) return std::nullopt;
+    return choices_[step.choice].second;
+  }
+
+  // Once the end is thrown the replay answers as if nothing more happens, so that whatever still
+  // reads the clock or the keys on the way out does not end the game a second time.
+  [[noreturn]] void end(int status, const std::string& message) {
+    ended_ = true;
+    throw ReplayEnded{status, message};
   }
 
   std::optional<uint64_t> next_seed() {
@@ -327,16 +351,24 @@ class Replay : public Session {
     if (step.kind != kind) end(1, "The recorded session went its own way here; stopping the replay.");
     return step;
   }
-  // Once the end is thrown the replay answers as if nothing more happens, so that whatever still
-  // reads the clock or the keys on the way out does not end the game a second time.
-  [[noreturn]] void end(int status, const char* message) {
-    ended_ = true;
-    throw ReplayEnded{status, message};
+  InputStep read_choice(const std::string& line) {
+    InputStep step;
+    step.kind = 'N';
+    std::istringstream fields(line.substr(1));
+    std::string what, value;
+    if (!(fields >> what >> value)) return step;
+    std::optional<std::string> whatText = from_hex(what), valueText = from_hex(value);
+    if (!whatText || !valueText) return step;
+    step.usable = true;
+    step.choice = choices_.size();
+    choices_.emplace_back(std::move(*whatText), std::move(*valueText));
+    return step;
   }
 
   std::vector<std::pair<uint32_t, uint64_t>> clock_;
   std::vector<InputStep> input_;
   std::vector<uint64_t> seeds_;
+  std::vector<std::pair<std::string, std::string>> choices_;
   size_t nextRun_ = 0;
   size_t nextInput_ = 0;
   size_t nextSeed_ = 0;
@@ -444,11 +476,16 @@ bool start_recording(const std::string& path, std::string& error, std::unique_pt
 }
 
 bool start_replay(const std::string& path, std::string& error) {
-  std::ifstream in(path);
-  if (!in) {
-    error = "cannot read " + path + ": " + std::strerror(errno);
+  // Read like every other file the player hands the game: a pipe is not waited on, a device or a
+  // file past the limit is refused before anything is read from it.
+  std::string why;
+  std::optional<std::string> text = read_file(path, why, replayFileLimitBytes);
+  if (!text) {
+    error = "cannot read " + path + ": " + why;
+    if (why == std::strerror(EFBIG)) error += " (a recording is at most " + std::to_string(replayFileLimitBytes >> 20) + " MB)";
     return false;
   }
+  std::istringstream in(std::move(*text));
   auto data = std::make_shared<Replay>();
   if (!data->read(in)) {
     error = path + " is not a recorded session";
@@ -459,6 +496,20 @@ bool start_replay(const std::string& path, std::string& error) {
   Input::get_instance().set_backend(std::make_unique<ReplayInput>(data));
   Random::get_instance().freshSeedSource = [data] { return data->next_seed(); };
   return true;
+}
+
+std::optional<std::string> recorded_choice(const std::string& what, const std::string& value) {
+  const auto& session = run_state().session;
+  if (!session) return std::nullopt;
+  if (session->replaying()) return static_cast<Replay&>(*session).choice(what);
+  static_cast<Recording&>(*session).choice(what, value);
+  return std::nullopt;
+}
+
+void end_replay(const std::string& message) {
+  const auto& session = run_state().session;
+  if (session && session->replaying()) static_cast<Replay&>(*session).end(1, message);
+  throw ReplayEnded{1, message};
 }
 
 void start_session_recording_from_env(const std::string& gameTitle) {

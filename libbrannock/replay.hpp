@@ -13,6 +13,7 @@
 // next; from then on the replayed clock stands still and no more input comes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -28,7 +29,12 @@ namespace brannock {
 // `innerClock` is the clock to record (the real one unless given); the input recorded is the
 // backend in place (SDL's unless one is set).
 bool start_recording(const std::string& path, std::string& error, std::unique_ptr<Clock> innerClock = nullptr);
-// Installs the recorded clock and input from `path`. False with a reason when unreadable.
+// The most a recording may hold: about six hours of play. Whatever is at `path` is looked at
+// without waiting on it, and only a regular file up to this size is read.
+inline constexpr size_t replayFileLimitBytes = size_t{32} << 20;
+
+// Installs the recorded clock and input from `path`. False with a reason when it is no file, is
+// larger than replayFileLimitBytes, or cannot be read.
 bool start_replay(const std::string& path, std::string& error);
 // Writes what is still buffered (a recording also finishes itself when it ends, at exit too).
 void finish_recording();
@@ -37,6 +43,14 @@ bool replay_active();
 // write no file any more: a replayed clock stands still and its input has no more events.
 void stop_session();
 bool recording_active();
+
+// A choice the game made from what it found on disk (the pack played, say), on which the meaning
+// of the recorded keys from then on depends. A recording writes it down; a replay gives back what
+// was chosen at this point of the recording, for the game to hold its own choice to (nothing
+// when not replaying, or for a recording made before choices were written down).
+std::optional<std::string> recorded_choice(const std::string& what, const std::string& value);
+// Ends a replay that the game can no longer follow, saying why (status 1).
+[[noreturn]] void end_replay(const std::string& message);
 
 // Reads {TITLE}_RECORD / {TITLE}_REPLAY (title upper-cased, blanks as "_") and starts the one
 // that is set. A recording that cannot be written prints one line and the game goes on; a replay

@@ -86,8 +86,26 @@ std::string sound_key_for(const std::string& relativePath) {
   return path.substr(0, path.rfind('.'));
 }
 
+namespace {
+// Why a folder of clips cannot be listed; nothing when it can or when there is none. Its clips
+// would otherwise be missing with nothing to say why.
+std::optional<std::string> unreadable_folder(const fs::path& folder) {
+  std::error_code ec;
+  fs::directory_iterator probe(folder, ec);
+  if (!ec || ec == std::errc::no_such_file_or_directory || ec == std::errc::not_a_directory) return std::nullopt;
+  return folder.string() + ": the folder cannot be read: " + ec.message();
+}
+}  // namespace
+
 SoundBank load_sound_bank(const std::string& folder, BankLoadReport* report) {
   SoundBank bank;
+  auto report_error = [&](std::string error) {
+    if (report) report->errors.push_back(std::move(error));
+  };
+  if (std::optional<std::string> error = unreadable_folder(folder)) {
+    report_error(std::move(*error));
+    return bank;
+  }
   std::error_code ec;
   if (!fs::is_directory(folder, ec)) return bank;
   // Collect first, then decode. Files are taken in path order rather than the directory's own
@@ -97,7 +115,9 @@ SoundBank load_sound_bank(const std::string& folder, BankLoadReport* report) {
   while (!ec && it != end) {
     const fs::directory_entry& entry = *it;
     std::error_code typeEc;
-    if (entry.is_regular_file(typeEc)) {
+    if (entry.is_directory(typeEc)) {
+      if (std::optional<std::string> error = unreadable_folder(entry.path())) report_error(std::move(*error));
+    } else if (entry.is_regular_file(typeEc)) {
       std::string rel = fs::relative(entry.path(), folder, typeEc).generic_string();
       std::string key = typeEc ? std::string() : sound_key_for(rel);
       if (!key.empty()) files.emplace_back(key, entry.path());
@@ -143,8 +163,8 @@ SoundBank load_sound_bank(const std::string& folder, BankLoadReport* report) {
   for (size_t i = 0; i < files.size(); ++i) {
     if (clips[i]) {
       bank.set(files[i].first, std::move(clips[i]));
-    } else if (report) {
-      report->errors.push_back(std::move(errors[i]));
+    } else {
+      report_error(std::move(errors[i]));
     }
   }
   return bank;

@@ -54,7 +54,8 @@ struct BankLoadReport {
   std::vector<std::string> errors;  // one per file that failed, "path: reason"
 };
 // Walks `folder` and decodes every clip into a bank. A file that fails is skipped and reported;
-// every other clip stays. A missing folder gives an empty bank and no error.
+// every other clip stays, and so does a folder that cannot be read. A missing folder gives an empty
+// bank and no error. A clip that would take more than clipPcmLimitBytes decoded is refused.
 SoundBank load_sound_bank(const std::string& folder, BankLoadReport* report = nullptr);
 
 struct PlayOptions {

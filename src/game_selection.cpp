@@ -11,6 +11,7 @@
 
 #include "libbrannock/menu.hpp"
 #include "libbrannock/paths.hpp"
+#include "libbrannock/replay.hpp"
 #include "libbrannock/speech.hpp"
 
 namespace fs = std::filesystem;
@@ -48,8 +49,11 @@ std::vector<fs::path> pack_folders_in(const fs::path& levels, std::error_code& e
 std::optional<std::string> player_pack_problem(const fs::path& folder) {
   std::error_code ec;
   fs::directory_iterator probe(folder, ec);
-  if (ec) return ec.message();
-  if (!fs::is_regular_file(folder / "1.json", ec)) return "no 1.json in it";
+  if (ec) return "the folder cannot be read: " + ec.message();
+  const fs::file_status first = fs::status(folder / "1.json", ec);
+  if (first.type() == fs::file_type::not_found) return "no 1.json in it";
+  if (ec) return "its 1.json cannot be read: " + ec.message();
+  if (first.type() != fs::file_type::regular) return "its 1.json is not a regular file";
   return std::nullopt;
 }
 
@@ -80,6 +84,17 @@ std::vector<std::string> player_packs() {
     }
   }
   return packs;
+}
+
+// The recorded keys chose a pack by its place in the menu: with a pack gone or added, the same keys
+// land on another, and the rest of the recording would be played in the wrong pack.
+void hold_replay_to_recorded_pack(const std::string& pack, const std::vector<std::string>& packs) {
+  const std::optional<std::string> recorded = brannock::recorded_choice("pack", pack);
+  if (!recorded || *recorded == pack) return;
+  const bool installed = std::find(packs.begin(), packs.end(), *recorded) != packs.end();
+  brannock::end_replay("The recorded session played the game pack \"" + pack_display_name(*recorded) + "\", " +
+                       (installed ? "not \"" + pack_display_name(pack) + "\" chosen here" : "which is not installed") +
+                       "; stopping the replay.");
 }
 
 bool is_player_pack(const std::string& gameDir) {
@@ -151,7 +166,9 @@ std::optional<std::string> select_game(const brannock::SoundBank& sounds) {
   for (const std::string& pack : packs) entries.push_back(pack_display_name(pack));
   std::optional<std::string> chosen = selection_menu(sounds, entries);
   if (!chosen) return std::nullopt;
-  return pack_folder_for(*chosen, packs);
+  const std::string pack = pack_folder_for(*chosen, packs);
+  hold_replay_to_recorded_pack(pack, packs);
+  return pack;
 }
 
 fs::path get_game_dir_path(const std::string& gameDir) {

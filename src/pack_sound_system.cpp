@@ -16,10 +16,9 @@ PackSoundSystem::PackSoundSystem(const brannock::SoundBank& originalSounds, std:
 void PackSoundSystem::_load_pack_sounds() {
   if (!levelPackName || levelPackName->empty()) return;
   fs::path packFolder = fs::path(soundDir) / *levelPackName;
-  std::error_code ec;
-  if (!fs::is_directory(packFolder, ec)) return;
   // The pack's keys follow the general bank's rules, relative to the pack's folder. A damaged
-  // file is named and passed over; the pack's other clips still load.
+  // file, or a folder that cannot be read, is named and passed over; the pack's other clips
+  // still load. A pack without a folder of its own has no clips of its own.
   brannock::BankLoadReport report;
   brannock::SoundBank packClips = brannock::load_sound_bank(packFolder.string(), &report);
   for (const auto& error : report.errors) std::cout << "Error loading pack sounds: " << error << std::endl;

@@ -164,3 +164,32 @@ TEST_F(BadFilesTest, NoSaveOfAnyDepthOrSizeCrashesTheListOrALoad) {
     }
   }
 }
+
+// A pack folder the game may list but not look into: its levels are there but cannot be read.
+// They are refused with that reason, before the mode menu and when play reaches them, and never
+// taken for a pack without levels (which would end a game as if its pack were done).
+TEST_F(BadFilesTest, APackFolderTheGameMayNotLookIntoIsRefusedWithTheReason) {
+  auto read_text = [](const fs::path& file) {
+    std::ifstream in(file);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  write_level("bad", 1, level(1, 10));
+  const std::string written = read_text(pack_dir("bad") / "1.json");
+  fs::permissions(pack_dir("bad"), fs::perms::owner_read);
+  std::vector<std::string> errors;
+  bool loaded = true;
+  {
+    testfiles::WithoutRootsRights asAPlayer;
+    app->currentGame = "bad";
+    app->initialize_pack_sounds();
+    errors = app->validate_levels();
+    script().press(Return);  // answers the box that names the refused level
+    spoken().clear();
+    loaded = app->load_level(1);
+  }
+  fs::permissions(pack_dir("bad"), fs::perms::owner_all);
+  EXPECT_EQ(errors, std::vector<std::string>{"Level 1: Error reading file - Permission denied"});
+  EXPECT_FALSE(loaded);
+  EXPECT_NE(said_containing("Cannot play levels/bad/1.json: Permission denied"), "");
+  EXPECT_EQ(read_text(pack_dir("bad") / "1.json"), written);
+}

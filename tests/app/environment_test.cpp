@@ -63,7 +63,10 @@ TEST_F(EnvironmentTest, TheGameStartsWhereverItsConfigurationFolderIs) {
       {"XDG_CONFIG_HOME a file", (scratch / "a-file").string(), home, std::nullopt},
       {"XDG_CONFIG_HOME below a file", (scratch / "a-file/config").string(), home, std::nullopt},
       {"XDG_CONFIG_HOME unwritable", "/proc/mirkhallow-config", home, std::nullopt},
+      {"XDG_CONFIG_HOME read-only", (scratch / "read-only").string(), home, std::nullopt},
   };
+  fs::create_directory(scratch / "read-only");
+  fs::permissions(scratch / "read-only", fs::perms::owner_read | fs::perms::owner_exec);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     // Two cases share a folder; a save left by the first, made in another second, would be a
@@ -71,6 +74,7 @@ TEST_F(EnvironmentTest, TheGameStartsWhereverItsConfigurationFolderIs) {
     if (c.folder) fs::remove_all(*c.folder);
     set_or_unset("XDG_CONFIG_HOME", c.xdg);
     set_or_unset("HOME", c.home);
+    testfiles::WithoutRootsRights asAPlayer;
     testing::internal::CaptureStdout();
     std::unique_ptr<mirk::Mirkhallow> app;
     EXPECT_NO_THROW(app = std::make_unique<mirk::Mirkhallow>());
@@ -94,7 +98,9 @@ TEST_F(EnvironmentTest, TheGameStartsWhereverItsConfigurationFolderIs) {
     } else {
       EXPECT_EQ(startup.rfind("Error creating game directory: ", 0), 0u) << startup;
       EXPECT_FALSE(saved);
-      EXPECT_EQ(message.rfind("Failed to save game: ", 0), 0u) << message;
+      // The folder and the reason, never the name of the temporary file the write began with.
+      EXPECT_EQ(message.rfind("Failed to save game: cannot write in " + app->saveManager.saveDir + ": ", 0), 0u) << message;
+      EXPECT_EQ(message.find(".tmp"), std::string::npos) << message;
       EXPECT_NE(later.find("Warning: Failed to write local config: "), std::string::npos) << later;
     }
   }

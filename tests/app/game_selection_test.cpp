@@ -2,7 +2,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 
+#include "libbrannock/exits.hpp"
+#include "libbrannock/replay.hpp"
 #include "src/game_selection.hpp"
 #include "src/pack_sound_system.hpp"
 #include "support/headless_test.hpp"
@@ -68,6 +72,52 @@ TEST_F(PackSoundsTest, PackClipsLayOverTheGeneralBank) {
   fs::remove_all(dir);
 }
 
+// A pack clip the game cannot use is named in one printed line, whatever the reason, and the pack's
+// other clips still load; a folder that cannot be read is no reason to stay silent.
+TEST_F(PackSoundsTest, EveryPackClipTheGameCannotUseIsNamedInOneLine) {
+  const fs::path dir = fresh_dir("mirk-pack-sounds-bad");
+  const fs::path pack = dir / "winter";
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+    fs::path file;         // the file or folder the line names
+    std::string reason;    // what the line says of it
+    bool othersLoad;
+  } cases[] = {
+      {"a damaged clip", [&] { std::ofstream(pack / "broken.ogg") << "damaged"; }, pack / "broken.ogg",
+       "not an Ogg Vorbis file", true},
+      {"a clip too long to hold whole", [&] { testfiles::write_long_wav(pack / "long.wav", 3'100'000, 8000, 8); },
+       pack / "long.wav", "it is too long (66 MB once decoded; a clip is at most 64 MB)", true},
+      {"a folder in it that cannot be read",
+       [&] {
+         testfiles::write_wav(pack / "locked" / "bell.wav");
+         fs::permissions(pack / "locked", fs::perms::none);
+       },
+       pack / "locked", "the folder cannot be read: Permission denied", true},
+      {"its own folder cannot be read", [&] { fs::permissions(pack, fs::perms::none); }, pack,
+       "the folder cannot be read: Permission denied", false},
+  };
+  brannock::SoundBank general;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(pack);
+    testfiles::write_wav(pack / "Jump.wav");
+    c.make();
+    testing::internal::CaptureStdout();
+    std::optional<PackSoundSystem> sounds;
+    {
+      testfiles::WithoutRootsRights asAPlayer;
+      sounds.emplace(general, dir.string(), std::string("winter"));
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "Error loading pack sounds: " + c.file.string() + ": " + c.reason + "\n");
+    EXPECT_EQ(sounds->contains("Jump"), c.othersLoad);
+    fs::permissions(pack, fs::perms::owner_all);
+    if (fs::exists(pack / "locked")) fs::permissions(pack / "locked", fs::perms::owner_all);
+  }
+  fs::remove_all(dir);
+}
+
 class SelectGameTest : public HeadlessTest {};
 
 TEST_F(SelectGameTest, NoPackMeansNoChoice) {
@@ -81,6 +131,42 @@ TEST_F(SelectGameTest, NoPackMeansNoChoice) {
   script().press(brannock::key::Escape);
   EXPECT_EQ(select_game(bank), std::nullopt);
   EXPECT_EQ(spoken().last(), "Select an adventure");
+  set_levels_base_path({});
+  fs::remove_all(base);
+}
+
+// The recorded keys chose a pack by its place in the menu. A recording names the pack it played,
+// so that when that pack is gone its replay stops with the reason instead of playing the pack that
+// took its place; the same pack chosen again plays on.
+TEST_F(SelectGameTest, AReplayStopsWhenItsRecordedPackIsGone) {
+  const fs::path base = fresh_dir("mirk-replayed-pack");
+  for (const char* pack : {"crypt", "marsh", "tower"}) fs::create_directories(base / "levels" / pack);
+  set_levels_base_path(base);
+  const fs::path recording = base / "session.rec";
+  brannock::SoundBank bank;
+
+  script().press(brannock::key::Down).press(brannock::key::Down).press(brannock::key::Return);  // past the prompt
+  auto* manual = new brannock::ManualClock(0);
+  script().use_clock(manual);  // the feed stands in for the keyboard, which has its own time
+  std::string error;
+  ASSERT_TRUE(brannock::start_recording(recording.string(), error, std::unique_ptr<brannock::Clock>(manual))) << error;
+  EXPECT_EQ(select_game(bank), "marsh");
+  brannock::stop_session();
+
+  ASSERT_TRUE(brannock::start_replay(recording.string(), error)) << error;
+  EXPECT_EQ(select_game(bank), "marsh");
+  brannock::stop_session();
+
+  fs::remove_all(base / "levels" / "marsh");
+  ASSERT_TRUE(brannock::start_replay(recording.string(), error)) << error;
+  try {
+    select_game(bank);
+    ADD_FAILURE() << "the replay played another pack";
+  } catch (const brannock::ReplayEnded& end) {
+    EXPECT_EQ(end.status, 1);
+    EXPECT_EQ(end.message, "The recorded session played the game pack \"marsh\", which is not installed; stopping the replay.");
+  }
+  brannock::stop_session();
   set_levels_base_path({});
   fs::remove_all(base);
 }

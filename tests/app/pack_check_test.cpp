@@ -1,9 +1,12 @@
 // The pack checker and the program's arguments.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "app/command_line.hpp"
@@ -65,7 +68,9 @@ TEST_F(PackCheckTest, EachBrokenPackGivesItsLineAndStatus) {
     std::vector<std::pair<std::string, std::string>> files;  // relative to base, text
     std::string expectedLine;
     bool playable;
+    std::function<void()> make = [] {};  // what text alone cannot make
   };
+  const fs::path packSounds = base / "sounds" / "broken";
   const std::vector<Case> cases = {
       {"no first level", {{"levels/broken/2.json", good + "]}"}}, "broken: no 1.json: the pack has no first level", false},
       {"not JSON", {{"levels/broken/1.json", "{\"level_id\": 1,"}}, "broken/1.json: not JSON: ", false},
@@ -100,15 +105,47 @@ TEST_F(PackCheckTest, EachBrokenPackGivesItsLineAndStatus) {
        "broken/instructions.txt: not UTF-8 text", true},
       {"a damaged pack clip",
        {{"levels/broken/1.json", good + "]}"}, {"sounds/broken/howl.ogg", "not a sound"}}, "sounds/broken: ", true},
+      {"a pack clip too long to hold whole",
+       {{"levels/broken/1.json", good + "]}"}},
+       "sounds/broken: " + (packSounds / "long.wav").string() + ": it is too long (66 MB once decoded; a clip is at most 64 MB)",
+       true, [&] { testfiles::write_long_wav(packSounds / "long.wav", 3'100'000, 8000, 8); }},
+      {"a pack sounds folder that cannot be read",
+       {{"levels/broken/1.json", good + "]}"}},
+       "sounds/broken: " + packSounds.string() + ": the folder cannot be read: Permission denied", true,
+       [&] {
+         fs::create_directories(packSounds);
+         fs::permissions(packSounds, fs::perms::none);
+       }},
+      {"a pack folder that cannot be read", {{"levels/broken/1.json", good + "]}"}},
+       "broken: the folder cannot be read: Permission denied", false, [&] { fs::permissions(pack(), fs::perms::none); }},
+      {"a first level that is a pipe", {}, "broken/1.json: it is not a regular file", false,
+       [&] {
+         fs::create_directories(pack());
+         ::mkfifo((pack() / "1.json").c_str(), 0644);
+       }},
+      {"a first level that is a device", {}, "broken/1.json: it is not a regular file", false,
+       [&] {
+         fs::create_directories(pack());
+         fs::create_symlink("/dev/zero", pack() / "1.json");
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     fs::remove_all(base / "levels");
     fs::remove_all(base / "sounds" / "broken");
     for (const auto& [file, text] : c.files) write(base / file, text);
+    c.make();
 
     std::ostringstream out;
-    const int status = mirk::report_pack_check(pack(), base / "sounds", out);
+    int status = 0;
+    {
+      testfiles::WithoutRootsRights asAPlayer;
+      status = mirk::report_pack_check(pack(), base / "sounds", out);
+    }
+    for (const fs::path& folder : {pack(), packSounds}) {
+      std::error_code ec;
+      fs::permissions(folder, fs::perms::owner_all, ec);
+    }
     const std::string text = out.str();
     EXPECT_NE(text.find(c.expectedLine), std::string::npos) << text;
     EXPECT_EQ(status, c.playable ? 0 : 1) << text;
@@ -131,6 +168,7 @@ TEST(CommandLine, AnswersItsArgumentsAndRefusesOthers) {
       {{"mirkhallow", "--version"}, 0, "mirkhallow 1.", ""},
       {{"mirkhallow", "--help"}, 0, "mirkhallow(6)", ""},
       {{"mirkhallow", "--check-pack"}, 2, "", "Usage: mirkhallow"},
+      {{"mirkhallow", "--check-pack", ""}, 2, "", "Usage: mirkhallow"},
       {{"mirkhallow", "--fullscreen"}, 2, "", "Usage: mirkhallow"},
       {{"mirkhallow", "--version", "extra"}, 2, "", "Usage: mirkhallow"},
       {{"mirkhallow", "--check-pack", "/no/such/pack"}, 1, "/no/such/pack: not a folder", ""},

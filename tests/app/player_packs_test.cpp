@@ -1,5 +1,7 @@
 // The player's own packs under $XDG_DATA_HOME/mirkhallow: listed beside the shipped ones, played
 // from there with their own clips, and saved and loaded like any other.
+#include <sys/stat.h>
+
 #include <cstdlib>
 
 #include "app_fixture.hpp"
@@ -57,6 +59,59 @@ TEST_F(PlayerPacksTest, ThePlayersPacksAreListedOnceAndTheirCopyWins) {
   testing::internal::CaptureStdout();
   EXPECT_EQ(mirk::get_available_games(), (std::vector<std::string>{"shared", "shipped_only"}));
   EXPECT_EQ(testing::internal::GetCapturedStdout().rfind("Cannot read your packs in " + player_levels().string(), 0), 0u);
+}
+
+// A folder among the player's packs that cannot be played is skipped with what is really wrong
+// with it, not called a pack without a first level; the folder is left as it was.
+TEST_F(PlayerPacksTest, AFolderThatIsNoPackIsSkippedWithItsReason) {
+  const fs::path folder = player_levels() / "odd";
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+    const char* reason;
+  } cases[] = {
+      {"no first level", [&] { fs::create_directories(folder); }, "no 1.json in it"},
+      {"a first level that is a pipe",
+       [&] {
+         fs::create_directories(folder);
+         ::mkfifo((folder / "1.json").c_str(), 0644);
+       },
+       "its 1.json is not a regular file"},
+      {"a first level that is a device",
+       [&] {
+         fs::create_directories(folder);
+         fs::create_symlink("/dev/zero", folder / "1.json");
+       },
+       "its 1.json is not a regular file"},
+      {"a folder that cannot be listed",
+       [&] {
+         write_player_level("odd", 1, level(1, 10));
+         fs::permissions(folder, fs::perms::none);
+       },
+       "the folder cannot be read: Permission denied"},
+      {"a folder that can be listed but not looked into",
+       [&] {
+         write_player_level("odd", 1, level(1, 10));
+         fs::permissions(folder, fs::perms::owner_read);
+       },
+       "its 1.json cannot be read: Permission denied"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(player_levels());
+    fs::create_directories(player_levels());
+    c.make();
+    testing::internal::CaptureStdout();
+    std::vector<std::string> packs;
+    {
+      testfiles::WithoutRootsRights asAPlayer;
+      packs = mirk::get_available_games();
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Skipping " + folder.string() + ": " + c.reason + "\n");
+    EXPECT_TRUE(packs.empty());
+    fs::permissions(folder, fs::perms::owner_all);
+    EXPECT_TRUE(fs::is_directory(folder));
+  }
 }
 
 TEST_F(PlayerPacksTest, APlayersPackPlaysWithItsOwnClipsAndItsSaveLoads) {

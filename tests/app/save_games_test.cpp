@@ -160,7 +160,10 @@ TEST_F(SaveGamesTest, ASaveThatCannotBePlayedIsReportedAndChangesNothing) {
        "Failed to load save: playerState weapon 1: \"damage\" must be"},
       {[](json& s) { s["game_state"]["currentGame"] = "../other"; },
        "Failed to load save: game_state: \"currentGame\" must be the name of a game pack folder"},
-      {[](json& s) { s["game_state"]["currentLevel"] = 7; }, "Failed to load saved level."},
+      {[](json& s) { s["game_state"]["currentLevel"] = 7; },
+       "Failed to load saved level: the game pack \"pack\" has no level 7"},
+      {[](json& s) { s["game_state"]["currentGame"] = "gone_pack"; },
+       "Failed to load saved level: the game pack \"gone pack\" is not installed"},
   };
   for (const auto& [spoil, message] : cases) {
     json save = good;
@@ -173,7 +176,7 @@ TEST_F(SaveGamesTest, ASaveThatCannotBePlayedIsReportedAndChangesNothing) {
     EXPECT_EQ(app->player->get_health(), 3) << message;
     EXPECT_EQ(app->player->xPos, 7) << message;
     EXPECT_EQ(*app->gameStartTime, startBefore) << message;
-    if (std::string(message) != "Failed to load saved level.") {
+    if (std::string(message).rfind("Failed to load saved level", 0) != 0) {
       EXPECT_EQ(app->currentGame, "other") << message;
     }
   }

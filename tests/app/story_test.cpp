@@ -73,12 +73,12 @@ TEST_F(AppTest, ALevelThatCannotBeBuiltIsReportedAndChangesNothing) {
   noStart.erase("player_start");
   write_level("pack", 3, noStart);
   write_text(pack_dir("pack") / "4.json", "[1, 2");
-  fs::create_symlink("5.json", pack_dir("pack") / "5.json");  // a link to itself: missing
+  fs::create_symlink("5.json", pack_dir("pack") / "5.json");  // a link to itself: no file, nor the pack's end
   write_text(pack_dir("pack") / "7.json", "{\"level_id\": 21e308}");  // a number no double holds
   start_story("pack");
   app->player->xPos = 7;
 
-  for (int n : {2, 3, 4, 7}) {
+  for (int n : {2, 3, 4, 5, 7}) {
     script().press(Return);
     EXPECT_FALSE(app->load_level(n)) << n;
     const std::string box = said_containing("Cannot play levels/pack/" + std::to_string(n) + ".json: ");
@@ -89,7 +89,7 @@ TEST_F(AppTest, ALevelThatCannotBeBuiltIsReportedAndChangesNothing) {
   }
   EXPECT_NE(said_containing("\"x\" must be a number"), "");
   EXPECT_NE(said_containing("\"player_start\" is missing"), "");
-  EXPECT_FALSE(app->load_level(5));
+  EXPECT_NE(said_containing("5.json: Too many levels of symbolic links"), "");
   EXPECT_FALSE(app->load_level(6));
 
   // Story on a pack without level 1 goes back to the main menu without a word.

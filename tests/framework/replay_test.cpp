@@ -146,7 +146,7 @@ TEST_F(ReplayTest, ReplayEndsAsAnExitWithItsStatus) {
       ADD_FAILURE() << "the replay never ended";
     } catch (const ReplayEnded& end) {
       EXPECT_EQ(end.status, c.status);
-      EXPECT_STREQ(end.message, c.message);
+      EXPECT_EQ(end.message, c.message);
     }
     const uint32_t stoodAt = get_ticks();
     EXPECT_EQ(get_ticks(), stoodAt);
@@ -188,17 +188,25 @@ TEST_F(ReplayTest, AReplayWritesNothingOfThePlayers) {
   fs::remove(file);
 }
 
-// A recording names the game that made it: another game's file is refused, not played.
+// A recording names the game that made it: another game's file is refused, not played. One made
+// before recordings wrote down the game's choices (version 1) still plays.
 TEST_F(ReplayTest, AnotherGamesRecordingIsRefused) {
   fs::path file = record([](ScriptedInput& keys) { keys.press(key::Escape); });
   std::ifstream in(file);
   std::string header, rest((std::istreambuf_iterator<char>(std::getline(in, header))), std::istreambuf_iterator<char>());
   in.close();
-  EXPECT_EQ(header, game_folder_name(mirk::gameTitle) + "-recording 1");
-  std::ofstream(file) << "othergame-recording 1\n" << rest;
+  const std::string game = game_folder_name(mirk::gameTitle);
+  EXPECT_EQ(header, game + "-recording 2");
+  std::ofstream(file) << "othergame-recording 2\n" << rest;
   std::string error;
   EXPECT_FALSE(start_replay(file.string(), error));
   EXPECT_NE(error.find("is not a recorded session"), std::string::npos) << error;
+
+  std::ofstream(file) << game << "-recording 1\n" << rest;
+  ASSERT_TRUE(start_replay(file.string(), error)) << error;
+  EXPECT_EQ(recorded_choice("pack", "crypt"), std::nullopt);
+  play_session();
+  EXPECT_EQ(spoken().last().rfind("Bye at ", 0), 0u);
   fs::remove(file);
 }
 

@@ -2,9 +2,12 @@
 // run from a folder of its own.
 #pragma once
 
+#include <linux/capability.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -58,5 +61,51 @@ inline void write_wav(const std::filesystem::path& path, uint32_t frames = 2205,
   u32(frames * 2);
   for (uint32_t i = 0; i < frames; ++i) u16(static_cast<uint16_t>((i % 200) * 50));
 }
+
+// A WAV of `dataBytes` of silence-or-near at `rate` Hz, `bits` per sample, mono: sparse on disk,
+// so a file that decodes to tens of megabytes costs nothing to make.
+inline void write_long_wav(const std::filesystem::path& path, uint32_t dataBytes, uint32_t rate, uint16_t bits) {
+  std::filesystem::create_directories(path.parent_path());
+  {
+    std::ofstream out(path, std::ios::binary);
+    auto u32 = [&](uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
+    auto u16 = [&](uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
+    const uint16_t frameBytes = bits / 8;
+    out.write("RIFF", 4);
+    u32(36 + dataBytes);
+    out.write("WAVEfmt ", 8);
+    u32(16);
+    u16(1);
+    u16(1);
+    u32(rate);
+    u32(rate * frameBytes);
+    u16(frameBytes);
+    u16(bits);
+    out.write("data", 4);
+    u32(dataBytes);
+  }
+  std::filesystem::resize_file(path, 44 + dataBytes);
+}
+
+// Root may read and write any file whatever its permissions, and tests often run as root. A test
+// of a file or folder the game may not use takes those rights away from its own thread while this
+// lives, so that it shows the same under any account.
+class WithoutRootsRights {
+ public:
+  WithoutRootsRights() {
+    ::syscall(SYS_capget, &header_, saved_);
+    __user_cap_data_struct reduced[2];
+    std::memcpy(reduced, saved_, sizeof saved_);
+    reduced[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+    ::syscall(SYS_capset, &header_, reduced);
+  }
+  ~WithoutRootsRights() { ::syscall(SYS_capset, &header_, saved_); }
+  WithoutRootsRights(const WithoutRootsRights&) = delete;
+  WithoutRootsRights& operator=(const WithoutRootsRights&) = delete;
+
+ private:
+  __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct saved_[2]{};
+};
 
 }  // namespace testfiles
