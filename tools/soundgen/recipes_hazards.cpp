@@ -157,6 +157,21 @@ Signal spiderweb(Rng& rng) {
   return loopable(s, 0.2);
 }
 
+// A web at head height: the same sticky threads, but a thin string that keeps rising, the way a
+// voice goes up: duck under this one.
+Signal spiderweb_high(Rng& rng) {
+  double len = 1.8;
+  Signal s = creak(len + 0.2, 30, 2600, rng);
+  gain(s, 0.4);
+  for (double t = 0; t < len; t += 0.6) {
+    Signal rise = osc(Wave::Sine, 0.45, glide(2600, 5200, 0.45));
+    adsr(rise, 0.05, 0.1, 0.7, 0.15);
+    mix(s, rise, t, 0.3);
+  }
+  mix(s, highpass(noise(Noise::Pink, len + 0.2, rng), 6000), 0, 0.15);
+  return loopable(s, 0.2);
+}
+
 Signal hit_spiderweb(Rng& rng) {
   Signal s = creak(0.3, 160, 1500, rng);  // tearing threads
   Signal twang = osc(Wave::Triangle, 0.6, glide(700, 350, 0.6));
@@ -190,6 +205,7 @@ void add_hazard_clips(Catalogue& c) {
   }
   c.add("skull_lands", skull_lands);
   c.add("spiderweb", spiderweb);
+  c.add("spiderweb_high", spiderweb_high);
   c.add("hit_spiderweb", hit_spiderweb);
 }
 

@@ -230,6 +230,16 @@ Signal tinsel(Rng& rng) {
   return loopable(s, 0.2);
 }
 
+// Tinsel hung at head height: the same glitter with a bell line running upwards.
+Signal tinsel_high(Rng& rng) {
+  Signal s = sparkle(1.9, 10, 6000, 9000, rng);
+  for (int i = 0; i < 3; ++i) {
+    for (int k = 0; k < 3; ++k) mix(s, bell(0.2, midi(84 + 4 * k), 3.5, 1.0, 0.05), 0.6 * i + 0.08 * k, 0.5);
+  }
+  s.resize(frames_of(1.9));
+  return loopable(s, 0.2);
+}
+
 Signal hit_tinsel(Rng& rng) {
   Signal s = rattle(0.4, 150, 6000, 2, rng);
   mix(s, sleigh_bells(0.4, 6, rng), 0.05, 0.6);
@@ -329,6 +339,7 @@ void add_yuletide_clips(Catalogue& c) {
   c.add(in_pack("frost_hands_start"), frost_hands_start);
   c.add(in_pack("frost_hands_end"), frost_hands_end);
   c.add(in_pack("tinsel"), tinsel);
+  c.add(in_pack("tinsel_high"), tinsel_high);
   c.add(in_pack("hit_tinsel"), hit_tinsel);
   c.add(in_pack("blizzard"), blizzard);
   c.add(in_pack("blizzard_ends"), blizzard_ends);
