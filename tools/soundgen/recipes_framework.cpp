@@ -94,6 +94,16 @@ Signal edge_with_item(Rng& rng) {
   return s;
 }
 
+// A monster has come within biting reach: one soft, dry tick from its side, short enough to
+// sound before the bite and never mistaken for it.
+Signal reach_cue(Rng& rng) {
+  Signal s = click(0.04, 2400, 4, 0.005, rng);
+  mix(s, bell(0.05, 1800, 2.0, 0.5, 0.01), 0, 0.3);
+  s.resize(frames_of(0.05));
+  fade(s, 0, 0.01);
+  return s;
+}
+
 // The beacon at the end of every level: a calm bell over a hum, looping.
 Signal end_of_level(Rng& rng) {
   double len = 2.4;
@@ -165,6 +175,7 @@ void add_framework_clips(Catalogue& c) {
   c.add("locked", locked);
   c.add("edge", edge);
   c.add("_edge", edge_with_item);
+  c.add("reach_cue", reach_cue, {0.35, 0.1});
   c.add("end_of_level", end_of_level);
   c.add("_finish_level", finish_level);
   c.add("lose_a_life", lose_a_life);
