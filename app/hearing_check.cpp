@@ -266,9 +266,7 @@ class LevelEar {
     }
   }
 
-  std::string display(const Heard& h) const {
-    return h.role == Role::Ambience ? h.name : h.role == Role::Own ? "the player's own " + quoted(h.name) : quoted(h.name);
-  }
+  static std::string display(const Heard& h) { return h.role == Role::Ambience ? h.name : quoted(h.name); }
   std::string level_name() const { return "Level " + std::to_string(level_.levelId) + ": "; }
 
   const Level& level_;
