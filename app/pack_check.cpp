@@ -13,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/hearing_check.hpp"
 #include "app/mirkhallow.hpp"
 #include "libbrannock/clip.hpp"
 #include "libbrannock/files.hpp"
@@ -196,14 +197,17 @@ class PackChecker {
     record.dialog.reset();
     record.description.reset();
     CapturedOutput output;
+    std::vector<std::string> heard;
     try {
       Player player(start.x, start.y, bank_);
       Level level(record, bank_, player, packName_);
+      heard = check_hearing(level, record.ambience, {pack_sounds() / "ambience", generalSounds_ / "ambience"});
     } catch (const std::exception& e) {  // LevelError, or a failure the game would meet too
       result_.playable = false;
       std::cout << e.what() << std::endl;
     }
     for (const std::string& line : output.lines()) problem(shown(file), line);
+    for (const std::string& line : heard) problem(shown(file), line);
   }
 
   void check_ambience(const fs::path& file, const std::string& name) {

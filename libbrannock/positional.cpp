@@ -8,6 +8,11 @@
 
 namespace brannock {
 
+double distance_loudness(double distance, double maxDistance) {
+  if (!(distance <= maxDistance) || maxDistance <= 0.0) return 0.0;  // also catches NaN positions
+  return std::pow((maxDistance - distance) / maxDistance, 1.5);
+}
+
 Gains get_stereo_panning(const Pos& playerPos, const Pos& objPos, std::optional<double> centerDistance,
                          double maxDistance) {
   const double px = playerPos.x;
@@ -22,8 +27,9 @@ Gains get_stereo_panning(const Pos& playerPos, const Pos& objPos, std::optional<
   } else {
     d = std::fabs(px - ox);
   }
-  if (!(d <= maxDistance) || maxDistance <= 0.0) return {};  // also catches NaN positions
-  double v = std::pow((maxDistance - d) / maxDistance, 1.5) * VolumeService::get_instance().masterVolume;
+  const double loudness = distance_loudness(d, maxDistance);
+  if (loudness == 0.0) return {};
+  double v = loudness * VolumeService::get_instance().masterVolume;
   double left = 1.0, right = 1.0;
   if (px < ox) {
     left = std::max(0.0, 1.0 - (ox - px) / maxDistance);

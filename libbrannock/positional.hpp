@@ -17,6 +17,10 @@ struct Gains {
   double right = 0.0;
 };
 
+// How loud a sound `distance` away is before the master volume: 1 where the listener stands, 0 at
+// `maxDistance` and beyond. The side nearer the sound hears this; the far side less.
+double distance_loudness(double distance, double maxDistance = hearingRange);
+
 // Distance form without `centerDistance`, directional form with it.
 Gains get_stereo_panning(const Pos& playerPos, const Pos& objPos,
                          std::optional<double> centerDistance = std::nullopt,

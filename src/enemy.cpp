@@ -1,12 +1,16 @@
 #include "src/enemy.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <iostream>
 #include <memory>
+#include <optional>
+#include <string>
 #include <utility>
 
 #include "libbrannock/clock.hpp"
+#include "libbrannock/config_service.hpp"
 #include "libbrannock/positional.hpp"
 #include "libbrannock/random.hpp"
 #include "libbrannock/speech.hpp"
@@ -14,6 +18,17 @@
 #include "src/monster_presets.hpp"
 
 namespace mirk {
+
+bool reach_cue_wanted() {
+  const std::optional<std::string> value =
+      brannock::ConfigService::get_instance().localConfig.get(reachCueSection, reachCueKey);
+  if (!value) return true;
+  std::string word;
+  for (char c : *value) {
+    if (!std::isspace(static_cast<unsigned char>(c))) word += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
+  return word != "off";  // anything the game cannot read keeps the cue
+}
 
 Enemy::Enemy(XRange xRange, double y, std::string type, SharedBank bank, Level& owner, const EnemyOptions& o)
     : Object(ObjectKind::Enemy, xRange, y, type, false, false, true, 0),
@@ -82,6 +97,7 @@ Enemy::Enemy(XRange xRange, double y, std::string type, SharedBank bank, Level& 
   attackClip = sounds->get(enemyType + "_attack");
   spawnClip = sounds->get(enemyType + "_spawn_" + spawnType);
   playerDamageClip = sounds->get("player_takes_damage");
+  if (reach_cue_wanted()) reachCueClip = sounds->get(reachCueSound);
   spawnMessage = spawnType + " spawned";
   make_what_death_leaves();
 }
@@ -119,6 +135,7 @@ void Enemy::update(uint32_t currentTime, Player& player) {
     patrol_movement();
   }
 
+  tick_on_entering_reach(player);
   if (can_attack(currentTime, player)) attack(currentTime, player);
   if (canSpawn) call_up(currentTime, player);
 }
@@ -171,11 +188,25 @@ void Enemy::patrol_movement() {
   }
 }
 
+bool Enemy::in_bite_reach(const Player& player) const {
+  if (std::fabs(player.xPos - xPos) > attackRange + 0.5) return false;
+  return player.xPos > xPos ? movingRight : !movingRight;
+}
+
 bool Enemy::can_attack(uint32_t currentTime, const Player& player) const {
   if (ticks_since(currentTime, lastAttackTime) < attackCooldown) return false;
   if (player.isJumping) return false;  // jumping is the way to avoid a bite; ducking is not
-  if (std::fabs(player.xPos - xPos) > attackRange + 0.5) return false;
-  return player.xPos > xPos ? movingRight : !movingRight;
+  return in_bite_reach(player);
+}
+
+// The reach the bite is heard at is hard to judge by loudness alone: once per entry, a tick from
+// the monster's side, the far ear hearing it at half.
+void Enemy::tick_on_entering_reach(const Player& player) {
+  const bool inReach = in_bite_reach(player);
+  if (inReach && !wasInReach && reachCueClip) {
+    brannock::play_clip(reachCueClip, {.playerPos = player.xPos, .objPos = xPos, .centerDistance = 0.0});
+  }
+  wasInReach = inReach;
 }
 
 void Enemy::attack(uint32_t currentTime, Player& player) {

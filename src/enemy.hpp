@@ -20,6 +20,14 @@ namespace mirk {
 class Level;
 class Player;
 
+// A soft tick from a monster's side as it comes within biting reach, facing the player: heard
+// before the bite, not instead of it. On unless config.ini says `[settings] reach_cue = off`;
+// read when a monster is made, so a change holds from the next level on.
+inline constexpr const char* reachCueSection = "settings";
+inline constexpr const char* reachCueKey = "reach_cue";
+inline constexpr const char* reachCueSound = "reach_cue";
+bool reach_cue_wanted();
+
 // Everything the level file (or a spawner) can set on an enemy. The defaults are the enemy's
 // own; the level file has some defaults of its own and fills every field.
 struct EnemyOptions {
@@ -56,6 +64,8 @@ class Enemy : public Object {
 
   void update(uint32_t currentTime, Player& player);
   void patrol_movement();
+  // Near enough to bite and facing the player; the cooldown and a jump decide whether it does.
+  bool in_bite_reach(const Player& player) const;
   bool can_attack(uint32_t currentTime, const Player& player) const;
   void attack(uint32_t currentTime, Player& player);
   void take_damage(double amount);
@@ -101,6 +111,7 @@ class Enemy : public Object {
   void start_phase_sound(double playerX);
   void chase(double playerX);
   void call_up(uint32_t currentTime, const Player& player);
+  void tick_on_entering_reach(const Player& player);
   void make_what_death_leaves();
   std::unique_ptr<PowerUp> take_witch_drop(bool playerHasBroom);
 
@@ -111,6 +122,8 @@ class Enemy : public Object {
   brannock::ClipPtr attackClip;  // null when the bank has none
   brannock::ClipPtr spawnClip;
   brannock::ClipPtr playerDamageClip;
+  brannock::ClipPtr reachCueClip;  // null when the player turned the cue off or the bank has none
+  bool wasInReach = false;
   std::string spawnMessage;
   // What the enemy leaves when it dies, made with it so that a kill asks for no memory: its death
   // cry and, for a witch, both the items she may drop (which one depends on the player then).

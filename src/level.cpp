@@ -160,6 +160,14 @@ bool Level::web_may_stand_at(double x) {
   });
 }
 
+// A web at head height is ducked and one on the ground jumped, so the two must sound apart
+// before they are met: a web off the ground plays "{its clip}_high" when the bank has one.
+void Level::give_web_its_height(Object& web) const {
+  if (web.originalSoundName != "spiderweb" || web.yPos == 0) return;
+  std::string high = web.soundName + "_high";
+  if (sounds.contains(high)) web.soundName = std::move(high);
+}
+
 void Level::build_object(const ObjectRecord& rec) {
   std::unique_ptr<Object> made;
   switch (rec.kind) {
@@ -193,6 +201,7 @@ void Level::build_object(const ObjectRecord& rec) {
       break;
   }
   if (rec.soundOverrides) _apply_object_sound_overrides(*made, *rec.soundOverrides);
+  give_web_its_height(*made);
   add_object(std::move(made));
 }
 

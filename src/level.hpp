@@ -123,6 +123,7 @@ class Level {
   void build_object(const ObjectRecord& record);
   std::optional<std::string> draw_grave_item(const ObjectRecord& record) const;
   bool web_may_stand_at(double x);
+  void give_web_its_height(Object& web) const;
 
   // the frame (level_update.cpp, level_collisions.cpp)
   void update_object_sounds();

@@ -10,6 +10,8 @@
 
 #include <unistd.h>
 
+#include "app/clip_spectrum.hpp"
+#include "app/hearing_check.hpp"
 #include "content/generated_sounds.hpp"
 
 using content::generated_bank;
@@ -136,11 +138,18 @@ TEST(SoundManifest, LowAndHighPumpkinsAreFarApartInPitch) {
   }
 }
 
-// Hazard warnings must never be mistaken for pick-ups: warnings sit low, pick-ups ring high.
-TEST(SoundManifest, WarningsSitBelowPickUps) {
-  double warning = std::max(centroid_of("edge"), centroid_of("locked"));
-  for (const char* pickUp : {"get_bone_dust", "get_shin_bone", "get_jack_o_lantern", "get_extra_life", "coin"}) {
-    EXPECT_GT(centroid_of(pickUp), warning * 1.5) << pickUp;
+// Hazard warnings must never be mistaken for pick-ups. The locked end's refusal sits low under
+// them; the edge warning is bright, well above the pits it warns of, so it is kept apart from the
+// pick-ups' bells by its whole colour (the pack checker's measure and its least distance).
+TEST(SoundManifest, WarningsAreNeverMistakenForPickUps) {
+  const char* const pickUps[] = {"get_bone_dust", "get_shin_bone", "get_jack_o_lantern", "get_extra_life", "coin"};
+  for (const char* pickUp : pickUps) EXPECT_GT(centroid_of(pickUp), centroid_of("locked") * 1.5) << pickUp;
+  for (const char* warning : {"edge", "_edge"}) {
+    const mirk::ClipSpectrum heard = mirk::analyse_clip(clip(warning));
+    for (const char* pickUp : pickUps) {
+      EXPECT_GE(mirk::spectrum_distance(heard, mirk::analyse_clip(clip(pickUp))), mirk::leastSpectrumDistanceDb)
+          << warning << " and " << pickUp;
+    }
   }
 }
 

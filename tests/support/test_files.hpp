@@ -12,6 +12,7 @@
 #include <fstream>
 #include <string>
 #include <system_error>
+#include <vector>
 
 namespace testfiles {
 
@@ -107,5 +108,30 @@ class WithoutRootsRights {
   __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
   __user_cap_data_struct saved_[2]{};
 };
+
+// A 16-bit mono WAV at 44100 Hz holding `samples` (full scale is 1).
+inline void write_wav_samples(const std::filesystem::path& path, const std::vector<double>& samples) {
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream out(path, std::ios::binary);
+  auto u32 = [&](uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
+  auto u16 = [&](uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
+  const auto bytes = static_cast<uint32_t>(samples.size() * 2);
+  out.write("RIFF", 4);
+  u32(36 + bytes);
+  out.write("WAVEfmt ", 8);
+  u32(16);
+  u16(1);
+  u16(1);
+  u32(44100);
+  u32(44100 * 2);
+  u16(2);
+  u16(16);
+  out.write("data", 4);
+  u32(bytes);
+  for (double x : samples) {
+    const double clamped = x < -1 ? -1 : x > 1 ? 1 : x;
+    u16(static_cast<uint16_t>(static_cast<int16_t>(clamped * 32767)));
+  }
+}
 
 }  // namespace testfiles

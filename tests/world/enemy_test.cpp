@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "hazard_fixture.hpp"
+#include "libbrannock/config_service.hpp"
 #include "src/monster_presets.hpp"
 
 using namespace mirk;
@@ -311,4 +312,91 @@ TEST(MonsterPresets, StrengthsPatternsAndWebMonsters) {
     EXPECT_EQ(c.options.attackPattern, json({{"type", c.pattern}})) << c.what;
     EXPECT_EQ(c.options.turnRate, c.turnRate) << c.what;
   }
+}
+
+namespace {
+// The player's reach_cue setting for one test; gone again afterwards, whatever the test did.
+class ReachCueSetting {
+ public:
+  explicit ReachCueSetting(const std::optional<std::string>& value) {
+    if (value) config().set(reachCueSection, reachCueKey, *value);
+  }
+  ~ReachCueSetting() { config().remove_option(reachCueSection, reachCueKey); }
+  ReachCueSetting(const ReachCueSetting&) = delete;
+  ReachCueSetting& operator=(const ReachCueSetting&) = delete;
+
+ private:
+  static brannock::IniDocument& config() { return brannock::ConfigService::get_instance().localConfig; }
+};
+
+const json walkingElf = {{"enemy_type", "elf"}, {"x_range", {40, 60}}, {"y", 0}};
+}  // namespace
+
+TEST_F(HazardTest, ReachCueTicksOnceAsAMonsterComesWithinReach) {
+  bank.set("reach_cue", test_clip(0.05));
+  build(record({walkingElf}));
+  Enemy& elf = *level->enemies[0];
+  auto& mixer = brannock::Mixer::get_instance();
+  auto step_with_player_at = [&](double offset) {
+    player->xPos = elf.xPos + offset;
+    elf.update(at(16), *player);
+  };
+
+  step_with_player_at(5);  // out of reach
+  EXPECT_EQ(started("reach_cue"), 0);
+  step_with_player_at(1.4);  // in front, within range + 0.5: one tick, from the monster's side (left)
+  ASSERT_EQ(started("reach_cue"), 1);
+  const auto& heard = mixer.state(channel_of("reach_cue"));
+  EXPECT_GT(heard.left, 0);
+  EXPECT_NEAR(heard.right / heard.left, 0.505, 1e-9);
+  step_with_player_at(1.2);  // still in reach, or in the air over it: no second tick
+  player->isJumping = true;
+  step_with_player_at(1.0);
+  player->isJumping = false;
+  EXPECT_EQ(started("reach_cue"), 0);
+
+  step_with_player_at(-1.0);  // behind it: not facing, so out of its reach
+  EXPECT_EQ(started("reach_cue"), 0);
+  step_with_player_at(3);
+  step_with_player_at(1.5);  // a new entry ticks again
+  EXPECT_EQ(started("reach_cue"), 1);
+
+  elf.movingRight = false;  // now it faces left, with the player on that side: heard on the right
+  step_with_player_at(-4.0);
+  step_with_player_at(-1.0);
+  ASSERT_EQ(started("reach_cue"), 1);
+  const auto& fromRight = mixer.state(channel_of("reach_cue"));
+  EXPECT_NEAR(fromRight.left / fromRight.right, 0.505, 1e-9);
+}
+
+TEST_F(HazardTest, ReachCueChangesNoBite) {
+  bank.set("reach_cue", test_clip(0.05));
+  bank.set("elf_attack", test_clip(0.05));
+  struct Run {
+    std::vector<std::pair<int, int>> bites;  // (frame, health after it)
+    int ticks = 0;
+  };
+  auto run_with = [&](const std::optional<std::string>& setting) {
+    ReachCueSetting chosen(setting);
+    player = std::make_unique<Player>(50.0, 0.0, bank);
+    clock().set(10000);
+    build(record({walkingElf}));
+    Run run;
+    for (int f = 0; f < 1500; ++f) {
+      const int before = player->get_health();
+      frame();
+      if (player->get_health() != before) run.bites.emplace_back(f, player->get_health());
+      run.ticks += started("reach_cue");
+    }
+    return run;
+  };
+  const Run unset = run_with(std::nullopt);
+  const Run unreadable = run_with("maybe");
+  const Run off = run_with(" OFF ");
+  ASSERT_GE(unset.bites.size(), 2u);  // the elf walks past the player and back, biting each time
+  EXPECT_EQ(unset.bites, off.bites);
+  EXPECT_EQ(unset.bites, unreadable.bites);
+  EXPECT_GE(unset.ticks, 2);
+  EXPECT_EQ(unreadable.ticks, unset.ticks);
+  EXPECT_EQ(off.ticks, 0);
 }

@@ -268,3 +268,33 @@ TEST_F(LevelTest, GraveZombieIsRolledOnce) {
   }
   EXPECT_EQ(level->enemies.size(), 1u);
 }
+
+// A web off the ground loops "{its clip}_high" when the bank has it, a pack's re-sounded web
+// too, and is still met as a web; without the key it keeps its clip.
+TEST_F(LevelTest, WebsOffTheGroundSoundTheirHeight) {
+  bank.set("tinsel", test_clip(0.05));
+  bank.set("tinsel_high", test_clip(0.05));
+  const json webs = {{{"type", "spider_web"}, {"x", 16}, {"y", 0}},
+                     {{"type", "spider_web"}, {"x", 22}, {"y", 2}},
+                     {{"sound", "spiderweb"}, {"x", 28}, {"y", 1}},
+                     {{"type", "spider_web"}, {"x", 34}, {"y", 2}, {"sound_overrides", {{"base", "tinsel"}}}}};
+  player->xPos = 25;
+  build(record(webs));
+  level->update_audio();
+  EXPECT_EQ(started("spiderweb"), 3);  // no "_high" in the bank: the ground clip for all three
+  EXPECT_EQ(started("tinsel_high"), 1);
+
+  bank.set("spiderweb_high", test_clip(0.05));
+  build(record(webs));
+  level->update_audio();
+  EXPECT_EQ(started("spiderweb"), 1);
+  EXPECT_EQ(started("spiderweb_high"), 2);
+  EXPECT_EQ(started("tinsel_high"), 1);
+  EXPECT_EQ(started("tinsel"), 0);
+
+  player->xPos = 21.8;  // standing under the head-height web: caught as before
+  level->handle_collisions();
+  EXPECT_FALSE(level->objects[2]->isActive);
+  EXPECT_EQ(level->objects[2]->originalSoundName, "spiderweb");
+  EXPECT_EQ(started("hit_spiderweb"), 1);
+}

@@ -348,7 +348,7 @@ TEST_F(OverridesTest, ThemedDefaultPackPlaysWithItsRenamesAndReplacedClips) {
     for (auto& obj : two.objects) {
       if (obj->originalSoundName != "spiderweb") continue;
       ++webs;
-      EXPECT_EQ(obj->soundName, "tinsel");
+      EXPECT_EQ(obj->soundName, obj->yPos == 0 ? "tinsel" : "tinsel_high");  // the tinsel hung at head height
       EXPECT_EQ(obj->hitSoundOverride, "hit_tinsel");
       EXPECT_EQ(obj->spawnEnemyOverride, "elf");
       EXPECT_EQ(obj->slowdownOverride, false);

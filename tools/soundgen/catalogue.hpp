@@ -24,6 +24,10 @@ struct ClipOptions {
   Root root = Root::Sounds;
 };
 
+// The player's own sounds (steps, jumps, swings and hits) sit well under the world's cues: the
+// player knows what they just did, and must still hear what comes at them over it.
+constexpr ClipOptions kOwnClip{0.25, 0.032};
+
 struct Recipe {
   std::string path;  // below its root, "/" separated, without ".ogg"
   ClipOptions options;

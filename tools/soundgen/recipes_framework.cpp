@@ -67,18 +67,19 @@ Signal locked(Rng& rng) {
   return s;
 }
 
-// Two low, rough pulses: "careful, something under your feet".
-Signal warning_pulses(Rng& rng) {
+// Two short, bright pulses a tritone apart: "careful, something under your feet". They sit
+// octaves above the pits and rolling things they warn of, so they stand out of them at once,
+// and stay dry and buzzing where pick-ups ring.
+Signal warning_pulses(Rng&) {
   Signal s;
   for (int i = 0; i < 2; ++i) {
-    Signal p = osc(Wave::Square, 0.16, constant(i == 0 ? 196 : 185));
-    mix(p, osc(Wave::Square, 0.16, constant(i == 0 ? 277 : 262)), 0, 0.6);  // a tritone rub
-    p = lowpass(p, 900);
-    adsr(p, 0.005, 0.05, 0.6, 0.06);
-    mix(s, p, 0.22 * i);
+    Signal p = osc(Wave::Square, 0.07, constant(i == 0 ? 1175 : 1109));
+    mix(p, osc(Wave::Square, 0.07, constant(i == 0 ? 1661 : 1568)), 0, 0.6);  // the rub
+    p = bandpass(p, 1400, 1.2);
+    adsr(p, 0.003, 0.02, 0.7, 0.02);
+    mix(s, p, 0.11 * i);
   }
-  mix(s, thud(0.2, 70, rng), 0, 0.4);
-  s.resize(frames_of(0.6));
+  s.resize(frames_of(0.3));
   return s;
 }
 
@@ -87,9 +88,19 @@ Signal edge(Rng& rng) { return warning_pulses(rng); }
 // The same warning with a faint glint after it: the open grave still holds something.
 Signal edge_with_item(Rng& rng) {
   Signal s = warning_pulses(rng);
-  mix(s, sparkle(0.3, 5, 3000, 5500, rng), 0.42, 0.35);
-  s.resize(frames_of(0.75));
+  mix(s, sparkle(0.3, 5, 3000, 5500, rng), 0.25, 0.35);
+  s.resize(frames_of(0.6));
   fade(s, 0, 0.05);
+  return s;
+}
+
+// A monster has come within biting reach: one soft, dry tick from its side, short enough to
+// sound before the bite and never mistaken for it.
+Signal reach_cue(Rng& rng) {
+  Signal s = click(0.04, 2400, 4, 0.005, rng);
+  mix(s, bell(0.05, 1800, 2.0, 0.5, 0.01), 0, 0.3);
+  s.resize(frames_of(0.05));
+  fade(s, 0, 0.01);
   return s;
 }
 
@@ -164,6 +175,7 @@ void add_framework_clips(Catalogue& c) {
   c.add("locked", locked);
   c.add("edge", edge);
   c.add("_edge", edge_with_item);
+  c.add("reach_cue", reach_cue, {0.35, 0.1});
   c.add("end_of_level", end_of_level);
   c.add("_finish_level", finish_level);
   c.add("lose_a_life", lose_a_life);

@@ -9,26 +9,27 @@
 namespace soundgen {
 namespace {
 
-// An open grave: a hollow, breathing pit.
+// An open grave: a hollow pit the wind blows across, sounding its own deep note and the fifth
+// above it, breathing slowly. Tonal and narrow, it stands out of the broad winds of the levels.
 Signal grave(Rng& rng) {
-  double len = 2.6;
-  Signal s = filter(noise(Noise::Pink, len + 0.4, rng), Filter::BandPass,
-                    [](double t) { return 180 + 60 * std::sin(2 * kPi * t / 1.5); }, 3);
-  shape(s, [](double t) { return 0.6 + 0.4 * std::sin(2 * kPi * t / 1.5); });
-  mix(s, osc(Wave::Sine, len + 0.4, constant(55)), 0, 0.25);
-  Signal moan = voice(1.2, glide(110, 95, 1.2), {350, 700, 2400}, 0.4, rng);
-  adsr(moan, 0.4, 0.2, 0.6, 0.5);
-  mix(s, moan, 0.8, 0.35);
+  double len = 3.0;
+  // Each band filtered twice: its skirts fall fast, so nothing but the two notes is heard.
+  auto note = [&](double hz) { return bandpass(bandpass(noise(Noise::White, len + 0.4, rng), hz, 30), hz, 30); };
+  Signal s = note(196);
+  mix(s, note(294), 0, 0.6);
+  shape(s, [](double t) { return 0.55 + 0.45 * std::sin(2 * kPi * t / 1.5); });
+  normalize(s, 1.0);
+  mix(s, highpass(noise(Noise::White, len + 0.4, rng), 6000), 0, 0.01);  // the cold draught over it
   return loopable(s, 0.4);
 }
 
-// A coffin: old wood creaking and something knocking from inside.
+// A coffin: old wood creaking high and dry, and something knocking from inside.
 Signal coffin(Rng& rng) {
   double len = 2.6;
-  Signal s = creak(len + 0.3, 25, 420, rng);
+  Signal s = creak(len + 0.3, 25, 1500, rng);
   gain(s, 0.5);
   shape(s, [](double t) { return 0.3 + 0.7 * std::pow(std::sin(kPi * t / 1.45), 2); });
-  for (double t : {0.5, 0.75, 1.9}) mix(s, knock(180, 0.03, rng), t, 1.0);
+  for (double t : {0.5, 0.75, 1.9}) mix(s, knock(800, 0.015, rng), t, 1.0);
   return loopable(s, 0.3);
 }
 
@@ -40,13 +41,13 @@ Signal coffin_shatter(Rng& rng) {
   return reverb(s, 0.4, 0.5, 0.2, 0.2);
 }
 
-// The catapult waiting: a ratchet winding, a rope groaning.
+// The catapult waiting: a ratchet clicking as it winds, a rope groaning under the strain.
 Signal catapult(Rng& rng) {
   double len = 1.6;
   Signal s(frames_of(len + 0.2), 0.0f);
-  for (double t = 0; t < len + 0.2; t += 0.125) mix(s, knock(520, 0.012, rng), t, 0.8);
-  Signal rope = creak(len + 0.2, 35, 230, rng);
-  mix(s, rope, 0, 0.6);
+  for (double t = 0; t < len + 0.2; t += 0.125) mix(s, knock(2400, 0.006, rng), t, 0.8);
+  Signal rope = creak(len + 0.2, 35, 300, rng);
+  mix(s, rope, 0, 0.2);
   return loopable(s, 0.2);
 }
 
@@ -78,16 +79,13 @@ Signal pumpkin_high(Rng& rng) {
   return loopable(s, 0.1);
 }
 
-// Grasping hands: the ground crumbling, and moaning under it.
+// Grasping hands: fingernails scraping at the earth from below, fast and dry, over a few dull
+// thumps. Bright where the winds of the crypts are dark, so the trap is never taken for them.
 Signal grasping_hands(Rng& rng) {
   double len = 2.0;
-  Signal s = lowpass(noise(Noise::Brown, len + 0.3, rng), 500);
-  mix(s, rattle(len + 0.3, 40, 1800, 3, rng), 0, 0.4);  // pebbles
-  for (int i = 0; i < 3; ++i) {
-    Signal m = voice(0.9, glide(130 + 25 * i, 100 + 20 * i, 0.9), {450, 850, 2500}, 0.5, rng);
-    adsr(m, 0.3, 0.2, 0.6, 0.3);
-    mix(s, m, 0.1 + 0.6 * i, 0.4);
-  }
+  Signal s = bandpass(noise(Noise::White, len + 0.3, rng), 3200, 1.5);
+  shape(s, [](double t) { return std::pow(std::abs(std::sin(2 * kPi * 3.5 * t)), 1.5); });  // scrape, scrape
+  for (double t = 0.1; t < len; t += 0.5) mix(s, thud(0.2, 70, rng), t, 0.25);
   return loopable(s, 0.3);
 }
 
@@ -159,6 +157,21 @@ Signal spiderweb(Rng& rng) {
   return loopable(s, 0.2);
 }
 
+// A web at head height: the same sticky threads, but a thin string that keeps rising, the way a
+// voice goes up: duck under this one.
+Signal spiderweb_high(Rng& rng) {
+  double len = 1.8;
+  Signal s = creak(len + 0.2, 30, 2600, rng);
+  gain(s, 0.4);
+  for (double t = 0; t < len; t += 0.6) {
+    Signal rise = osc(Wave::Sine, 0.45, glide(2600, 5200, 0.45));
+    adsr(rise, 0.05, 0.1, 0.7, 0.15);
+    mix(s, rise, t, 0.3);
+  }
+  mix(s, highpass(noise(Noise::Pink, len + 0.2, rng), 6000), 0, 0.15);
+  return loopable(s, 0.2);
+}
+
 Signal hit_spiderweb(Rng& rng) {
   Signal s = creak(0.3, 160, 1500, rng);  // tearing threads
   Signal twang = osc(Wave::Triangle, 0.6, glide(700, 350, 0.6));
@@ -192,6 +205,7 @@ void add_hazard_clips(Catalogue& c) {
   }
   c.add("skull_lands", skull_lands);
   c.add("spiderweb", spiderweb);
+  c.add("spiderweb_high", spiderweb_high);
   c.add("hit_spiderweb", hit_spiderweb);
 }
 

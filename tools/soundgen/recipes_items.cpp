@@ -12,8 +12,8 @@ namespace {
 // ---- loops where items lie ----
 
 Signal bone_dust(Rng& rng) {
-  Signal s = sparkle(1.9, 14, 3500, 7000, rng);
-  mix(s, rattle(1.9, 25, 2500, 3, rng), 0, 0.25);
+  Signal s = sparkle(1.9, 14, 2200, 4500, rng);
+  mix(s, rattle(1.9, 25, 1800, 3, rng), 0, 0.25);
   return loopable(s, 0.3);
 }
 

@@ -27,7 +27,7 @@ Signal zombie_voice(double len, Rng& rng) {
 }
 
 Signal spider_voice(double len, Rng& rng) {
-  Signal s = rattle(len, 55, 5200, 2.5, rng);  // eight legs on stone
+  Signal s = rattle(len, 140, 5200, 2.5, rng);  // eight legs on stone, never still
   for (double t = 0.2; t < len - 0.2; t += rng.range(0.5, 0.9)) {
     mix(s, rattle(0.15, 200, 7500, 6, rng), t, 0.7);  // a chitter of mandibles
   }
@@ -152,13 +152,15 @@ Signal vulnerable_loop(const MonsterType& type, Rng& rng) {
 Signal summon(const MonsterType& spawner, const MonsterType& spawned, Rng& rng) {
   Signal s = spawner.voice(0.8, rng);
   adsr(s, 0.05, 0.2, 0.8, 0.3);
-  Signal rise = filter(noise(Noise::Pink, 0.8, rng), Filter::BandPass, glide(200, 3000, 0.8), 3);
+  // The call itself rises bright above every voice, so it is heard over the caller and over
+  // what it calls; the one called answers only faintly.
+  Signal rise = filter(noise(Noise::White, 0.8, rng), Filter::BandPass, glide(600, 5000, 0.8), 4);
   adsr(rise, 0.3, 0.1, 0.8, 0.2);
-  mix(s, rise, 0.1, 0.5);
-  mix(s, thud(0.4, 55, rng), 0.85, 0.8);  // the ground opens
+  mix(s, rise, 0.1, 1.6);
+  mix(s, thud(0.4, 55, rng), 0.85, 0.5);  // the ground opens
   Signal called = spawned.voice(0.9, rng);
   adsr(called, 0.05, 0.2, 0.8, 0.3);
-  mix(s, called, 0.95, 0.9);
+  mix(s, called, 0.95, 0.35);
   return reverb(s, 0.5, 0.5, 0.25, 0.3);
 }
 

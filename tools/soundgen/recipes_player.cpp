@@ -115,13 +115,13 @@ Signal fill_in_grave(Rng& rng) {
 }  // namespace
 
 void add_player_clips(Catalogue& c) {
-  c.add("footstep", step_dirt);
-  c.add("footstep_stone", step_stone);
-  c.add("footstep_grass", step_grass);
-  c.add("footstep_wood", step_wood);
-  c.add("jump", jump);
-  c.add("duck", duck);
-  c.add("stand", stand);
+  c.add("footstep", step_dirt, kOwnClip);
+  c.add("footstep_stone", step_stone, kOwnClip);
+  c.add("footstep_grass", step_grass, kOwnClip);
+  c.add("footstep_wood", step_wood, kOwnClip);
+  c.add("jump", jump, kOwnClip);
+  c.add("duck", duck, kOwnClip);
+  c.add("stand", stand, kOwnClip);
   c.add("player_takes_damage", takes_damage);
   c.add("end_of_invincibility_warning", invincibility_warning);
   c.add("throw_jack_o_lantern", throw_lantern);

@@ -110,19 +110,19 @@ Signal sling_hit(Rng& rng) {
 }  // namespace
 
 void add_weapon_clips(Catalogue& c) {
-  c.add("player_shovel_attack", shovel_attack);
-  c.add("player_shovel_hit", shovel_hit);
-  c.add("player_broom_attack", broom_attack);
-  c.add("player_broom_hit", broom_hit);
-  c.add("player_nunchuck_attack", nunchuck_attack);
-  c.add("player_nunchuck_hit", nunchuck_hit);
-  c.add("player_club_attack", club_attack);
-  c.add("player_club_hit", club_hit);
-  c.add("player_scythe_attack", scythe_attack);
-  c.add("player_scythe_hit", scythe_hit);
+  c.add("player_shovel_attack", shovel_attack, kOwnClip);
+  c.add("player_shovel_hit", shovel_hit, kOwnClip);
+  c.add("player_broom_attack", broom_attack, kOwnClip);
+  c.add("player_broom_hit", broom_hit, kOwnClip);
+  c.add("player_nunchuck_attack", nunchuck_attack, kOwnClip);
+  c.add("player_nunchuck_hit", nunchuck_hit, kOwnClip);
+  c.add("player_club_attack", club_attack, kOwnClip);
+  c.add("player_club_hit", club_hit, kOwnClip);
+  c.add("player_scythe_attack", scythe_attack, kOwnClip);
+  c.add("player_scythe_hit", scythe_hit, kOwnClip);
   c.add("craft_scythe", craft_scythe);
-  c.add("player_sling_attack", sling_attack);
-  c.add("player_sling_hit", sling_hit);
+  c.add("player_sling_attack", sling_attack, kOwnClip);
+  c.add("player_sling_hit", sling_hit, kOwnClip);
 }
 
 }  // namespace soundgen

@@ -37,13 +37,16 @@ Signal dialogue(Rng& rng) {
   return s;
 }
 
+// Thin ice: a sharp crack and two bright, glassy pings, high above the graves it warns of.
 Signal edge(Rng& rng) {
   Signal s = ice_crack(rng);
-  Signal groan = lowpass(osc(Wave::Square, 0.35, glide(160, 120, 0.35)), 700);
-  adsr(groan, 0.01, 0.1, 0.6, 0.1);
-  mix(s, groan, 0.2, 0.7);
-  s.resize(frames_of(0.6));
-  fade(s, 0, 0.05);
+  for (int i = 0; i < 2; ++i) {
+    Signal ping = bandpass(osc(Wave::Square, 0.07, constant(i == 0 ? 1245 : 1175)), 1500, 1.5);
+    adsr(ping, 0.003, 0.02, 0.7, 0.02);
+    mix(s, ping, 0.05 + 0.11 * i, 0.8);
+  }
+  s.resize(frames_of(0.35));
+  fade(s, 0, 0.03);
   return s;
 }
 
@@ -168,8 +171,8 @@ Signal snow_cannon(Rng& rng) {
 
 Signal snowball_launch(Rng& rng) {
   Signal s = thud(0.4, 70, rng);
-  mix(s, rattle(0.3, 120, 3000, 2, rng), 0, 0.5);
-  mix(s, whoosh(0.5, 500, 2500, 1.2, rng), 0.15, 0.7);
+  mix(s, rattle(0.3, 160, 5000, 2, rng), 0, 0.8);  // packed snow bursting off the arm
+  mix(s, whoosh(0.5, 1500, 6000, 1.2, rng), 0.15, 0.9);
   s.resize(frames_of(0.9));
   fade(s, 0, 0.1);
   return s;
@@ -224,6 +227,16 @@ Signal frost_hands_end(Rng& rng) {
 Signal tinsel(Rng& rng) {
   Signal s = sparkle(1.9, 10, 5000, 8000, rng);
   mix(s, creak(1.9, 20, 2500, rng), 0, 0.3);
+  return loopable(s, 0.2);
+}
+
+// Tinsel hung at head height: the same glitter with a bell line running upwards.
+Signal tinsel_high(Rng& rng) {
+  Signal s = sparkle(1.9, 10, 6000, 9000, rng);
+  for (int i = 0; i < 3; ++i) {
+    for (int k = 0; k < 3; ++k) mix(s, bell(0.2, midi(84 + 4 * k), 3.5, 1.0, 0.05), 0.6 * i + 0.08 * k, 0.5);
+  }
+  s.resize(frames_of(1.9));
   return loopable(s, 0.2);
 }
 
@@ -302,12 +315,12 @@ void add_yuletide_clips(Catalogue& c) {
   c.add(in_pack("dialogue"), dialogue);
   c.add(in_pack("edge"), edge);
   c.add(in_pack("end_of_level"), end_of_level);
-  c.add(in_pack("footstep_snow"), footstep_snow);
-  c.add(in_pack("player_snow_shovel_attack"), snow_shovel_attack);
-  c.add(in_pack("player_snow_shovel_hit"), snow_shovel_hit);
-  c.add(in_pack("peppermint_crack"), peppermint_crack);
-  c.add(in_pack("icicle_launcher_attack"), icicle_launcher_attack);
-  c.add(in_pack("icicle_launcher_hit"), icicle_launcher_hit);
+  c.add(in_pack("footstep_snow"), footstep_snow, kOwnClip);
+  c.add(in_pack("player_snow_shovel_attack"), snow_shovel_attack, kOwnClip);
+  c.add(in_pack("player_snow_shovel_hit"), snow_shovel_hit, kOwnClip);
+  c.add(in_pack("peppermint_crack"), peppermint_crack, kOwnClip);
+  c.add(in_pack("icicle_launcher_attack"), icicle_launcher_attack, kOwnClip);
+  c.add(in_pack("icicle_launcher_hit"), icicle_launcher_hit, kOwnClip);
   c.add(in_pack("craft_icicle_launcher"), craft_icicle_launcher);
   c.add(in_pack("sleigh_bell"), sleigh_bell_loop);
   c.add(in_pack("get_sleigh_bell"), get_sleigh_bell);
@@ -326,6 +339,7 @@ void add_yuletide_clips(Catalogue& c) {
   c.add(in_pack("frost_hands_start"), frost_hands_start);
   c.add(in_pack("frost_hands_end"), frost_hands_end);
   c.add(in_pack("tinsel"), tinsel);
+  c.add(in_pack("tinsel_high"), tinsel_high);
   c.add(in_pack("hit_tinsel"), hit_tinsel);
   c.add(in_pack("blizzard"), blizzard);
   c.add(in_pack("blizzard_ends"), blizzard_ends);

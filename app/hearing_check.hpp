@@ -1,0 +1,30 @@
+// The pack checker's ear: in a built level, the clips a player can hear at the same time, and
+// what among them a player who plays by ear cannot tell apart or cannot hear. Its lines name
+// the level and the clips; none of them stops a pack from being played.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "src/level.hpp"
+
+namespace mirk {
+
+// Two clips heard together whose long-term spectra are closer than this (clip_spectrum.hpp)
+// blend into one.
+inline constexpr double leastSpectrumDistanceDb = 8.0;
+// A warning is heard as its own thing only when it centres this many octaves above what it
+// warns of.
+inline constexpr double warningOctavesAbove = 2.0;
+// A player's own clip may be at most this share of the RMS of the quietest hazard or monster
+// loop heard this far away.
+inline constexpr double ownClipShare = 0.5;
+inline constexpr double ownClipCompareDistance = 3.0;
+
+// `ambience` is the level's "ambience" file name, looked for in `ambienceFolders` in order.
+std::vector<std::string> check_hearing(const Level& level, const std::optional<std::string>& ambience,
+                                       const std::vector<std::filesystem::path>& ambienceFolders);
+
+}  // namespace mirk
