@@ -27,7 +27,8 @@ void install_recovery_upkeep() {
   Input::get_instance().set_upkeep([] {
     const bool speechLeft = Speech::get_instance().upkeep();
     const bool soundLeft = Mixer::get_instance().upkeep();
-    return speechLeft || soundLeft;
+    const bool volumesLeft = write_settled_volumes();
+    return speechLeft || soundLeft || volumesLeft;
   });
 }
 

@@ -382,6 +382,7 @@ void exit_game(int fade) {
   mark_game_ending();
   discard_pending_events();
   Mixer& mixer = Mixer::get_instance();
+  guarded_step("Warning: Could not write the volume levels: ", [] { write_unwritten_volumes(); });
   guarded_step("Warning: Could not stop mixer channels: ", [&] { mixer.stop_all(); });
   guarded_step("Warning: Could not close speech: ", [] { Speech::get_instance().close(); });
   guarded_step("Warning: Could not handle music during exit: ", [&] {

@@ -5,6 +5,10 @@
 
 #include <algorithm>
 #include <bit>
+#include <chrono>
+#include <future>
+#include <memory>
+#include <thread>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -80,10 +84,28 @@ void Mixer::close() {
     silence_voice(i);
     table_[i] = ChannelState{};
   }
-  if (open_) Mix_CloseAudio();
+  if (open_) close_device();
   open_ = false;
   deviceLost_ = false;
   deviceId_ = 0;
+}
+
+// Closed on a thread of its own, so that the game can stop waiting for it. A device left closing
+// keeps its thread to the end of the process.
+void Mixer::close_device() {
+  auto closed = std::make_shared<std::promise<void>>();
+  std::future<void> done = closed->get_future();
+  std::thread closer([closed] {
+    Mix_CloseAudio();
+    closed->set_value();
+  });
+  if (done.wait_for(std::chrono::milliseconds(closeBoundMs)) == std::future_status::ready) {
+    closer.join();
+    return;
+  }
+  closer.detach();
+  leftClosing_ = true;
+  std::cout << "The sound device did not close; leaving it behind." << std::endl;
 }
 
 void Mixer::device_removed(uint32_t which) {

@@ -82,8 +82,14 @@ class Mixer {
   // runs another way is converted to by SDL; the clips are always in this one format.
   // Returns false with SDL's message in `error`.
   bool open(std::string& error);
+  // Ending the game waits at most closeBoundMs for the device to close: a sound server that hangs
+  // holds the device's thread in a write, and closing waits for that thread.
+  static constexpr uint32_t closeBoundMs = 1000;
   void close();
   bool is_open() const { return open_; }
+  // The device did not close in time and was left to the end of the process: nothing of the
+  // sound system may be shut down under it.
+  bool left_closing() const { return leftClosing_; }
 
   // An output device has gone away (a headset pulled out, the sound server restarted; SDL says so,
   // or a test does). `which` is the platform's number for it: 0, or another number than
@@ -155,6 +161,7 @@ class Mixer {
   void end_channel(int index);
   void apply_volume(int index);
   bool open_device(std::string& error);
+  void close_device();
   void restart_loops_and_music();
   void restart_music();
   bool start_music();
@@ -179,6 +186,7 @@ class Mixer {
   bool reapedThisTick_ = false;
   uint32_t nextSerial_ = 1;
   bool open_ = false;
+  bool leftClosing_ = false;
   bool deviceLost_ = false;
   uint32_t deviceId_ = 0;
   std::optional<uint32_t> lastReopen_;  // none: the next attempt may go at once

@@ -170,10 +170,12 @@ void open_platform(const std::string& title) {
 }
 
 void close_platform() {
-  Mixer::get_instance().close();
+  Mixer& mixer = Mixer::get_instance();
+  mixer.close();
   Display::get_instance().close();
   if (TTF_WasInit()) TTF_Quit();
-  SDL_Quit();
+  // Shutting SDL down would close the audio device again and wait for it with no bound.
+  if (!mixer.left_closing()) SDL_Quit();
 }
 
 }  // namespace brannock

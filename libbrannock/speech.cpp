@@ -1,10 +1,10 @@
 #include "libbrannock/speech.hpp"
 
 #include <algorithm>
-#include <iostream>
 
 #include "libbrannock/clock.hpp"
 #include "libbrannock/display.hpp"
+#include "libbrannock/speech_thread.hpp"
 
 namespace brannock {
 
@@ -52,14 +52,9 @@ void Speech::choose_provider() {
   chosen_ = true;
   // The speech server first; when it cannot be reached, our own voice through espeak-ng. A
   // server we had is looked for again whenever it goes away, with espeak-ng speaking meanwhile.
-  if (auto p = make_dispatcher_provider()) {
-    provider_ = std::make_unique<RecoveringSpeech>(std::move(p), make_dispatcher_provider, make_screen_reader_provider);
-  } else if (auto r = make_screen_reader_provider()) {
-    provider_ = std::move(r);
-  } else {
-    std::cout << "No speech providers found." << std::endl;
-  }
-  providerName = provider_ ? std::optional<std::string>(provider_->name()) : std::nullopt;
+  // All of it on the speech thread: the first connection may hang as much as any message.
+  provider_ = make_game_voice(make_dispatcher_provider, make_screen_reader_provider);
+  providerName = provider_->name();
 }
 
 void Speech::speak(const std::string& text, bool interrupt, const std::string& priority, bool add_to_history) {

@@ -1,13 +1,9 @@
 // Speech output (with the text drawn on the window) and the history of spoken messages.
 #pragma once
 
-#include <condition_variable>
 #include <cstdint>
 #include <string_view>
-#include <functional>
 #include <memory>
-#include <mutex>
-#include <thread>
 #include <optional>
 #include <string>
 #include <vector>
@@ -41,55 +37,6 @@ class SilentSpeech : public SpeechProvider {
 // The real providers, in the order they are tried.
 std::unique_ptr<SpeechProvider> make_dispatcher_provider();    // null when no connection
 std::unique_ptr<SpeechProvider> make_screen_reader_provider();  // null when unavailable
-
-// The speech server, kept through its restarts. Players restart a hung speech server, its voice
-// module crashes: a message the server cannot take goes to the fallback voice at once, and so does
-// every message after it while a worker thread tries to reach the server again, at most once every
-// reconnectIntervalMs by the game's clock. Connecting may start a server and take a second, which
-// no frame may wait for. Once a connection is made, messages go to the server again and the
-// fallback voice is closed.
-class RecoveringSpeech : public SpeechProvider {
- public:
-  using Factory = std::function<std::unique_ptr<SpeechProvider>()>;
-  static constexpr uint32_t reconnectIntervalMs = 1000;
-
-  // `connect` runs on the worker thread and gives null when the server cannot be reached;
-  // `openFallback` gives null when there is no fallback voice either.
-  RecoveringSpeech(std::unique_ptr<SpeechProvider> server, Factory connect, Factory openFallback);
-  ~RecoveringSpeech() override;
-
-  bool speak(const std::string& text, bool interrupt, Priority priority) override;
-  void close() override;
-  const char* name() const override { return "dispatcher"; }
-  bool upkeep() override;
-  bool connected() const { return server_ != nullptr; }
-
- private:
-  void lose_server();
-  void take_attempt_result();
-  void request_attempt_if_due();
-  bool speak_through_fallback(const std::string& text, bool interrupt, Priority priority);
-  void run_attempts();  // the worker thread
-  void stop_worker();
-
-  std::unique_ptr<SpeechProvider> server_;
-  std::unique_ptr<SpeechProvider> fallback_;
-  bool fallbackTried_ = false;
-  bool closed_ = false;
-  Factory connect_;
-  Factory openFallback_;
-  std::optional<uint32_t> lastAttempt_;  // none: the next look may go at once
-
-  // Shared with the worker thread.
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  bool attemptWanted_ = false;
-  bool attemptRunning_ = false;
-  bool stopping_ = false;
-  bool resultReady_ = false;
-  std::unique_ptr<SpeechProvider> result_;
-  std::thread worker_;
-};
 
 class Speech {
  public:

@@ -1,52 +1,220 @@
-// The speech server kept through its restarts: the fallback voice speaks while it is away, and a
-// worker thread looks for it again without any frame waiting on the attempt.
+// The speech server kept through its restarts: every connection has a thread of its own that
+// makes every call into it, so that the voice can stop waiting for a server that does not answer
+// and speak through the fallback instead.
+#include <condition_variable>
 #include <iostream>
+#include <mutex>
+#include <thread>
 
 #include "libbrannock/clock.hpp"
-#include "libbrannock/speech.hpp"
+#include "libbrannock/speech_thread.hpp"
 
 namespace brannock {
 
-RecoveringSpeech::RecoveringSpeech(std::unique_ptr<SpeechProvider> server, Factory connect, Factory openFallback)
-    : server_(std::move(server)), connect_(std::move(connect)), openFallback_(std::move(openFallback)) {}
+VoiceHooks game_thread_hooks() {
+  VoiceHooks hooks;
+  hooks.ticks = [] { return clock().ticks(); };
+  hooks.note = [](const std::string& line) { std::cout << line << std::endl; };
+  hooks.ending = [] { return false; };
+  return hooks;
+}
+
+// ---- one connection -----------------------------------------------------------------------
+
+// A connection to the speech server and the thread that connects it and then makes each call.
+// The caller waits for a call only as long as it chooses. A line let go closes its connection as
+// soon as the call in hand returns, which for a hung server may be never: its thread is then left
+// to the end of the process, holding only what it shares with the line.
+class ServerLine {
+ public:
+  enum class State { Connecting, Ready, Refused, Broken, Ended };
+
+  explicit ServerLine(const RecoveringSpeech::Factory& connect) : shared_(std::make_shared<Shared>()) {
+    thread_ = std::thread(&ServerLine::run, shared_, connect);
+  }
+
+  ~ServerLine() {
+    let_go();
+    std::unique_lock lock(shared_->mutex);
+    const bool ended = shared_->state == State::Ended;
+    lock.unlock();
+    if (ended) thread_.join();
+    else thread_.detach();
+  }
+
+  State state() {
+    std::lock_guard lock(shared_->mutex);
+    return shared_->state;
+  }
+
+  // The state once connecting is over, or Connecting when it takes longer than `bound`.
+  State wait_connected(std::chrono::milliseconds bound) {
+    std::unique_lock lock(shared_->mutex);
+    shared_->changed.wait_for(lock, bound, [&] { return shared_->state != State::Connecting; });
+    return shared_->state;
+  }
+
+  // False when the server did not take the message, or did not answer within `bound`.
+  bool speak(const std::string& text, bool interrupt, Priority priority, std::chrono::milliseconds bound) {
+    std::unique_lock lock(shared_->mutex);
+    if (shared_->state != State::Ready) return false;
+    Call& call = shared_->call;
+    call.text.assign(text);
+    call.interrupt = interrupt;
+    call.priority = priority;
+    call.wanted = true;
+    call.done = false;
+    shared_->changed.notify_all();
+    if (!shared_->changed.wait_for(lock, bound, [&] { return call.done; })) return false;
+    return call.taken;
+  }
+
+  // Asks the thread to close the connection and end; true once it has.
+  bool let_go() {
+    std::lock_guard lock(shared_->mutex);
+    shared_->lettingGo = true;
+    shared_->changed.notify_all();
+    return shared_->state == State::Ended;
+  }
+
+  bool ended() { return state() == State::Ended; }
+
+  // Waits until the thread has ended, at most until `deadline`.
+  bool wait_ended(std::chrono::steady_clock::time_point deadline) {
+    std::unique_lock lock(shared_->mutex);
+    return shared_->changed.wait_until(lock, deadline, [&] { return shared_->state == State::Ended; });
+  }
+
+ private:
+  struct Call {
+    std::string text;
+    bool interrupt = false;
+    Priority priority = Priority::Normal;
+    bool wanted = false;
+    bool done = false;
+    bool taken = false;
+  };
+  struct Shared {
+    std::mutex mutex;
+    std::condition_variable changed;
+    State state = State::Connecting;
+    bool lettingGo = false;
+    Call call;
+  };
+
+  static void run(std::shared_ptr<Shared> shared, RecoveringSpeech::Factory connect) {
+    std::unique_ptr<SpeechProvider> server = connect ? connect() : nullptr;
+    std::unique_lock lock(shared->mutex);
+    shared->state = server ? State::Ready : State::Refused;
+    shared->changed.notify_all();
+    std::string text;
+    while (server) {
+      shared->changed.wait(lock, [&] { return shared->call.wanted || shared->lettingGo; });
+      if (shared->lettingGo) break;
+      Call& call = shared->call;
+      call.wanted = false;
+      text.assign(call.text);
+      const bool interrupt = call.interrupt;
+      const Priority priority = call.priority;
+      lock.unlock();
+      const bool taken = server->speak(text, interrupt, priority);
+      lock.lock();
+      call.taken = taken;
+      call.done = true;
+      if (!taken) shared->state = State::Broken;
+      shared->changed.notify_all();
+    }
+    lock.unlock();
+    if (server) server->close();
+    server.reset();
+    lock.lock();
+    shared->state = State::Ended;
+    shared->changed.notify_all();
+  }
+
+  std::shared_ptr<Shared> shared_;
+  std::thread thread_;
+};
+
+// ---- the voice ----------------------------------------------------------------------------
+
+RecoveringSpeech::RecoveringSpeech(Factory connect, Factory openFallback, VoiceHooks hooks)
+    : connect_(std::move(connect)), openFallback_(std::move(openFallback)), hooks_(std::move(hooks)) {
+  line_ = std::make_unique<ServerLine>(connect_);
+  lastAttempt_ = hooks_.ticks();
+  switch (line_->wait_connected(hooks_.answerBound)) {
+    case ServerLine::State::Ready:
+      ready_ = true;
+      break;
+    case ServerLine::State::Connecting:
+      // There is a server, and it does not answer: lost, with this first look still going on.
+      hooks_.note("Speech server lost; speaking through espeak-ng until it is back.");
+      break;
+    default:
+      // Nobody there at all (or nobody we may start): the fallback is the game's voice.
+      let_go(std::move(line_));
+      looking_ = false;
+      open_fallback_or_say_none();
+  }
+}
 
 RecoveringSpeech::~RecoveringSpeech() { close(); }
 
 bool RecoveringSpeech::speak(const std::string& text, bool interrupt, Priority priority) {
   if (closed_) return false;
   upkeep();
-  if (server_) {
-    if (server_->speak(text, interrupt, priority)) return true;
+  if (ready_) {
+    if (line_->speak(text, interrupt, priority, hooks_.answerBound)) return true;
     lose_server();
   }
+  // The game leaving does not wait for one last message.
+  if (hooks_.ending()) return false;
   // The message that found the server gone is spoken here, once: it is not kept for a retry.
   return speak_through_fallback(text, interrupt, priority);
 }
 
 bool RecoveringSpeech::upkeep() {
-  if (server_ || closed_) return false;
+  for (size_t i = 0; i < lettingGo_.size();) {
+    if (lettingGo_[i]->ended()) lettingGo_.erase(lettingGo_.begin() + static_cast<std::ptrdiff_t>(i));
+    else ++i;
+  }
+  if (ready_ || closed_ || !looking_) return false;
   take_attempt_result();
-  if (server_) return false;
+  if (ready_) return false;
   request_attempt_if_due();
   return true;
 }
 
 void RecoveringSpeech::close() {
-  stop_worker();
+  if (closed_) return;
   closed_ = true;
-  if (server_) server_->close();
-  server_.reset();
+  if (line_) let_go(std::move(line_));
+  ready_ = false;
+  // Each line closes its connection on its own thread; a line stuck on a hung server is left.
+  const auto deadline = std::chrono::steady_clock::now() + hooks_.answerBound / 4;
+  for (auto& line : lettingGo_) line->wait_ended(deadline);
+  lettingGo_.clear();
   if (fallback_) fallback_->close();
   fallback_.reset();
 }
 
+void RecoveringSpeech::let_go(std::unique_ptr<ServerLine> line) {
+  if (!line->let_go()) lettingGo_.push_back(std::move(line));
+}
+
 void RecoveringSpeech::lose_server() {
-  server_->close();
-  server_.reset();
-  std::cout << "Speech server lost; speaking through espeak-ng until it is back." << std::endl;
+  let_go(std::move(line_));
+  ready_ = false;
+  hooks_.note("Speech server lost; speaking through espeak-ng until it is back.");
   // A player who restarts the server has it back within moments: the first look goes at once.
   lastAttempt_.reset();
   request_attempt_if_due();
+}
+
+void RecoveringSpeech::open_fallback_or_say_none() {
+  fallbackTried_ = true;
+  if (openFallback_) fallback_ = openFallback_();
+  if (!fallback_) hooks_.note("No speech providers found.");
 }
 
 bool RecoveringSpeech::speak_through_fallback(const std::string& text, bool interrupt, Priority priority) {
@@ -58,61 +226,30 @@ bool RecoveringSpeech::speak_through_fallback(const std::string& text, bool inte
 }
 
 void RecoveringSpeech::take_attempt_result() {
-  std::unique_ptr<SpeechProvider> found;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (!resultReady_) return;
-    resultReady_ = false;
-    found = std::move(result_);
+  if (!line_) return;
+  switch (line_->state()) {
+    case ServerLine::State::Connecting:
+      return;  // however long it takes: a second look at a hung server would hang as well
+    case ServerLine::State::Ready:
+      break;
+    default:
+      let_go(std::move(line_));
+      return;
   }
-  if (!found) return;
-  server_ = std::move(found);
+  ready_ = true;
   // Two voices at once would talk over each other: the fallback stops here.
   if (fallback_) fallback_->close();
   fallback_.reset();
   fallbackTried_ = false;
-  std::cout << "Speech server is back." << std::endl;
+  hooks_.note("Speech server is back.");
 }
 
 void RecoveringSpeech::request_attempt_if_due() {
-  const uint32_t now = clock().ticks();
+  if (line_ || hooks_.ending()) return;
+  const uint32_t now = hooks_.ticks();
   if (lastAttempt_ && now - *lastAttempt_ < reconnectIntervalMs) return;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (attemptWanted_ || attemptRunning_ || resultReady_) return;
-    attemptWanted_ = true;
-    if (!worker_.joinable()) worker_ = std::thread(&RecoveringSpeech::run_attempts, this);
-  }
   lastAttempt_ = now;
-  wake_.notify_one();
-}
-
-void RecoveringSpeech::run_attempts() {
-  std::unique_lock<std::mutex> lock(mutex_);
-  for (;;) {
-    wake_.wait(lock, [this] { return attemptWanted_ || stopping_; });
-    if (stopping_) return;
-    attemptWanted_ = false;
-    attemptRunning_ = true;
-    lock.unlock();
-    std::unique_ptr<SpeechProvider> found = connect_ ? connect_() : nullptr;
-    lock.lock();
-    attemptRunning_ = false;
-    if (stopping_) return;  // a connection made too late closes with `found`
-    result_ = std::move(found);
-    resultReady_ = true;
-  }
-}
-
-void RecoveringSpeech::stop_worker() {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    stopping_ = true;
-  }
-  wake_.notify_all();
-  if (worker_.joinable()) worker_.join();
-  result_.reset();
-  resultReady_ = false;
+  line_ = std::make_unique<ServerLine>(connect_);
 }
 
 }  // namespace brannock

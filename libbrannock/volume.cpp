@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "libbrannock/clock.hpp"
 #include "libbrannock/config_service.hpp"
 #include "libbrannock/mixer.hpp"
 
@@ -78,15 +79,36 @@ void adjust_sfx_volume(double change) {
 }
 
 bool adjust_volume_for_key(Key k) {
+  VolumeService& volumes = VolumeService::get_instance();
+  Mixer* mixer = open_mixer();
   switch (k) {
-    case key::PageUp: adjust_master_volume(0.1); return true;
-    case key::PageDown: adjust_master_volume(-0.1); return true;
-    case key::Home: adjust_bgm_volume(0.1); return true;
-    case key::End: adjust_bgm_volume(-0.1); return true;
-    case key::Insert: adjust_sfx_volume(0.1); return true;
-    case key::Delete: adjust_sfx_volume(-0.1); return true;
+    case key::PageUp: volumes.adjust_master_volume(0.1, mixer); break;
+    case key::PageDown: volumes.adjust_master_volume(-0.1, mixer); break;
+    case key::Home: volumes.adjust_bgm_volume(0.1, mixer); break;
+    case key::End: volumes.adjust_bgm_volume(-0.1, mixer); break;
+    case key::Insert: volumes.adjust_sfx_volume(0.1, mixer); break;
+    case key::Delete: volumes.adjust_sfx_volume(-0.1, mixer); break;
     default: return false;
   }
+  if (!volumes.unwrittenSince) volumes.unwrittenSince = clock().ticks();
+  volumes.unwrittenKey = k;
+  return true;
+}
+
+bool write_settled_volumes() {
+  const VolumeService& volumes = VolumeService::get_instance();
+  if (!volumes.unwrittenSince) return false;
+  const bool held = is_key_held(volumes.unwrittenKey);
+  if (held && clock().ticks() - *volumes.unwrittenSince < settleWriteMs) return true;
+  write_unwritten_volumes();
+  return false;
+}
+
+void write_unwritten_volumes() {
+  VolumeService& volumes = VolumeService::get_instance();
+  if (!volumes.unwrittenSince) return;
+  volumes.unwrittenSince.reset();
+  remember_volumes();
 }
 
 namespace {

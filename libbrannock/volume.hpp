@@ -1,6 +1,9 @@
 // The master, music and effects levels, the keys that step them, and their place in config.ini.
 #pragma once
 
+#include <cstdint>
+#include <optional>
+
 #include "libbrannock/input.hpp"
 
 namespace brannock {
@@ -20,7 +23,16 @@ class VolumeService {
   void adjust_sfx_volume(double change, Mixer* mixer = nullptr);
   double get_bgm_volume() const { return bgmVolume * masterVolume; }
   double get_sfx_volume() const { return sfxVolume * masterVolume; }
-  void reset() { masterVolume = 1.0; bgmVolume = 0.75; sfxVolume = 1.0; }
+  void reset() {
+    masterVolume = 1.0;
+    bgmVolume = 0.75;
+    sfxVolume = 1.0;
+    unwrittenSince.reset();
+  }
+
+  // Levels stepped by the volume keys and not yet in config.ini: since when, and by which key.
+  std::optional<uint32_t> unwrittenSince;
+  Key unwrittenKey = key::Unknown;
 };
 
 // Free volume steps: the shared service with the open mixer (when there is one). Each step is
@@ -30,7 +42,15 @@ void adjust_bgm_volume(double change);
 void adjust_sfx_volume(double change);
 // The volume keys, held with Alt wherever the player is: Page Up/Down step the master volume,
 // Home/End the music, Insert/Delete the effects, a tenth at a time. False for any other key.
+// The level changes at once; config.ini is written once the change settles.
 bool adjust_volume_for_key(Key k);
+// A held key steps ten times a second, and writing config.ini is a file synced to disk: levels
+// changed by the keys are written once the key is let go, or every settleWriteMs while it is
+// held. Run whenever input is read; true while a change waits to be written.
+inline constexpr uint32_t settleWriteMs = 1000;
+bool write_settled_volumes();
+// Writes what the keys changed and is not written yet, settled or not: the game is ending.
+void write_unwritten_volumes();
 
 // The section of config.ini that keeps the three levels ("master", "music", "effects").
 inline constexpr const char* volumeSection = "volume";

@@ -73,3 +73,41 @@ TEST_F(VolumeMemoryTest, AVolumeKeyInTheTextViewerIsRememberedToo) {
   restart();
   EXPECT_DOUBLE_EQ(brannock::VolumeService::get_instance().sfxVolume, 0.9);
 }
+
+TEST_F(VolumeMemoryTest, AHeldVolumeKeyIsWrittenOnceItSettlesAndLeavingWritesWhatIsLeft) {
+  using brannock::key::PageDown;
+  const brannock::VolumeService& volumes = brannock::VolumeService::get_instance();
+  auto written = [&](const char* level) { return read_all(config_file()).find(level) != std::string::npos; };
+  // Whatever input the game reads next, between frames or in a menu: the upkeep runs first.
+  auto read_input = [] {
+    brannock::Event e;
+    while (brannock::poll_event(e)) {
+    }
+  };
+  script().key_down(PageDown, brannock::mod::Alt);
+  read_input();  // the key is down, and stays down
+  for (int step = 0; step < 3; ++step) {
+    brannock::adjust_volume_for_key(PageDown);
+    clock().advance(100);
+    read_input();
+  }
+  EXPECT_DOUBLE_EQ(volumes.masterVolume, 0.7);  // heard at once
+  EXPECT_FALSE(written("master = 0.7")) << "not a write for every step";
+  clock().advance(brannock::settleWriteMs);
+  read_input();
+  EXPECT_TRUE(written("master = 0.7")) << "held for a second: written";
+
+  brannock::adjust_volume_for_key(PageDown);
+  read_input();
+  EXPECT_FALSE(written("master = 0.6"));
+  script().key_up(PageDown);
+  read_input();
+  read_input();
+  EXPECT_TRUE(written("master = 0.6")) << "let go: written";
+
+  brannock::adjust_volume_for_key(PageDown);
+  testing::internal::CaptureStdout();
+  EXPECT_THROW(brannock::exit_game(0), brannock::GameExit);
+  testing::internal::GetCapturedStdout();
+  EXPECT_TRUE(written("master = 0.5")) << "the game ended right after a step";
+}

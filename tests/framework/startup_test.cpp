@@ -2,14 +2,19 @@
 // clear line, a non-zero exit, no crash. Runs the real executable from the staged run folder.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
+
+#include "support/speech_server.hpp"
+#include "support/test_files.hpp"
 
 namespace {
 
@@ -92,5 +97,46 @@ TEST(Startup, AStandardOutputNobodyReadsLosesTheScreenNotTheGame) {
   std::string first;
   std::getline(log, first);
   EXPECT_EQ(first.rfind("No audio device available: ", 0), 0u) << first;
+  std::filesystem::remove_all(folder);
+}
+
+// The real game against a speech server that accepts it and never answers: it comes up, says it
+// speaks through espeak-ng meanwhile, and one SIGTERM ends it with status 0.
+TEST(Startup, AHungSpeechServerHoldsNothingUp) {
+  const auto folder = testfiles::fresh_dir("mirk-hung-speech");
+  const std::string socketPath = (folder / "speech.sock").string();
+  TestSpeechServer server(socketPath, TestSpeechServer::Answers::Never);
+  const std::string command = "cd '" MIRK_RUN_DIR "' && exec timeout 60 env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "
+                              "SPEECHD_ADDRESS='unix_socket:" + socketPath + "' XDG_CONFIG_HOME='" +
+                              folder.string() + "' XDG_STATE_HOME='" + (folder / "state").string() +
+                              "' ./mirkhallow 2>/dev/null";
+  int out[2];
+  ASSERT_EQ(::pipe(out), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::dup2(out[1], 1);
+    ::close(out[0]);
+    ::close(out[1]);
+    ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(out[1]);
+  // A game stuck before its first frame never prints this: the guard ends the run instead.
+  HangGuard guard("the game with a hung speech server", std::chrono::seconds(60));
+  FILE* printed = ::fdopen(out[0], "r");
+  std::string output;
+  std::array<char, 512> line{};
+  while (output.find("Speech server lost; speaking through espeak-ng until it is back.\n") == std::string::npos &&
+         fgets(line.data(), line.size(), printed)) {
+    output += line.data();
+  }
+  ::kill(child, SIGTERM);
+  while (fgets(line.data(), line.size(), printed)) output += line.data();
+  fclose(printed);
+  int raw = 0;
+  ::waitpid(child, &raw, 0);
+  EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << output;
+  EXPECT_NE(output.find("Received SIGTERM, ending the game.\n"), std::string::npos) << output;
   std::filesystem::remove_all(folder);
 }

@@ -1,0 +1,174 @@
+// The queue between the game and its voice, and the speech thread that empties it.
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <iostream>
+#include <mutex>
+
+#include "libbrannock/clock.hpp"
+#include "libbrannock/speech_thread.hpp"
+
+namespace brannock {
+
+struct QueuedSpeech::Shared {
+  struct Slot {
+    std::string text;
+    bool interrupt = false;
+    Priority priority = Priority::Normal;
+  };
+
+  Shared() {
+    // Room for a message of a few lines in every slot, made once: speaking in play asks for no memory.
+    for (Slot& slot : slots) slot.text.reserve(SpeechHistoryService::entryRoom);
+  }
+
+  std::mutex mutex;
+  std::condition_variable wake;      // the speech thread waits on it
+  std::condition_variable finishedChanged;
+  std::array<Slot, queueRoom> slots;
+  size_t first = 0;
+  size_t count = 0;
+  bool ticked = false;
+  bool stopping = false;
+  bool finished = false;
+  std::vector<std::string> notes;
+
+  std::atomic<uint32_t> ticks{0};
+  std::atomic<bool> busy{true};  // the voice is being made, or a lost server looked for
+  std::atomic<bool> hasNotes{false};
+  std::atomic<bool> ending{false};
+};
+
+namespace {
+
+VoiceHooks hooks_into(QueuedSpeech::Shared* shared, std::chrono::milliseconds answerBound) {
+  VoiceHooks hooks;
+  hooks.ticks = [shared] { return shared->ticks.load(); };
+  hooks.note = [shared](const std::string& line) {
+    std::lock_guard lock(shared->mutex);
+    shared->notes.push_back(line);
+    shared->hasNotes = true;
+  };
+  hooks.ending = [shared] { return shared->ending.load(); };
+  hooks.answerBound = answerBound;
+  return hooks;
+}
+
+// The speech thread. It holds its share of the queue for as long as it runs, so that a thread
+// left behind by a game that stopped waiting for it still has all it touches.
+void run_voice(std::shared_ptr<QueuedSpeech::Shared> shared, QueuedSpeech::VoiceFactory makeVoice,
+               std::chrono::milliseconds answerBound) {
+  std::unique_ptr<SpeechProvider> voice = makeVoice(hooks_into(shared.get(), answerBound));
+  std::string text;
+  text.reserve(SpeechHistoryService::entryRoom);
+  for (;;) {
+    shared->busy = voice && voice->upkeep();
+    bool interrupt = false;
+    Priority priority = Priority::Normal;
+    {
+      std::unique_lock lock(shared->mutex);
+      shared->wake.wait(lock, [&] { return shared->count > 0 || shared->stopping || shared->ticked; });
+      if (shared->stopping) break;
+      shared->ticked = false;
+      if (shared->count == 0) continue;
+      QueuedSpeech::Shared::Slot& slot = shared->slots[shared->first];
+      text.assign(slot.text);
+      interrupt = slot.interrupt;
+      priority = slot.priority;
+      shared->first = (shared->first + 1) % QueuedSpeech::queueRoom;
+      --shared->count;
+    }
+    if (voice) voice->speak(text, interrupt, priority);
+  }
+  if (voice) voice->close();
+  voice.reset();
+  std::lock_guard lock(shared->mutex);
+  shared->finished = true;
+  shared->finishedChanged.notify_all();
+}
+
+}  // namespace
+
+QueuedSpeech::QueuedSpeech(VoiceFactory makeVoice, std::chrono::milliseconds answerBound,
+                           std::chrono::milliseconds closeBound)
+    : shared_(std::make_shared<Shared>()), closeBound_(closeBound) {
+  shared_->ticks = clock().ticks();
+  thread_ = std::thread(run_voice, shared_, std::move(makeVoice), answerBound);
+}
+
+QueuedSpeech::~QueuedSpeech() { close(); }
+
+bool QueuedSpeech::speak(const std::string& text, bool interrupt, Priority priority) {
+  {
+    std::lock_guard lock(shared_->mutex);
+    if (shared_->stopping) return false;
+    if (interrupt) shared_->count = 0;  // said over anyway
+    if (shared_->count == queueRoom) {
+      shared_->first = (shared_->first + 1) % queueRoom;
+      --shared_->count;
+    }
+    Shared::Slot& slot = shared_->slots[(shared_->first + shared_->count) % queueRoom];
+    slot.text.assign(text);
+    slot.interrupt = interrupt;
+    slot.priority = priority;
+    ++shared_->count;
+  }
+  shared_->wake.notify_one();
+  return true;
+}
+
+bool QueuedSpeech::upkeep() {
+  shared_->ticks = clock().ticks();
+  const bool busy = shared_->busy;
+  if (busy) {
+    {
+      std::lock_guard lock(shared_->mutex);
+      shared_->ticked = true;
+    }
+    shared_->wake.notify_one();
+  }
+  print_notes();
+  return busy;
+}
+
+void QueuedSpeech::print_notes() {
+  if (!shared_->hasNotes) return;
+  {
+    std::lock_guard lock(shared_->mutex);
+    notesToPrint_.swap(shared_->notes);
+    shared_->hasNotes = false;
+  }
+  for (const std::string& line : notesToPrint_) std::cout << line << std::endl;
+  notesToPrint_.clear();
+}
+
+void QueuedSpeech::close() {
+  if (!thread_.joinable()) return;
+  shared_->ending = true;
+  {
+    std::lock_guard lock(shared_->mutex);
+    shared_->stopping = true;
+    shared_->count = 0;
+  }
+  shared_->wake.notify_one();
+  bool finished;
+  {
+    std::unique_lock lock(shared_->mutex);
+    finished = shared_->finishedChanged.wait_for(lock, closeBound_, [&] { return shared_->finished; });
+  }
+  // A voice held up by a server that does not answer is left to the end of the process.
+  if (finished) thread_.join();
+  else thread_.detach();
+  print_notes();
+}
+
+std::unique_ptr<SpeechProvider> make_game_voice(RecoveringSpeech::Factory connect,
+                                                RecoveringSpeech::Factory openFallback,
+                                                std::chrono::milliseconds answerBound) {
+  auto makeVoice = [connect = std::move(connect), openFallback = std::move(openFallback)](VoiceHooks hooks) {
+    return std::unique_ptr<SpeechProvider>(std::make_unique<RecoveringSpeech>(connect, openFallback, std::move(hooks)));
+  };
+  return std::make_unique<QueuedSpeech>(std::move(makeVoice), answerBound);
+}
+
+}  // namespace brannock
