@@ -6,7 +6,6 @@
 
 #include "libbrannock/folder_lock.hpp"
 #include "libbrannock/paths.hpp"
-#include "libbrannock/replay.hpp"
 
 namespace fs = std::filesystem;
 
@@ -79,8 +78,6 @@ ConfigService::LocalWrite ConfigService::update_local_config(const std::function
     if (change) change(localConfig);
     return LocalWrite{outcome, std::move(reason)};
   };
-  // A replay must leave the player's own file as it found it.
-  if (replay_active()) return in_memory_only(Outcome::Written, "");
   if (localFileUnreadable) return in_memory_only(Outcome::KeptForThisRun, *localFileUnreadable);
   auto folder = local_folder();
   if (!folder) return in_memory_only(Outcome::Failed, "no configuration folder");

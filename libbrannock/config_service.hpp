@@ -30,8 +30,8 @@ class ConfigService {
   // the file is read again, this copy's own changes since it last read or wrote it are laid
   // over it, then `change` (when given) changes it, and the result is written and becomes the
   // document in memory. Another copy of the game writing meanwhile loses nothing. A file the
-  // game could not read whole at start is never written (the player was told once); a replay
-  // writes nothing. Whatever happens, `localConfig` holds the change for the rest of the run.
+  // game could not read whole at start is never written (the player was told once). Whatever
+  // happens, `localConfig` holds the change for the rest of the run.
   LocalWrite update_local_config(const std::function<void(IniDocument&)>& change = nullptr);
 
   // The words to say once the window is up when config.ini could not be read, once a run.

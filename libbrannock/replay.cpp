@@ -4,6 +4,7 @@
 #include "libbrannock/exits.hpp"
 #include "libbrannock/files.hpp"
 #include "libbrannock/framework.hpp"
+#include "libbrannock/paths.hpp"
 #include "libbrannock/random.hpp"
 #include "libbrannock/run_state.hpp"
 
@@ -11,11 +12,14 @@
 #include <cerrno>
 #include <cstring>
 #include <cstdlib>
+#include <filesystem>
 #include <vector>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 #include <unordered_map>
+
+namespace fs = std::filesystem;
 
 namespace brannock {
 
@@ -512,11 +516,31 @@ void end_replay(const std::string& message) {
   throw ReplayEnded{1, message};
 }
 
+// A replay plays the recorded game again, saves and high scores included. It keeps them in an
+// empty folder of its own for the run: the player's config.ini and saves are neither written by
+// it nor able to turn it from the way the recording went (a menu entry that was not there).
+namespace {
+void keep_replay_files_apart(const std::string& gameTitle) {
+  std::string folder = (fs::temp_directory_path() / (game_folder_name(gameTitle) + "-replay-XXXXXX")).string();
+  if (!::mkdtemp(folder.data())) throw StartupError("Cannot replay the session: no folder for its files: " + std::string(std::strerror(errno)));
+  ::setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
+  static std::string toRemove;
+  if (toRemove.empty()) {
+    std::atexit([] {
+      std::error_code ec;
+      fs::remove_all(toRemove, ec);
+    });
+  }
+  toRemove = folder;
+}
+}  // namespace
+
 void start_session_recording_from_env(const std::string& gameTitle) {
   std::string error;
   if (const char* replay = std::getenv(env_name(gameTitle, "REPLAY").c_str()); replay && *replay) {
     // Asked for a replay, a live game instead would be a game nobody asked for.
     if (!start_replay(replay, error)) throw StartupError("Cannot replay the session: " + error);
+    keep_replay_files_apart(gameTitle);
     return;
   }
   if (const char* record = std::getenv(env_name(gameTitle, "RECORD").c_str()); record && *record) {

@@ -25,7 +25,6 @@
 #include "libbrannock/json_file.hpp"
 #include "libbrannock/json_record.hpp"
 #include "libbrannock/paths.hpp"
-#include "libbrannock/replay.hpp"
 #include "libbrannock/scoreboard.hpp"
 
 namespace fs = std::filesystem;
@@ -455,8 +454,6 @@ std::pair<bool, std::string> SaveManager::create_save(Player& player, std::optio
       {"version", "1.0"},
   };
   const std::string stampText = format_tm(stamp.tm, "%Y-%m-%d_%H-%M-%S");
-  // A replay plays the recorded game again; the player's saves are not its to change.
-  if (brannock::replay_active()) return {true, "Game saved to " + std::string(filePrefix) + stampText + fileSuffix};
   auto refused = [&](const std::string& reason) -> std::pair<bool, std::string> {
     // No save was made, so nothing is paid for it.
     if (!bypassCost) player.add_save_bone_dust(saveCost);

@@ -6,11 +6,9 @@
 #include <iterator>
 
 #include "libbrannock/clock.hpp"
-#include "libbrannock/config_service.hpp"
 #include "libbrannock/paths.hpp"
 #include "libbrannock/random.hpp"
 #include "libbrannock/replay.hpp"
-#include "src/save_manager.hpp"
 #include "support/headless_test.hpp"
 
 using namespace brannock;
@@ -156,35 +154,22 @@ TEST_F(ReplayTest, ReplayEndsAsAnExitWithItsStatus) {
   fs::remove(file);
 }
 
-// A replay plays a recorded game again on whatever machine it is replayed: the high scores,
-// volumes and saves of the player who replays it are not its to change.
-TEST_F(ReplayTest, AReplayWritesNothingOfThePlayers) {
+// A replay plays the recorded game again, saves and high scores included: in an empty folder of
+// its own, so the player's config.ini and saves are neither changed by it nor read into it.
+TEST_F(ReplayTest, AReplayKeepsItsFilesInAnEmptyFolderOfItsOwn) {
   fs::path file = record([](ScriptedInput& keys) { keys.press(key::Escape); });
-  PathService& paths = PathService::get_instance().initialize("Mirkhallow");
-  ConfigService& config = ConfigService::get_instance();
-  config.set_game_info("Mirkhallow", &paths);
-  const fs::path configFile = fs::path(paths.gamePath) / "config.ini";
-  std::ofstream(configFile) << "[scoreboard]\nscore_1 = 900\nname_1 = Ann\n";
-  config.read_local_config();
-  const fs::path saves = fs::temp_directory_path() / ("mirk-replay-saves-" + std::to_string(::getpid()));
-  fs::remove_all(saves);
-  mirk::SaveManager manager(saves.string());
-  SoundBank bank;
-  mirk::Player player(1.0, 0.0, bank);
-
-  std::string error;
-  ASSERT_TRUE(start_replay(file.string(), error)) << error;
-  config.localConfig.set("scoreboard", "score_1", "5");
-  config.write_local_config();
-  EXPECT_TRUE(manager.create_save(player, 1, std::nullopt, std::string("crypt"), true).first);
+  const std::string playersHome = std::getenv("XDG_CONFIG_HOME");
+  const std::string variable = "MIRKHALLOW_REPLAY";
+  setenv(variable.c_str(), file.c_str(), 1);
+  start_session_recording_from_env(mirk::gameTitle);
+  unsetenv(variable.c_str());
+  const std::string replayHome = std::getenv("XDG_CONFIG_HOME");
+  setenv("XDG_CONFIG_HOME", playersHome.c_str(), 1);
+  EXPECT_TRUE(replay_active());
   stop_session();
-
-  IniDocument onDisk;
-  ASSERT_TRUE(onDisk.read_file(configFile.string()));
-  EXPECT_EQ(onDisk.get("scoreboard", "score_1"), "900");
-  EXPECT_TRUE(fs::is_empty(saves));
-  fs::remove_all(saves);
-  fs::remove(configFile);
+  EXPECT_NE(replayHome, playersHome);
+  EXPECT_TRUE(fs::is_directory(replayHome));
+  EXPECT_TRUE(fs::is_empty(replayHome));
   fs::remove(file);
 }
 
