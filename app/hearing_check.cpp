@@ -17,7 +17,7 @@
 #include <map>
 #include <set>
 
-#include "app/clip_spectrum.hpp"
+#include "app/clip_bands.hpp"
 #include "libbrannock/positional.hpp"
 #include "src/catapult.hpp"
 #include "src/grasping_hands.hpp"

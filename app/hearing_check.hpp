@@ -12,7 +12,7 @@
 
 namespace mirk {
 
-// Two clips heard together whose long-term spectra are closer than this (clip_spectrum.hpp)
+// Two clips heard together whose long-term spectra are closer than this (clip_bands.hpp)
 // blend into one.
 inline constexpr double leastSpectrumDistanceDb = 8.0;
 // A warning is heard as its own thing only when it centres this many octaves above what it

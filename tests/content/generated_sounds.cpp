@@ -1,5 +1,7 @@
 #include "content/generated_sounds.hpp"
 
+#include "app/clip_bands.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <complex>
@@ -27,27 +29,6 @@ const Loaded& loaded() {
   return data;
 }
 
-void fft(std::vector<std::complex<double>>& a) {
-  const size_t n = a.size();
-  for (size_t i = 1, j = 0; i < n; ++i) {
-    size_t bit = n >> 1;
-    for (; j & bit; bit >>= 1) j ^= bit;
-    j ^= bit;
-    if (i < j) std::swap(a[i], a[j]);
-  }
-  for (size_t len = 2; len <= n; len <<= 1) {
-    std::complex<double> step = std::polar(1.0, -2 * M_PI / static_cast<double>(len));
-    for (size_t i = 0; i < n; i += len) {
-      std::complex<double> w(1);
-      for (size_t k = 0; k < len / 2; ++k) {
-        std::complex<double> u = a[i + k], v = a[i + k + len / 2] * w;
-        a[i + k] = u + v;
-        a[i + k + len / 2] = u - v;
-        w *= step;
-      }
-    }
-  }
-}
 
 // Magnitude spectrum summed over Hann-windowed blocks of the whole clip.
 std::vector<double> power_spectrum(const std::vector<float>& mono) {
@@ -59,7 +40,7 @@ std::vector<double> power_spectrum(const std::vector<float>& mono) {
       double x = start + i < mono.size() ? mono[start + i] : 0.0;
       block[i] = x * hann;
     }
-    fft(block);
+    mirk::fft(block);
     for (size_t k = 0; k < kWindow / 2; ++k) sum[k] += std::norm(block[k]);
   }
   return sum;

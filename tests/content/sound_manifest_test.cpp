@@ -10,7 +10,7 @@
 
 #include <unistd.h>
 
-#include "app/clip_spectrum.hpp"
+#include "app/clip_bands.hpp"
 #include "app/hearing_check.hpp"
 #include "content/generated_sounds.hpp"
 

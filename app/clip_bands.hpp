@@ -3,6 +3,8 @@
 #pragma once
 
 #include <array>
+#include <complex>
+#include <vector>
 
 #include "libbrannock/clip.hpp"
 
@@ -22,6 +24,9 @@ struct ClipSpectrum {
 };
 
 ClipSpectrum analyse_clip(const brannock::Clip& clip);
+
+// The discrete Fourier transform in place; the length must be a power of two.
+void fft(std::vector<std::complex<double>>& a);
 
 // Mean absolute difference of the two spectra's bands, in dB: 0 for the same colour of sound.
 double spectrum_distance(const ClipSpectrum& a, const ClipSpectrum& b);

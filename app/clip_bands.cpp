@@ -1,4 +1,4 @@
-#include "app/clip_spectrum.hpp"
+#include "app/clip_bands.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -45,27 +45,6 @@ std::vector<double> frame_powers(const brannock::Clip& clip) {
   return power;
 }
 
-void fft(std::vector<std::complex<double>>& a) {
-  const size_t n = a.size();
-  for (size_t i = 1, j = 0; i < n; ++i) {
-    size_t bit = n >> 1;
-    for (; j & bit; bit >>= 1) j ^= bit;
-    j ^= bit;
-    if (i < j) std::swap(a[i], a[j]);
-  }
-  for (size_t len = 2; len <= n; len <<= 1) {
-    const std::complex<double> step = std::polar(1.0, -2 * pi / static_cast<double>(len));
-    for (size_t start = 0; start < n; start += len) {
-      std::complex<double> w = 1;
-      for (size_t k = 0; k < len / 2; ++k) {
-        const std::complex<double> even = a[start + k], odd = a[start + k + len / 2] * w;
-        a[start + k] = even + odd;
-        a[start + k + len / 2] = even - odd;
-        w *= step;
-      }
-    }
-  }
-}
 
 // Triangular mel bands over the FFT's bins: weights[band] lists (bin, weight).
 struct MelBands {
@@ -127,6 +106,28 @@ double loudest_rms(const brannock::Clip& clip) {
 }
 
 }  // namespace
+
+void fft(std::vector<std::complex<double>>& a) {
+  const size_t n = a.size();
+  for (size_t i = 1, j = 0; i < n; ++i) {
+    size_t bit = n >> 1;
+    for (; j & bit; bit >>= 1) j ^= bit;
+    j ^= bit;
+    if (i < j) std::swap(a[i], a[j]);
+  }
+  for (size_t len = 2; len <= n; len <<= 1) {
+    const std::complex<double> step = std::polar(1.0, -2 * pi / static_cast<double>(len));
+    for (size_t start = 0; start < n; start += len) {
+      std::complex<double> w = 1;
+      for (size_t k = 0; k < len / 2; ++k) {
+        const std::complex<double> even = a[start + k], odd = a[start + k + len / 2] * w;
+        a[start + k] = even + odd;
+        a[start + k + len / 2] = even - odd;
+        w *= step;
+      }
+    }
+  }
+}
 
 ClipSpectrum analyse_clip(const brannock::Clip& clip) {
   ClipSpectrum result;
