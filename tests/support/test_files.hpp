@@ -42,25 +42,34 @@ class WorkingFolder {
   std::filesystem::path previous_;
 };
 
-// A valid 16-bit mono WAV of `frames` samples of a ramp at `rate` Hz.
-inline void write_wav(const std::filesystem::path& path, uint32_t frames = 2205, uint32_t rate = 22050) {
-  std::filesystem::create_directories(path.parent_path());
-  std::ofstream out(path, std::ios::binary);
+// The 44-byte header of a mono PCM WAV whose data of `dataBytes` follows.
+inline void write_wav_header(std::ostream& out, uint32_t rate, uint16_t bits, uint32_t dataBytes) {
   auto u32 = [&](uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
   auto u16 = [&](uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
+  const uint16_t frameBytes = bits / 8;
   out.write("RIFF", 4);
-  u32(36 + frames * 2);
+  u32(36 + dataBytes);
   out.write("WAVEfmt ", 8);
   u32(16);
   u16(1);
   u16(1);
   u32(rate);
-  u32(rate * 2);
-  u16(2);
-  u16(16);
+  u32(rate * frameBytes);
+  u16(frameBytes);
+  u16(bits);
   out.write("data", 4);
-  u32(frames * 2);
-  for (uint32_t i = 0; i < frames; ++i) u16(static_cast<uint16_t>((i % 200) * 50));
+  u32(dataBytes);
+}
+
+// A valid 16-bit mono WAV of `frames` samples of a ramp at `rate` Hz.
+inline void write_wav(const std::filesystem::path& path, uint32_t frames = 2205, uint32_t rate = 22050) {
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream out(path, std::ios::binary);
+  write_wav_header(out, rate, 16, frames * 2);
+  for (uint32_t i = 0; i < frames; ++i) {
+    const auto sample = static_cast<uint16_t>((i % 200) * 50);
+    out.write(reinterpret_cast<const char*>(&sample), 2);
+  }
 }
 
 // A WAV of `dataBytes` of silence-or-near at `rate` Hz, `bits` per sample, mono: sparse on disk,
@@ -69,21 +78,7 @@ inline void write_long_wav(const std::filesystem::path& path, uint32_t dataBytes
   std::filesystem::create_directories(path.parent_path());
   {
     std::ofstream out(path, std::ios::binary);
-    auto u32 = [&](uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
-    auto u16 = [&](uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
-    const uint16_t frameBytes = bits / 8;
-    out.write("RIFF", 4);
-    u32(36 + dataBytes);
-    out.write("WAVEfmt ", 8);
-    u32(16);
-    u16(1);
-    u16(1);
-    u32(rate);
-    u32(rate * frameBytes);
-    u16(frameBytes);
-    u16(bits);
-    out.write("data", 4);
-    u32(dataBytes);
+    write_wav_header(out, rate, bits, dataBytes);
   }
   std::filesystem::resize_file(path, 44 + dataBytes);
 }
@@ -113,24 +108,11 @@ class WithoutRootsRights {
 inline void write_wav_samples(const std::filesystem::path& path, const std::vector<double>& samples) {
   std::filesystem::create_directories(path.parent_path());
   std::ofstream out(path, std::ios::binary);
-  auto u32 = [&](uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
-  auto u16 = [&](uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
-  const auto bytes = static_cast<uint32_t>(samples.size() * 2);
-  out.write("RIFF", 4);
-  u32(36 + bytes);
-  out.write("WAVEfmt ", 8);
-  u32(16);
-  u16(1);
-  u16(1);
-  u32(44100);
-  u32(44100 * 2);
-  u16(2);
-  u16(16);
-  out.write("data", 4);
-  u32(bytes);
+  write_wav_header(out, 44100, 16, static_cast<uint32_t>(samples.size() * 2));
   for (double x : samples) {
     const double clamped = x < -1 ? -1 : x > 1 ? 1 : x;
-    u16(static_cast<uint16_t>(static_cast<int16_t>(clamped * 32767)));
+    const auto sample = static_cast<int16_t>(clamped * 32767);
+    out.write(reinterpret_cast<const char*>(&sample), 2);
   }
 }
 
