@@ -16,6 +16,7 @@
 #include "libbrannock/menu.hpp"
 #include "libbrannock/messagebox.hpp"
 #include "libbrannock/textview.hpp"
+#include "libbrannock/voice_settings.hpp"
 #include "libbrannock/volume.hpp"
 #include "src/game_selection.hpp"
 #include "src/level_record.hpp"
@@ -84,8 +85,10 @@ std::optional<std::string> game_mode_menu(const brannock::SoundBank& sounds, con
 Mirkhallow::Mirkhallow() : Mirkhallow(brannock::initialize_gui(gameTitle)) {}
 
 Mirkhallow::Mirkhallow(brannock::SoundBank generalSounds) : sounds(std::move(generalSounds)) {
-  // Tests and tools bring the framework up themselves; they too start at the remembered levels.
+  // Tests and tools bring the framework up themselves; they too start at the remembered levels
+  // and the player's own voice.
   brannock::restore_volumes();
+  brannock::restore_voice_settings();
   spokenText_.reserve(256);  // the longest status report, with a long level name
 }
 

@@ -1,8 +1,12 @@
 #include "libbrannock/config_service.hpp"
 
+#include <condition_variable>
+#include <deque>
 #include <filesystem>
-#include <utility>
 #include <iostream>
+#include <mutex>
+#include <thread>
+#include <utility>
 
 #include "libbrannock/folder_lock.hpp"
 #include "libbrannock/paths.hpp"
@@ -97,6 +101,118 @@ ConfigService::LocalWrite ConfigService::update_local_config(const std::function
   localConfig = onDisk;
   localOnDisk_ = std::move(onDisk);
   return {};
+}
+
+// ---- settings written off the game thread ------------------------------------------------
+
+struct ConfigService::SettingsWriter {
+  struct Setting {
+    std::string folder;  // where config.ini was when the setting was given
+    std::function<void(IniDocument&)> change;
+  };
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::deque<Setting> waiting;
+  bool writing = false;
+  std::vector<std::function<void(IniDocument&)>> written;  // on disk, not yet taken back
+  std::vector<std::string> failures;
+  bool stopping = false;
+};
+
+namespace {
+
+// One setting laid over config.ini as it is on disk now; the reason when that could not be done.
+std::optional<std::string> write_setting(const std::string& folder, const std::function<void(IniDocument&)>& change) {
+  const std::string path = (fs::path(folder) / "config.ini").string();
+  FolderLock lock(folder);
+  if (!lock.held()) return lock.error();
+  IniDocument onDisk;
+  IniDocument::FileRead read = onDisk.read_file_checked(path);
+  if (read.unreadable) return *read.unreadable;
+  change(onDisk);
+  try {
+    onDisk.write_file(path);
+  } catch (const std::exception& e) {
+    return std::string(e.what());
+  }
+  return std::nullopt;
+}
+
+// The writer's thread holds its share for as long as it runs: a game that leaves while a write
+// hangs on the disk does not wait for it.
+void run_settings_writer(std::shared_ptr<ConfigService::SettingsWriter> writer) {
+  std::unique_lock lock(writer->mutex);
+  for (;;) {
+    writer->changed.wait(lock, [&] { return !writer->waiting.empty() || writer->stopping; });
+    if (writer->waiting.empty()) return;
+    ConfigService::SettingsWriter::Setting setting = std::move(writer->waiting.front());
+    writer->waiting.pop_front();
+    writer->writing = true;
+    lock.unlock();
+    std::optional<std::string> failure = write_setting(setting.folder, setting.change);
+    lock.lock();
+    writer->writing = false;
+    if (failure) writer->failures.push_back(std::move(*failure));
+    else writer->written.push_back(std::move(setting.change));
+    writer->changed.notify_all();
+  }
+}
+
+}  // namespace
+
+ConfigService::~ConfigService() {
+  if (!writer_) return;
+  std::lock_guard lock(writer_->mutex);
+  writer_->stopping = true;
+  writer_->changed.notify_all();
+}
+
+void ConfigService::remember_setting(std::function<void(IniDocument&)> change) {
+  change(localConfig);
+  // A file the game could not read is never written; the player was told once.
+  if (localFileUnreadable) return;
+  auto folder = local_folder();
+  if (!folder) {
+    std::cout << "Warning: Failed to write local config: no configuration folder" << std::endl;
+    return;
+  }
+  if (!writer_) {
+    writer_ = std::make_shared<SettingsWriter>();
+    std::thread(run_settings_writer, writer_).detach();
+  }
+  std::lock_guard lock(writer_->mutex);
+  writer_->waiting.push_back({*folder, std::move(change)});
+  writer_->changed.notify_all();
+}
+
+bool ConfigService::upkeep() {
+  if (!writer_) return false;
+  std::vector<std::function<void(IniDocument&)>> written;
+  std::vector<std::string> failures;
+  bool left;
+  {
+    std::lock_guard lock(writer_->mutex);
+    written.swap(writer_->written);
+    failures.swap(writer_->failures);
+    left = writer_->writing || !writer_->waiting.empty();
+  }
+  // What was written is on disk now: it no longer counts among this copy's own changes.
+  for (const auto& change : written) change(localOnDisk_);
+  for (const std::string& reason : failures) {
+    std::cout << "Warning: Failed to write local config: " << reason << std::endl;
+  }
+  return left;
+}
+
+void ConfigService::finish_setting_writes(std::chrono::milliseconds bound) {
+  if (!writer_) return;
+  bool finished;
+  {
+    std::unique_lock lock(writer_->mutex);
+    finished = writer_->changed.wait_for(lock, bound, [&] { return !writer_->writing && writer_->waiting.empty(); });
+  }
+  upkeep();
+  if (!finished) std::cout << "Warning: config.ini is still being written; leaving without waiting for it" << std::endl;
 }
 
 void ConfigService::read_global_config() {

@@ -1,7 +1,9 @@
 // The game's and the framework's config.ini, read and written in the folders the paths give.
 #pragma once
 
+#include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -14,6 +16,8 @@ class PathService;
 class ConfigService {
  public:
   static ConfigService& get_instance();
+  ConfigService() = default;
+  ~ConfigService();
   void set_game_info(const std::string& gameTitle, PathService* pathService);
   void read_local_config();
   void read_global_config();
@@ -34,6 +38,17 @@ class ConfigService {
   // happens, `localConfig` holds the change for the rest of the run.
   LocalWrite update_local_config(const std::function<void(IniDocument&)>& change = nullptr);
 
+  // A setting the player changed (a volume, the voice): `change` holds in memory at once, and
+  // config.ini is written on a thread of its own, in the order given, each write under the
+  // folder's lock over the file as it is on disk then. No frame or menu waits on the disk; a
+  // failure is printed when upkeep() takes it back.
+  void remember_setting(std::function<void(IniDocument&)> change);
+  // Takes back what the settings writer finished; true while a setting waits to be written.
+  bool upkeep();
+  // The game is ending: waits at most `bound` for every setting given so far to be on disk.
+  void finish_setting_writes(std::chrono::milliseconds bound = std::chrono::milliseconds(1000));
+  struct SettingsWriter;  // the queue of settings and the thread that writes them
+
   // The words to say once the window is up when config.ini could not be read, once a run.
   std::optional<std::string> take_notice();
 
@@ -49,6 +64,7 @@ class ConfigService {
   std::optional<std::string> global_folder() const;
   void report_unplaced_lines(const std::string& path, const std::vector<std::string>& lines);
 
+  std::shared_ptr<SettingsWriter> writer_;  // made with the first setting to write
   IniDocument localOnDisk_;  // the game's file as last read or written: what this copy changed is the rest
   std::optional<std::string> notice_;
   std::vector<std::string> reportedLines_;

@@ -28,7 +28,8 @@ void install_recovery_upkeep() {
     const bool speechLeft = Speech::get_instance().upkeep();
     const bool soundLeft = Mixer::get_instance().upkeep();
     const bool volumesLeft = write_settled_volumes();
-    return speechLeft || soundLeft || volumesLeft;
+    const bool settingsLeft = ConfigService::get_instance().upkeep();
+    return speechLeft || soundLeft || volumesLeft || settingsLeft;
   });
 }
 

@@ -13,8 +13,10 @@
 #include "libbrannock/files.hpp"
 #include "libbrannock/framework.hpp"
 #include "libbrannock/input.hpp"
+#include "libbrannock/menu_steps.hpp"
 #include "libbrannock/messagebox.hpp"
 #include "libbrannock/mixer.hpp"
+#include "libbrannock/options_menu.hpp"
 #include "libbrannock/paths.hpp"
 #include "libbrannock/run_state.hpp"
 #include "libbrannock/scoreboard.hpp"
@@ -27,26 +29,21 @@ namespace fs = std::filesystem;
 
 namespace brannock {
 
-namespace {
-
-constexpr int musicFadeMs = 500;
-// The cursor's entry is spoken whenever it differs from the one spoken last.
-constexpr size_t nothingSpoken = SIZE_MAX;
-
 bool is_enter(Key k) { return k == key::Return || k == key::KpEnter; }
 bool is_down(Key k) { return k == key::Down || k == key::S; }
 bool is_up(Key k) { return k == key::Up || k == key::W; }
 
-// Every menu handles one event at a time: whatever queued up meanwhile is dropped.
 void settle_after_event() {
   discard_pending_events();
   wait(1);
 }
 
+namespace {
 // The menus play their clips straight on a free channel, at full volume and without the effects
 // level: a player who turned the game's effects down to nothing still hears the cursor move.
 // A missing clip leaves the menu silent.
 Channel play_at_full_volume(const ClipPtr& clip) { return Mixer::get_instance().play(clip, false); }
+}  // namespace
 
 void play_menu_move(const SoundBank& sounds) { play_at_full_volume(sounds.get("menu-move")); }
 
@@ -54,6 +51,20 @@ void play_menu_select_and_wait(const SoundBank& sounds) {
   const ClipPtr clip = sounds.get("menu-select");
   if (play_at_full_volume(clip)) wait(clip->length_ms());
 }
+
+size_t moved_cursor(Key k, size_t cursor, size_t last) {
+  if (k == key::Home) return 0;
+  if (k == key::End) return last;
+  if (is_down(k)) return std::min(cursor + 1, last);
+  if (is_up(k)) return cursor > 0 ? cursor - 1 : 0;
+  return cursor;
+}
+
+namespace {
+
+constexpr int musicFadeMs = 500;
+// The cursor's entry is spoken whenever it differs from the one spoken last.
+constexpr size_t nothingSpoken = SIZE_MAX;
 
 bool file_exists(const char* path) {
   std::error_code ec;
@@ -70,6 +81,7 @@ std::vector<std::string> main_menu_entries(const std::vector<std::string>& custo
   if (file_exists(instructionsFile)) entries.push_back("instructions");
   if (file_exists(creditsFile)) entries.push_back("credits");
   entries.push_back("donate");
+  entries.push_back("options");
   entries.push_back("exit_game");
   return entries;
 }
@@ -100,15 +112,6 @@ void run_menu_screen(const std::string& entry, const SoundBank& sounds) {
 bool is_menu_screen(const std::string& entry) {
   return entry == "instructions" || entry == "credits" || entry == "learn_sounds" || entry == "high_scores" ||
          entry == "donate";
-}
-
-// Where Home, End, Down/S and Up/W take the cursor; the same place when it cannot move.
-size_t moved_cursor(Key k, size_t cursor, size_t last) {
-  if (k == key::Home) return 0;
-  if (k == key::End) return last;
-  if (is_down(k)) return std::min(cursor + 1, last);
-  if (is_up(k)) return cursor > 0 ? cursor - 1 : 0;
-  return cursor;
 }
 
 // ---- sound browser ----------------------------------------------------------------------
@@ -198,7 +201,10 @@ std::string game_menu(const SoundBank& sounds, const PlayCallback& playCallback,
       try {
         play_menu_select_and_wait(sounds);
         if (entry == "exit_game") exit_game_fading_music();
-        if (is_menu_screen(entry)) {
+        if (entry == "options") {
+          // The music goes on: the player hears the music volume they set.
+          options_menu(sounds);
+        } else if (is_menu_screen(entry)) {
           run_menu_screen(entry, sounds);
         } else if (entry == "play" && playCallback) {
           fade_music_for_game();

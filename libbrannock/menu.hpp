@@ -30,7 +30,8 @@ void set_url_opener(UrlOpener opener);
 using PlayCallback = std::function<void()>;
 
 // The main menu: "play", "high_scores" (when any are stored), the caller's entries,
-// "learn_sounds", "instructions" and "credits" (when their files exist), "donate", "exit_game".
+// "learn_sounds", "instructions" and "credits" (when their files exist), "donate", "options",
+// "exit_game".
 // Gives the key of the chosen entry; "exit_game" and Escape end the program (GameExit).
 std::string game_menu(const SoundBank& sounds, const PlayCallback& playCallback = nullptr,
                       const std::vector<std::string>& customOptions = {});

@@ -14,6 +14,7 @@
 #include "libbrannock/clock.hpp"
 #include "libbrannock/menu.hpp"
 #include "libbrannock/textview.hpp"
+#include "libbrannock/voice_settings.hpp"
 
 namespace brannock {
 
@@ -28,6 +29,7 @@ struct RunState {
   bool gameEnding = false;           // exit_game is under way
   UrlOpener urlOpener;               // empty: the desktop's web browser
   ClipboardFunction clipboard;       // empty: the system clipboard
+  VoiceLister voiceLister;           // empty: the speech server is asked
   std::map<std::string, std::optional<std::regex>> compiledPatterns;
 };
 

@@ -1,6 +1,7 @@
 #include "libbrannock/speech.hpp"
 
 #include <algorithm>
+#include <iostream>
 
 #include "libbrannock/clock.hpp"
 #include "libbrannock/display.hpp"
@@ -46,6 +47,7 @@ void Speech::set_provider(std::unique_ptr<SpeechProvider> provider) {
   provider_ = std::move(provider);
   providerName = provider_ ? std::optional<std::string>(provider_->name()) : std::nullopt;
   chosen_ = true;
+  if (provider_ && voiceSettings_.any()) provider_->apply(voiceSettings_);
 }
 
 void Speech::choose_provider() {
@@ -55,6 +57,15 @@ void Speech::choose_provider() {
   // All of it on the speech thread: the first connection may hang as much as any message.
   provider_ = make_game_voice(make_dispatcher_provider, make_screen_reader_provider);
   providerName = provider_->name();
+  if (voiceSettings_.any()) provider_->apply(voiceSettings_);
+}
+
+void Speech::set_voice_settings(const VoiceSettings& settings) {
+  const bool wasAny = voiceSettings_.any();
+  voiceSettings_ = settings;
+  // Until the player sets something nothing is sent, so their own server configuration holds.
+  if (!chosen_ || !provider_ || (!wasAny && !settings.any())) return;
+  if (std::optional<std::string> problem = provider_->apply(settings)) std::cout << *problem << std::endl;
 }
 
 void Speech::speak(const std::string& text, bool interrupt, const std::string& priority, bool add_to_history) {

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "libbrannock/voice_settings.hpp"
+
 namespace brannock {
 
 enum class Priority { Important, Normal, Notification };
@@ -25,6 +27,9 @@ class SpeechProvider {
   // Work done between messages whenever input is read; true while some is left (a lost speech
   // server still being looked for), so that a wait for input wakes for it.
   virtual bool upkeep() { return false; }
+  // The player's rate, pitch, volume and voice, for what is said from now on: only what is set
+  // is sent. A line to print when part of it could not be used (a voice the server no longer has).
+  virtual std::optional<std::string> apply(const VoiceSettings&) { return std::nullopt; }
 };
 
 // Takes every message and says nothing: for tools that build levels without a player to hear them.
@@ -37,6 +42,9 @@ class SilentSpeech : public SpeechProvider {
 // The real providers, in the order they are tried.
 std::unique_ptr<SpeechProvider> make_dispatcher_provider();    // null when no connection
 std::unique_ptr<SpeechProvider> make_screen_reader_provider();  // null when unavailable
+// What the speech server offers, asked on a connection of its own; nothing when it cannot be
+// reached. May wait as long as the server takes: call it off the game thread.
+std::optional<VoiceCatalog> list_server_voices();
 
 class Speech {
  public:
@@ -53,6 +61,10 @@ class Speech {
   SpeechProvider* provider() const { return provider_.get(); }
   std::optional<std::string> providerName;
 
+  // The player's voice settings, handed to the provider now and to every provider after it.
+  void set_voice_settings(const VoiceSettings& settings);
+  const VoiceSettings& voice_settings() const { return voiceSettings_; }
+
   // The last text said, kept in a string with room made once, so that speaking asks for no memory.
   struct LastSpoken {
     bool any = false;  // nothing said yet
@@ -65,6 +77,7 @@ class Speech {
     lastSpoken.any = false;
     lastSpoken.text.clear();
     lastSpoken.time = 0;
+    voiceSettings_ = {};
   }
 
  private:
@@ -72,6 +85,7 @@ class Speech {
   void choose_provider();
   std::unique_ptr<SpeechProvider> provider_;
   bool chosen_ = false;
+  VoiceSettings voiceSettings_;
 };
 
 class SpeechHistoryService {

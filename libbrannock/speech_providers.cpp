@@ -4,6 +4,9 @@
 #include <libspeechd.h>
 
 #include <signal.h>
+
+#include <algorithm>
+#include <cctype>
 #include <memory>
 
 #include "libbrannock/run_state.hpp"
@@ -33,7 +36,69 @@ class DispatcherProvider : public SpeechProvider {
   }
   const char* name() const override { return "dispatcher"; }
 
+  // Only what the player set is sent. A module or voice the server no longer offers is not sent
+  // (the server's own stays) and is named.
+  std::optional<std::string> apply(const VoiceSettings& settings) override {
+    if (!connection_) return std::nullopt;
+    if (settings.rate) spd_set_voice_rate(connection_, *settings.rate);
+    if (settings.pitch) spd_set_voice_pitch(connection_, *settings.pitch);
+    if (settings.volume) spd_set_volume(connection_, *settings.volume);
+    std::string problems;
+    bool moduleSet = true;
+    if (settings.module) {
+      moduleSet = offers_module(*settings.module);
+      if (moduleSet) spd_set_output_module(connection_, settings.module->c_str());
+      else problems = "The speech server has no module \"" + *settings.module + "\"; its own voice speaks";
+    }
+    if (settings.voice && moduleSet) {
+      if (offers_voice(*settings.voice)) {
+        spd_set_synthesis_voice(connection_, settings.voice->c_str());
+      } else {
+        problems = "The speech server has no voice \"" + *settings.voice + "\"; its own voice speaks";
+      }
+    }
+    if (problems.empty()) return std::nullopt;
+    return problems;
+  }
+
+  VoiceCatalog list_voices() {
+    VoiceCatalog catalog;
+    if (!connection_) return catalog;
+    char** modules = spd_list_modules(connection_);
+    for (char** m = modules; m && *m; ++m) catalog.push_back({*m, {}});
+    if (modules) free_spd_modules(modules);
+    for (ServerModule& module : catalog) {
+      if (spd_set_output_module(connection_, module.name.c_str()) < 0) continue;
+      module.voices = current_voices();
+    }
+    return catalog;
+  }
+
  private:
+  bool offers_module(const std::string& name) {
+    char** modules = spd_list_modules(connection_);
+    bool found = false;
+    for (char** m = modules; m && *m && !found; ++m) found = name == *m;
+    if (modules) free_spd_modules(modules);
+    return found;
+  }
+
+  bool offers_voice(const std::string& name) {
+    const std::vector<ServerVoice> voices = current_voices();
+    return std::any_of(voices.begin(), voices.end(), [&](const ServerVoice& v) { return v.name == name; });
+  }
+
+  std::vector<ServerVoice> current_voices() {
+    std::vector<ServerVoice> out;
+    SPDVoice** voices = spd_list_synthesis_voices(connection_);
+    for (SPDVoice** v = voices; v && *v; ++v) {
+      out.push_back({(*v)->name ? (*v)->name : "", (*v)->language ? (*v)->language : "",
+                     (*v)->variant ? (*v)->variant : ""});
+    }
+    if (voices) free_spd_voices(voices);
+    return out;
+  }
+
   SPDConnection* connection_;
 };
 
@@ -58,6 +123,26 @@ class EspeakProvider : public SpeechProvider {
   }
   const char* name() const override { return "screenReader"; }
 
+  std::optional<std::string> apply(const VoiceSettings& settings) override {
+    if (!open_) return std::nullopt;
+    const FallbackVoiceValues values = fallback_voice_values(settings);
+    espeak_SetParameter(espeakRATE, values.wordsPerMinute, 0);
+    espeak_SetParameter(espeakPITCH, values.pitch, 0);
+    espeak_SetParameter(espeakVOLUME, values.volume, 0);
+    if (!values.language) {
+      espeak_SetVoiceByName("en");
+      return std::nullopt;
+    }
+    // Its nearest voice for the language of the voice chosen on the server.
+    std::string language = *values.language;
+    std::transform(language.begin(), language.end(), language.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    espeak_VOICE wanted{};
+    wanted.languages = language.c_str();
+    if (espeak_SetVoiceByProperties(&wanted) == EE_OK) return std::nullopt;
+    return "espeak-ng has no voice for the language \"" + *values.language + "\"; it speaks in its own";
+  }
+
  private:
   bool open_ = false;
 };
@@ -80,6 +165,12 @@ std::unique_ptr<SpeechProvider> make_dispatcher_provider() {
   if (error) free(error);
   if (!connection) return nullptr;
   return std::make_unique<DispatcherProvider>(connection);
+}
+
+std::optional<VoiceCatalog> list_server_voices() {
+  std::unique_ptr<SpeechProvider> server = make_dispatcher_provider();
+  if (!server) return std::nullopt;
+  return static_cast<DispatcherProvider&>(*server).list_voices();
 }
 
 std::unique_ptr<SpeechProvider> make_screen_reader_provider() {

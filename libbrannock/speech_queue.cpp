@@ -28,6 +28,7 @@ struct QueuedSpeech::Shared {
   std::array<Slot, queueRoom> slots;
   size_t first = 0;
   size_t count = 0;
+  std::optional<VoiceSettings> settings;  // new voice settings, applied before the next message
   bool ticked = false;
   bool stopping = false;
   bool finished = false;
@@ -58,18 +59,29 @@ VoiceHooks hooks_into(QueuedSpeech::Shared* shared, std::chrono::milliseconds an
 // left behind by a game that stopped waiting for it still has all it touches.
 void run_voice(std::shared_ptr<QueuedSpeech::Shared> shared, QueuedSpeech::VoiceFactory makeVoice,
                std::chrono::milliseconds answerBound) {
-  std::unique_ptr<SpeechProvider> voice = makeVoice(hooks_into(shared.get(), answerBound));
+  const VoiceHooks hooks = hooks_into(shared.get(), answerBound);
+  std::unique_ptr<SpeechProvider> voice = makeVoice(hooks);
   std::string text;
   text.reserve(SpeechHistoryService::entryRoom);
   for (;;) {
     shared->busy = voice && voice->upkeep();
     bool interrupt = false;
     Priority priority = Priority::Normal;
+    std::optional<VoiceSettings> settings;
     {
       std::unique_lock lock(shared->mutex);
-      shared->wake.wait(lock, [&] { return shared->count > 0 || shared->stopping || shared->ticked; });
+      shared->wake.wait(lock, [&] {
+        return shared->count > 0 || shared->stopping || shared->ticked || shared->settings;
+      });
       if (shared->stopping) break;
       shared->ticked = false;
+      settings.swap(shared->settings);
+    }
+    if (settings && voice) {
+      if (std::optional<std::string> problem = voice->apply(*settings)) hooks.note(*problem);
+    }
+    {
+      std::unique_lock lock(shared->mutex);
       if (shared->count == 0) continue;
       QueuedSpeech::Shared::Slot& slot = shared->slots[shared->first];
       text.assign(slot.text);
@@ -115,6 +127,16 @@ bool QueuedSpeech::speak(const std::string& text, bool interrupt, Priority prior
   }
   shared_->wake.notify_one();
   return true;
+}
+
+std::optional<std::string> QueuedSpeech::apply(const VoiceSettings& settings) {
+  {
+    std::lock_guard lock(shared_->mutex);
+    if (shared_->stopping) return std::nullopt;
+    shared_->settings = settings;
+  }
+  shared_->wake.notify_one();
+  return std::nullopt;
 }
 
 bool QueuedSpeech::upkeep() {

@@ -1,10 +1,12 @@
 // The speech server kept through its restarts: every connection has a thread of its own that
 // makes every call into it, so that the voice can stop waiting for a server that does not answer
 // and speak through the fallback instead.
+#include <algorithm>
 #include <condition_variable>
 #include <iostream>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include "libbrannock/clock.hpp"
 #include "libbrannock/speech_thread.hpp"
@@ -29,7 +31,10 @@ class ServerLine {
  public:
   enum class State { Connecting, Ready, Refused, Broken, Ended };
 
-  explicit ServerLine(const RecoveringSpeech::Factory& connect) : shared_(std::make_shared<Shared>()) {
+  ServerLine(const RecoveringSpeech::Factory& connect, const VoiceSettings& settings)
+      : shared_(std::make_shared<Shared>()) {
+    shared_->settings = settings;
+    shared_->settingsChanged = settings.any();
     thread_ = std::thread(&ServerLine::run, shared_, connect);
   }
 
@@ -69,6 +74,22 @@ class ServerLine {
     return call.taken;
   }
 
+  // New settings for what the line says from now on, sent before its next message. `fresh`
+  // connects anew first: a setting put back to the server's own has no other way back.
+  void apply(const VoiceSettings& settings, bool fresh) {
+    std::lock_guard lock(shared_->mutex);
+    shared_->settings = settings;
+    shared_->settingsChanged = true;
+    shared_->fresh = shared_->fresh || fresh;
+    shared_->changed.notify_all();
+  }
+
+  // What the line could not use of the settings, to be printed once.
+  std::vector<std::string> take_notes() {
+    std::lock_guard lock(shared_->mutex);
+    return std::exchange(shared_->notes, {});
+  }
+
   // Asks the thread to close the connection and end; true once it has.
   bool let_go() {
     std::lock_guard lock(shared_->mutex);
@@ -100,7 +121,29 @@ class ServerLine {
     State state = State::Connecting;
     bool lettingGo = false;
     Call call;
+    VoiceSettings settings;
+    bool settingsChanged = false;
+    bool fresh = false;
+    std::vector<std::string> notes;
   };
+
+  // Sends the settings waiting, on a fresh connection when asked for. Called and returns with
+  // the lock held; false when the server is gone.
+  static bool send_settings(Shared& shared, std::unique_lock<std::mutex>& lock, std::unique_ptr<SpeechProvider>& server,
+                            const RecoveringSpeech::Factory& connect) {
+    const VoiceSettings settings = shared.settings;
+    const bool fresh = std::exchange(shared.fresh, false);
+    shared.settingsChanged = false;
+    lock.unlock();
+    if (fresh) {
+      server->close();
+      server = connect ? connect() : nullptr;
+    }
+    std::optional<std::string> note = server ? server->apply(settings) : std::nullopt;
+    lock.lock();
+    if (note) shared.notes.push_back(std::move(*note));
+    return server != nullptr;
+  }
 
   static void run(std::shared_ptr<Shared> shared, RecoveringSpeech::Factory connect) {
     std::unique_ptr<SpeechProvider> server = connect ? connect() : nullptr;
@@ -109,8 +152,14 @@ class ServerLine {
     shared->changed.notify_all();
     std::string text;
     while (server) {
-      shared->changed.wait(lock, [&] { return shared->call.wanted || shared->lettingGo; });
+      shared->changed.wait(lock, [&] { return shared->call.wanted || shared->lettingGo || shared->settingsChanged; });
       if (shared->lettingGo) break;
+      if (shared->settingsChanged && !send_settings(*shared, lock, server, connect)) {
+        shared->state = State::Broken;
+        shared->changed.notify_all();
+        break;
+      }
+      if (!shared->call.wanted) continue;
       Call& call = shared->call;
       call.wanted = false;
       text.assign(call.text);
@@ -140,7 +189,7 @@ class ServerLine {
 
 RecoveringSpeech::RecoveringSpeech(Factory connect, Factory openFallback, VoiceHooks hooks)
     : connect_(std::move(connect)), openFallback_(std::move(openFallback)), hooks_(std::move(hooks)) {
-  line_ = std::make_unique<ServerLine>(connect_);
+  line_ = std::make_unique<ServerLine>(connect_, settings_);
   lastAttempt_ = hooks_.ticks();
   switch (line_->wait_connected(hooks_.answerBound)) {
     case ServerLine::State::Ready:
@@ -173,7 +222,27 @@ bool RecoveringSpeech::speak(const std::string& text, bool interrupt, Priority p
   return speak_through_fallback(text, interrupt, priority);
 }
 
+std::optional<std::string> RecoveringSpeech::apply(const VoiceSettings& settings) {
+  const bool fresh = settings_.unsets_any_of(settings);
+  settings_ = settings;
+  if (line_) line_->apply(settings_, fresh && ready_);
+  if (fallback_) note_once(fallback_->apply(settings_));
+  return std::nullopt;
+}
+
+void RecoveringSpeech::note_once(std::optional<std::string> line) {
+  if (!line || std::find(noted_.begin(), noted_.end(), *line) != noted_.end()) return;
+  hooks_.note(*line);
+  noted_.push_back(std::move(*line));
+}
+
+void RecoveringSpeech::take_line_notes() {
+  if (!line_) return;
+  for (std::string& line : line_->take_notes()) note_once(std::move(line));
+}
+
 bool RecoveringSpeech::upkeep() {
+  take_line_notes();
   for (size_t i = 0; i < lettingGo_.size();) {
     if (lettingGo_[i]->ended()) lettingGo_.erase(lettingGo_.begin() + static_cast<std::ptrdiff_t>(i));
     else ++i;
@@ -211,17 +280,19 @@ void RecoveringSpeech::lose_server() {
   request_attempt_if_due();
 }
 
-void RecoveringSpeech::open_fallback_or_say_none() {
-  fallbackTried_ = true;
+void RecoveringSpeech::open_fallback() {
+  fallbackTried_ = true;  // a voice that cannot open is not tried again for every message
   if (openFallback_) fallback_ = openFallback_();
+  if (fallback_ && settings_.any()) note_once(fallback_->apply(settings_));
+}
+
+void RecoveringSpeech::open_fallback_or_say_none() {
+  open_fallback();
   if (!fallback_) hooks_.note("No speech providers found.");
 }
 
 bool RecoveringSpeech::speak_through_fallback(const std::string& text, bool interrupt, Priority priority) {
-  if (!fallback_ && !fallbackTried_) {
-    fallbackTried_ = true;  // a voice that cannot open is not tried again for every message
-    if (openFallback_) fallback_ = openFallback_();
-  }
+  if (!fallback_ && !fallbackTried_) open_fallback();
   return fallback_ && fallback_->speak(text, interrupt, priority);
 }
 
@@ -249,7 +320,7 @@ void RecoveringSpeech::request_attempt_if_due() {
   const uint32_t now = hooks_.ticks();
   if (lastAttempt_ && now - *lastAttempt_ < reconnectIntervalMs) return;
   lastAttempt_ = now;
-  line_ = std::make_unique<ServerLine>(connect_);
+  line_ = std::make_unique<ServerLine>(connect_, settings_);
 }
 
 }  // namespace brannock

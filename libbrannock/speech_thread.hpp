@@ -57,6 +57,8 @@ class RecoveringSpeech : public SpeechProvider {
   void close() override;
   const char* name() const override { return "dispatcher"; }
   bool upkeep() override;
+  // Kept for every connection from now on, and for the fallback voice while it speaks.
+  std::optional<std::string> apply(const VoiceSettings& settings) override;
   bool connected() const { return ready_; }
 
  private:
@@ -65,7 +67,10 @@ class RecoveringSpeech : public SpeechProvider {
   void request_attempt_if_due();
   bool speak_through_fallback(const std::string& text, bool interrupt, Priority priority);
   void let_go(std::unique_ptr<ServerLine> line);
+  void open_fallback();
   void open_fallback_or_say_none();
+  void note_once(std::optional<std::string> line);
+  void take_line_notes();
 
   Factory connect_;
   Factory openFallback_;
@@ -78,6 +83,8 @@ class RecoveringSpeech : public SpeechProvider {
   bool fallbackTried_ = false;
   bool closed_ = false;
   std::optional<uint32_t> lastAttempt_;  // none: the next look may go at once
+  VoiceSettings settings_;
+  std::vector<std::string> noted_;  // what could not be used of the settings, printed once each
 };
 
 // A voice behind a queue and a thread of its own. speak() only appends: a message that
@@ -98,6 +105,7 @@ class QueuedSpeech : public SpeechProvider {
   void close() override;
   const char* name() const override { return "dispatcher"; }
   bool upkeep() override;
+  std::optional<std::string> apply(const VoiceSettings& settings) override;
 
   struct Shared;  // the queue and everything else both threads touch
 

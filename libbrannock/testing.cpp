@@ -203,6 +203,8 @@ void Headless::reset() {
   run_state().gameTitle = gameTitle_;
   // A test that ran the program's exit has closed the window and the mixer: open them again.
   open_platform(gameTitle_);
+  // No test asks a speech server of this machine for its voices.
+  run_state().voiceLister = [] { return std::optional<VoiceCatalog>(); };
   set_url_opener([](const std::string&, std::string& error) {
     error = "no web browser in headless runs";
     return false;
@@ -215,15 +217,18 @@ void Headless::reset() {
   Input::get_instance().set_backend(std::move(in));
   auto rec = std::make_unique<RecordingSpeech>();
   speech_ = rec.get();
+  Speech::get_instance().reset_state();  // first: the settings of the test before are not handed on
   Speech::get_instance().set_provider(std::move(rec));
-  Speech::get_instance().reset_state();
   SpeechHistoryService::get_instance().clear_history();
   VolumeService::get_instance().reset();
-  // Levels a test set are remembered in the shared config.ini; the next test starts from the defaults.
+  // Levels and voice settings a test set are remembered in the shared config.ini; the next test
+  // starts from the defaults.
   ConfigService& config = ConfigService::get_instance();
+  config.finish_setting_writes();
   config.localFileUnreadable.reset();
   config.take_notice();
-  if (config.localConfig.remove_section(volumeSection)) config.write_local_config();
+  const bool hadVolumes = config.localConfig.remove_section(volumeSection);
+  if (config.localConfig.remove_section(speechSection) || hadVolumes) config.write_local_config();
   Mixer::get_instance().stop_all();
   Mixer::get_instance().stop_music();
   for (int i = 0; i < Mixer::channelCount; ++i) Mixer::get_instance().set_channel_volume(i, 1.0);

@@ -91,7 +91,8 @@ class ScriptedInput : public InputBackend {
   uint64_t idlePollLimit_ = 5'000'000;
 };
 
-// Keeps every message with its interrupt flag and priority, for tests.
+// Keeps every message with its interrupt flag and priority, and every change of voice settings,
+// for tests.
 class RecordingSpeech : public SpeechProvider {
  public:
   struct Message {
@@ -104,10 +105,15 @@ class RecordingSpeech : public SpeechProvider {
     return true;
   }
   const char* name() const override { return "recorder"; }
+  std::optional<std::string> apply(const VoiceSettings& settings) override {
+    applied.push_back(settings);
+    return std::nullopt;
+  }
   std::vector<std::string> texts() const;
   std::string last() const { return messages.empty() ? std::string() : messages.back().text; }
   void clear() { messages.clear(); }
   std::vector<Message> messages;
+  std::vector<VoiceSettings> applied;
 };
 
 // The headless framework: SDL's dummy video and audio drivers, a manual clock, a scripted input

@@ -8,6 +8,8 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "libbrannock/clock.hpp"
 #include "libbrannock/config_service.hpp"
@@ -96,19 +98,22 @@ bool adjust_volume_for_key(Key k) {
 }
 
 bool write_settled_volumes() {
-  const VolumeService& volumes = VolumeService::get_instance();
+  VolumeService& volumes = VolumeService::get_instance();
   if (!volumes.unwrittenSince) return false;
   const bool held = is_key_held(volumes.unwrittenKey);
   if (held && clock().ticks() - *volumes.unwrittenSince < settleWriteMs) return true;
-  write_unwritten_volumes();
+  volumes.unwrittenSince.reset();
+  remember_volumes();
   return false;
 }
 
 void write_unwritten_volumes() {
   VolumeService& volumes = VolumeService::get_instance();
-  if (!volumes.unwrittenSince) return;
-  volumes.unwrittenSince.reset();
-  remember_volumes();
+  if (volumes.unwrittenSince) {
+    volumes.unwrittenSince.reset();
+    remember_volumes();
+  }
+  ConfigService::get_instance().finish_setting_writes();
 }
 
 namespace {
@@ -146,15 +151,18 @@ void restore_volumes() {
 }
 
 void remember_volumes() {
-  VolumeService& volumes = VolumeService::get_instance();
-  ConfigService& config = ConfigService::get_instance();
+  const VolumeService& volumes = VolumeService::get_instance();
+  std::vector<std::pair<const char*, std::string>> levels;
   for (const VolumeKey& v : volumeKeys) {
     std::ostringstream text;
     text.imbue(std::locale::classic());
     text << volumes.*v.level;
-    config.localConfig.set(volumeSection, v.key, text.str());
+    levels.emplace_back(v.key, text.str());
   }
-  config.write_local_config();  // names its own failure; the levels stay set for this run
+  // Written off the game thread; a failure is printed and the levels stay set for this run.
+  ConfigService::get_instance().remember_setting([levels = std::move(levels)](IniDocument& config) {
+    for (const auto& [key, text] : levels) config.set(volumeSection, key, text);
+  });
 }
 
 }  // namespace brannock

@@ -49,7 +49,8 @@ bool adjust_volume_for_key(Key k);
 // held. Run whenever input is read; true while a change waits to be written.
 inline constexpr uint32_t settleWriteMs = 1000;
 bool write_settled_volumes();
-// Writes what the keys changed and is not written yet, settled or not: the game is ending.
+// Writes what the keys changed and is not written yet, settled or not, and waits a moment for
+// config.ini's writer to finish: the game is ending.
 void write_unwritten_volumes();
 
 // The section of config.ini that keeps the three levels ("master", "music", "effects").
@@ -57,7 +58,7 @@ inline constexpr const char* volumeSection = "volume";
 // Sets the shared levels from the configuration read at start-up; a missing value, or one that
 // is not a number from 0 to 1, leaves its default.
 void restore_volumes();
-// Puts the shared levels into the configuration and writes config.ini.
+// Puts the shared levels into the configuration; config.ini is written off the game thread.
 void remember_volumes();
 
 }  // namespace brannock

@@ -4,6 +4,7 @@
 #include "app_fixture.hpp"
 
 #include "libbrannock/config_service.hpp"
+#include "libbrannock/folder_lock.hpp"
 #include "libbrannock/volume.hpp"
 
 namespace fs = std::filesystem;
@@ -12,8 +13,10 @@ class VolumeMemoryTest : public AppTest {
  protected:
   fs::path config_file() const { return fw->config_home() / "brannock" / "mirkhallow" / "config.ini"; }
 
-  // What a new start does: the file read afresh, then a fresh application object.
+  // What a new start does once the game before has ended: the file read afresh, then a fresh
+  // application object.
   void restart() {
+    brannock::ConfigService::get_instance().finish_setting_writes();
     app.reset();
     brannock::VolumeService::get_instance().reset();
     brannock::ConfigService& config = brannock::ConfigService::get_instance();
@@ -22,7 +25,9 @@ class VolumeMemoryTest : public AppTest {
     app = std::make_unique<mirk::Mirkhallow>(bank);
   }
 
+  // The file once the settings given so far have reached it.
   static std::string read_all(const fs::path& file) {
+    brannock::ConfigService::get_instance().finish_setting_writes();
     std::ifstream in(file);
     return {std::istreambuf_iterator<char>(in), {}};
   }
@@ -110,4 +115,16 @@ TEST_F(VolumeMemoryTest, AHeldVolumeKeyIsWrittenOnceItSettlesAndLeavingWritesWha
   EXPECT_THROW(brannock::exit_game(0), brannock::GameExit);
   testing::internal::GetCapturedStdout();
   EXPECT_TRUE(written("master = 0.5")) << "the game ended right after a step";
+}
+
+// Another copy of the game holds config.ini's lock while it writes: the frame that settles a
+// volume step goes on at once, and the level is written once the lock is free.
+TEST_F(VolumeMemoryTest, AVolumeWriteNeverHoldsTheFrameThatSettlesIt) {
+  brannock::adjust_volume_for_key(brannock::key::PageDown);
+  {
+    brannock::FolderLock otherCopy(config_file().parent_path().string());
+    ASSERT_TRUE(otherCopy.held());
+    EXPECT_FALSE(brannock::write_settled_volumes()) << "the key is up: the change has settled";
+  }
+  EXPECT_NE(read_all(config_file()).find("master = 0.9"), std::string::npos);
 }

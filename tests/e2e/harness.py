@@ -20,6 +20,7 @@ class SpeechServer:
     def __init__(self, path):
         self.path = path
         self.messages = []  # (priority, text, arrival time)
+        self.settings = []  # every "SET self ..." a client sent but its priority and name
         self.connections = []
         self.connected_at = []
         self.lock = threading.Lock()
@@ -73,6 +74,10 @@ class SpeechServer:
                 elif command == "SET" and len(words) >= 4 and words[2].upper() == "PRIORITY":
                     priority = words[3].lower()
                     conn.sendall(b"202 OK PRIORITY SET\r\n")
+                elif command == "SET" and len(words) >= 3 and words[2].upper() != "CLIENT_NAME":
+                    with self.lock:
+                        self.settings.append(line)
+                    conn.sendall(b"200 OK\r\n")
                 elif command == "HISTORY":
                     conn.sendall(b"240-1\r\n240 OK CLIENT ID SENT\r\n")
                 elif command == "QUIT":

@@ -14,7 +14,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from harness import GameSession, SpeechServer, rms  # noqa: E402
 
 GAME_MODES = ["Story", "Survival Mode"]
-MAIN_MENU = ["play", "learn_sounds", "instructions", "credits", "donate", "exit_game"]
+MAIN_MENU = ["play", "learn_sounds", "instructions", "credits", "donate", "options", "exit_game"]
 
 
 def expect(condition, message):
@@ -442,6 +442,47 @@ def scenario_speech_restart(run_dir):
         expect(status == 0, "exit status %s" % status)
     finally:
         s.close()
+
+
+def scenario_speech_rate(run_dir):
+    """The player raises the speech rate twice in options: the server is told at once, and the
+    next start of the game tells it again as it connects, before anything is said."""
+    config = tempfile.mkdtemp(prefix="mirk-e2e-config-")
+    try:
+        s = GameSession(run_dir, extra_env={"XDG_CONFIG_HOME": config})
+        try:
+            s.wait_window()
+            s.wait_spoken("play")
+            expect(not s.speech.settings, "settings were sent before the player chose any: %r" % s.speech.settings)
+            s.key("End")
+            s.key("Up")
+            since = s.wait_spoken("options") + 1
+            s.key("Return")
+            since = s.wait_spoken("speech rate: the server's own", since=since) + 1
+            s.key("Right")
+            s.key("Right")
+            s.wait_spoken("rate 20", since=since)
+            expect("SET SELF RATE 20" in s.speech.settings, "the server was not told: %r" % s.speech.settings)
+            s.key("Escape")
+            s.key("Escape")
+            status = s.wait_exit()
+            expect(status == 0, "exit status %s" % status)
+        finally:
+            s.close()
+
+        s = GameSession(run_dir, extra_env={"XDG_CONFIG_HOME": config})
+        try:
+            s.wait_window()
+            s.wait_spoken("play")
+            expect(s.speech.settings[:1] == ["SET SELF RATE 20"],
+                   "the remembered rate was not sent at connection: %r" % s.speech.settings)
+            s.key("Escape")
+            status = s.wait_exit()
+            expect(status == 0, "exit status %s" % status)
+        finally:
+            s.close()
+    finally:
+        shutil.rmtree(config, ignore_errors=True)
 
 
 SCENARIOS = {name[len("scenario_"):]: fn for name, fn in globals().items() if name.startswith("scenario_")}

@@ -137,7 +137,7 @@ class MenuTest : public HeadlessTest {
 };
 
 TEST_F(MenuTest, EntriesComeAndGoWithTheStoredScoresAndTheTextFiles) {
-  const std::vector<std::string> plain{"play", "learn_sounds", "donate", "exit_game"};
+  const std::vector<std::string> plain{"play", "learn_sounds", "donate", "options", "exit_game"};
   EXPECT_EQ(main_menu_as_spoken(), plain);
 
   // Only zero scores stored: still no table to show.
@@ -149,12 +149,12 @@ TEST_F(MenuTest, EntriesComeAndGoWithTheStoredScoresAndTheTextFiles) {
   write_text_file("files/credits.txt", "Made by us.\n");
   EXPECT_EQ(main_menu_as_spoken({"load_game"}),
             (std::vector<std::string>{"play", "high_scores", "load_game", "learn_sounds", "instructions", "credits",
-                                      "donate", "exit_game"}));
+                                      "donate", "options", "exit_game"}));
 
   fs::remove(config_file());
   fs::remove(dir_ / "files/credits.txt");
   EXPECT_EQ(main_menu_as_spoken(), (std::vector<std::string>{"play", "learn_sounds", "instructions", "donate",
-                                                            "exit_game"}));
+                                                            "options", "exit_game"}));
 }
 
 TEST_F(MenuTest, MainMenuStopsAtItsEndsAndAltKeysOnlyChangeVolume) {

@@ -28,6 +28,7 @@ class Forwarding : public SpeechProvider {
   bool speak(const std::string& text, bool interrupt, Priority priority) override {
     return to_.speak(text, interrupt, priority);
   }
+  std::optional<std::string> apply(const VoiceSettings& settings) override { return to_.apply(settings); }
   const char* name() const override { return "fallback"; }
 
  private:
@@ -270,4 +271,60 @@ TEST_F(SpeechRecoveryTest, AServerThatNeverAnswersIsLostAndTheGameNeitherWaitsNo
     Speech::get_instance().set_provider(nullptr);  // leaves, the server still hung
     server_.reset();
   }
+}
+
+TEST_F(SpeechRecoveryTest, ThePlayersVoiceReachesEveryConnectionAndTheFallbackAndNothingIsSentUnasked) {
+  RecordingSpeech fallback;
+  install([&] { return std::make_unique<Forwarding>(fallback); });
+  server_->offer({{"espeak-ng", {{"Alice", "en-GB"}, {"Bob", "de"}}}, {"festival", {{"Carl", "en"}}}});
+  speak("one");
+  EXPECT_TRUE(server_->settings().empty()) << "a player who changed nothing keeps their own server settings";
+
+  const VoiceSettings chosen{40, -10, 20, "festival", "Carl", "en"};
+  Speech::get_instance().set_voice_settings(chosen);
+  speak("two");
+  const std::vector<std::string> sent{"SET SELF RATE 40", "SET SELF PITCH -10", "SET SELF VOLUME 20",
+                                      "SET SELF OUTPUT_MODULE festival", "SET SELF SYNTHESIS_VOICE Carl"};
+  EXPECT_EQ(server_->settings(), sent);
+
+  // Away: the fallback voice takes the same settings as it opens.
+  server_->stop();
+  speak("three");
+  ASSERT_EQ(fallback.applied.size(), 1u);
+  EXPECT_EQ(fallback.applied[0], chosen);
+
+  // Back: the new connection is given them before it says anything.
+  server_->start();
+  clock().advance(RecoveringSpeech::reconnectIntervalMs);
+  wait_until_connected();
+  speak("four");
+  std::vector<std::string> sentTwice = sent;
+  sentTwice.insert(sentTwice.end(), sent.begin(), sent.end());
+  EXPECT_EQ(server_->settings(), sentTwice);
+  EXPECT_EQ(server_->messages().back().text, "four");
+
+  // Back to the server's own: a fresh connection, with nothing sent on it.
+  Speech::get_instance().set_voice_settings({});
+  speak("five");
+  EXPECT_EQ(server_->settings(), sentTwice);
+  EXPECT_EQ(server_->messages().back().text, "five");
+}
+
+TEST_F(SpeechRecoveryTest, AVoiceTheServerNoLongerOffersLeavesItsOwnWithOneLine) {
+  install(nullptr);
+  server_->offer({{"espeak-ng", {{"Alice", "en-GB"}}}});
+  LogCapture log;
+  for (const VoiceSettings& settings : {VoiceSettings{10, {}, {}, "espeak-ng", "Zed", "fr"},
+                                        VoiceSettings{20, {}, {}, "espeak-ng", "Zed", "fr"},
+                                        VoiceSettings{30, {}, {}, "gone", "Alice", "en-GB"}}) {
+    Speech::get_instance().set_voice_settings(settings);
+    speak("rate " + std::to_string(*settings.rate));
+  }
+  Speech::get_instance().upkeep();
+  EXPECT_EQ(server_->settings(), (std::vector<std::string>{"SET SELF RATE 10", "SET SELF OUTPUT_MODULE espeak-ng",
+                                                           "SET SELF RATE 20", "SET SELF OUTPUT_MODULE espeak-ng",
+                                                           "SET SELF RATE 30"}));
+  EXPECT_EQ(log.text(),
+            "The speech server has no voice \"Zed\"; its own voice speaks\n"
+            "The speech server has no module \"gone\"; its own voice speaks\n");
 }

@@ -106,7 +106,9 @@ TEST(Startup, AHungSpeechServerHoldsNothingUp) {
   const auto folder = testfiles::fresh_dir("mirk-hung-speech");
   const std::string socketPath = (folder / "speech.sock").string();
   TestSpeechServer server(socketPath, TestSpeechServer::Answers::Never);
-  const std::string command = "cd '" MIRK_RUN_DIR "' && exec timeout 60 env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "
+  // In the foreground, timeout hands the game our SIGTERM once; otherwise it sends it to the whole
+  // process group as well, and a second signal rightly ends the game at once.
+  const std::string command = "cd '" MIRK_RUN_DIR "' && exec timeout --foreground 60 env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "
                               "SPEECHD_ADDRESS='unix_socket:" + socketPath + "' XDG_CONFIG_HOME='" +
                               folder.string() + "' XDG_STATE_HOME='" + (folder / "state").string() +
                               "' ./mirkhallow 2>/dev/null";

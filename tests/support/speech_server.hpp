@@ -80,6 +80,22 @@ class TestSpeechServer {
     return messages_;
   }
 
+  // Every setting a client sent ("SET self RATE 40"), in order, leaving out the priority of each
+  // message and the client's name, which every connection sends.
+  std::vector<std::string> settings() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return settings_;
+  }
+
+  // What the server offers when asked for its modules and their voices.
+  struct Voice {
+    std::string name, language;
+  };
+  void offer(std::vector<std::pair<std::string, std::vector<Voice>>> modules) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    modules_ = std::move(modules);
+  }
+
  private:
   void accept_clients() {
     for (;;) {
@@ -94,6 +110,7 @@ class TestSpeechServer {
   void serve(int fd) {
     std::string buffer;
     std::string priority = "text";
+    std::string module;
     std::optional<std::vector<std::string>> lines;
     char chunk[4096];
     for (;;) {
@@ -127,6 +144,24 @@ class TestSpeechServer {
           priority = line.substr(18);
           for (char& c : priority) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
           reply(fd, "202 OK PRIORITY SET\r\n");
+        } else if (upper.rfind("SET SELF ", 0) == 0 && upper.rfind("SET SELF CLIENT_NAME", 0) != 0) {
+          std::lock_guard<std::mutex> lock(mutex_);
+          settings_.push_back(line);
+          if (upper.rfind("SET SELF OUTPUT_MODULE ", 0) == 0) module = line.substr(23);
+          reply(fd, "200 OK\r\n");
+        } else if (upper == "LIST OUTPUT_MODULES") {
+          std::string answer;
+          std::lock_guard<std::mutex> lock(mutex_);
+          for (const auto& m : modules_) answer += "250-" + m.first + "\r\n";
+          reply(fd, (answer + "250 OK MODULE LIST SENT\r\n").c_str());
+        } else if (upper == "LIST SYNTHESIS_VOICES") {
+          std::string answer;
+          std::lock_guard<std::mutex> lock(mutex_);
+          for (const auto& m : modules_) {
+            if (m.first != module && !(module.empty() && &m == &modules_.front())) continue;
+            for (const Voice& v : m.second) answer += "249-" + v.name + "\t" + v.language + "\tnone\r\n";
+          }
+          reply(fd, (answer + "249 OK VOICE LIST SENT\r\n").c_str());
         } else if (upper.rfind("HISTORY", 0) == 0) {
           reply(fd, "240-1\r\n240 OK CLIENT ID SENT\r\n");
         } else if (upper.rfind("QUIT", 0) == 0) {
@@ -151,6 +186,8 @@ class TestSpeechServer {
   std::mutex mutex_;
   std::vector<int> clients_;
   std::vector<Message> messages_;
+  std::vector<std::string> settings_;
+  std::vector<std::pair<std::string, std::vector<Voice>>> modules_;
   std::atomic<bool> answering_;
 };
 

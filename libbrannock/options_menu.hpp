@@ -1,0 +1,20 @@
+// The options menu: the player's speech rate, pitch, volume and voice, the three volume levels,
+// and a way back to the speech server's own settings. Every change is heard at once and kept in
+// config.ini.
+#pragma once
+
+#include <string>
+
+#include "libbrannock/sound.hpp"
+
+namespace brannock {
+
+// A list menu like the others: Up/Down (W/S), Home and End move with "menu-move", Left and Right
+// change the value under the cursor and say it in the new setting, Enter chooses ("menu-select"),
+// Escape or a close request of the window goes back.
+void options_menu(const SoundBank& sounds);
+
+// What the options menu says for a speech value: "rate 40", or "rate: the server's own".
+std::string spoken_voice_value(const char* name, const std::optional<int>& value);
+
+}  // namespace brannock
