@@ -23,16 +23,6 @@ const char* const logoFiles[] = {"logo.png", "logo.jpg", "logo.jpeg", "logo.gif"
 
 }  // namespace
 
-void install_recovery_upkeep() {
-  Input::get_instance().set_upkeep([] {
-    const bool speechLeft = Speech::get_instance().upkeep();
-    const bool soundLeft = Mixer::get_instance().upkeep();
-    const bool volumesLeft = write_settled_volumes();
-    const bool settingsLeft = ConfigService::get_instance().upkeep();
-    return speechLeft || soundLeft || volumesLeft || settingsLeft;
-  });
-}
-
 void show_logo_with_audio(const SoundBank& sounds, const std::string& audioKey) {
   Display& display = Display::get_instance();
   bool shown = false;

@@ -134,6 +134,9 @@ class Input {
 };
 
 // Free functions used throughout the framework and the game.
+// SDL's events, keyboard and tick count as the input backend and clock.
+std::unique_ptr<InputBackend> make_sdl_input();
+
 bool poll_event(Event& out);
 bool wait_event(Event& out, int timeoutMs = -1);
 void discard_pending_events();

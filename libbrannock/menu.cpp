@@ -11,7 +11,6 @@
 #include "libbrannock/config_service.hpp"
 #include "libbrannock/display.hpp"
 #include "libbrannock/files.hpp"
-#include "libbrannock/framework.hpp"
 #include "libbrannock/input.hpp"
 #include "libbrannock/menu_steps.hpp"
 #include "libbrannock/messagebox.hpp"
@@ -62,7 +61,7 @@ size_t moved_cursor(Key k, size_t cursor, size_t last) {
 
 namespace {
 
-constexpr int musicFadeMs = 500;
+constexpr int musicFadeMs = musicFadeOnExitMs;  // the music making way for the game fades as on leaving
 // The cursor's entry is spoken whenever it differs from the one spoken last.
 constexpr size_t nothingSpoken = SIZE_MAX;
 
@@ -368,42 +367,6 @@ void donate() {
   // Saying it opened when it did not would leave the player waiting for a page that never comes.
   std::cout << "Could not open the donation page: " << error << std::endl;
   messagebox("Could not open your web browser. The donation page is " + *url);
-}
-
-namespace {
-// Each step of the way out runs even when an earlier one failed.
-template <typename Step>
-void guarded_step(const char* warning, Step step) {
-  try {
-    step();
-  } catch (const std::exception& e) {
-    std::cout << warning << e.what() << std::endl;
-  }
-}
-}  // namespace
-
-void exit_game_fading_music() { exit_game(music_playing() ? musicFadeMs : 0); }
-
-void exit_game(int fade) {
-  mark_game_ending();
-  discard_pending_events();
-  Mixer& mixer = Mixer::get_instance();
-  guarded_step("Warning: Could not write the volume levels: ", [] { write_unwritten_volumes(); });
-  guarded_step("Warning: Could not stop mixer channels: ", [&] { mixer.stop_all(); });
-  guarded_step("Warning: Could not close speech: ", [] { Speech::get_instance().close(); });
-  guarded_step("Warning: Could not handle music during exit: ", [&] {
-    if (fade > 0 && mixer.music_playing()) {
-      mixer.fade_out_music(fade);
-      wait(static_cast<uint32_t>(std::min(250, fade)));
-    } else {
-      mixer.stop_music();
-    }
-  });
-  guarded_step("Warning: Could not close the mixer: ", [&] { mixer.close(); });
-  guarded_step("Warning: Could not close the window: ", [] { close_platform(); });
-  // From here on a signal ends the process at once, the way it would any program.
-  restore_stop_signals();
-  throw GameExit{0};
 }
 
 }  // namespace brannock

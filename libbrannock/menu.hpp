@@ -1,5 +1,5 @@
 // The framework's menu screens: the main menu, the list menu, the sound browser, the
-// instructions, credits and donation screens, and the orderly end of the program.
+// instructions, credits and donation screens. The orderly end of the program is in lifecycle.hpp.
 #pragma once
 
 #include <functional>
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "libbrannock/exits.hpp"
+#include "libbrannock/lifecycle.hpp"
 #include "libbrannock/sound.hpp"
 
 namespace brannock {
@@ -24,7 +25,6 @@ std::optional<std::string> donation_url();
 
 // How "donate" opens the page: the desktop's web browser unless replaced (headless runs put in
 // their own, so that no test ever starts a browser). Null restores the desktop's browser.
-using UrlOpener = std::function<bool(const std::string& url, std::string& error)>;
 void set_url_opener(UrlOpener opener);
 
 using PlayCallback = std::function<void()>;
@@ -55,11 +55,5 @@ std::vector<SoundCategory> learnable_sound_categories(const SoundBank& sounds);
 void instructions();
 void credits();
 void donate();
-
-// Stops the sound, closes the speech, fades or stops the music, shuts the mixer and the window,
-// then ends the program with status 0 by throwing GameExit. `fade` is in milliseconds.
-[[noreturn]] void exit_game(int fade = 0);
-// exit_game as the main menu's exit does it: the music fades for half a second when it plays.
-[[noreturn]] void exit_game_fading_music();
 
 }  // namespace brannock

@@ -8,7 +8,11 @@
 #include <thread>
 
 #include "libbrannock/clock.hpp"
-#include "libbrannock/framework.hpp"
+#include "libbrannock/display.hpp"
+#include "libbrannock/exits.hpp"
+#include "libbrannock/lifecycle.hpp"
+#include "libbrannock/mixer.hpp"
+#include "libbrannock/input.hpp"
 #include "libbrannock/stop_signals.hpp"
 
 namespace brannock {

@@ -12,8 +12,7 @@
 #include <string>
 
 #include "libbrannock/clock.hpp"
-#include "libbrannock/menu.hpp"
-#include "libbrannock/textview.hpp"
+#include "libbrannock/lifecycle.hpp"
 #include "libbrannock/voice_settings.hpp"
 
 namespace brannock {

@@ -6,7 +6,7 @@
 #include <iostream>
 #include <string>
 
-#include "libbrannock/menu.hpp"
+#include "libbrannock/lifecycle.hpp"
 #include "libbrannock/run_state.hpp"
 
 namespace brannock {

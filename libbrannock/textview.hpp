@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "libbrannock/lifecycle.hpp"
+
 namespace brannock {
 
 // Reads `text` aloud one line at a time until Return or Escape.
@@ -39,7 +41,6 @@ std::vector<std::string> split_characters(const std::string& text);
 
 // Where the viewer's C and T copy to. Tests install their own; an empty function restores the
 // system clipboard.
-using ClipboardFunction = std::function<bool(const std::string&)>;
 void set_clipboard_function(ClipboardFunction copy);
 
 // The viewer's usage message is given once per run.
