@@ -52,7 +52,7 @@ class AmbienceTest : public AppTest {
 TEST_F(AmbienceTest, ALevelBuiltAgainAfterALostLifeGoesOnWhileItsAmbienceIsRead) {
   write_level("pack", 1, level(1, 50, {{"ambience", "wind.wav"}}));
   start_story("pack");
-  expect_held_off_the_game_thread();
+  ASSERT_NO_FATAL_FAILURE(expect_held_off_the_game_thread());
   app->player->_lives = 2;
   app->player->set_health(0);
   const uint32_t diedAt = clock().ticks();
@@ -76,7 +76,7 @@ TEST_F(AmbienceTest, ANewWaveGoesOnWhileItsAmbienceIsRead) {
   app->initialize_pack_sounds();
   script().press(Return);  // the opening box
   ASSERT_TRUE(app->begin_survival_run());
-  expect_held_off_the_game_thread();
+  ASSERT_NO_FATAL_FAILURE(expect_held_off_the_game_thread());
   app->player->xPos = 290;  // past the wave's line, with no monster to hold it
   const int scoreBefore = app->survivalScore;
 
