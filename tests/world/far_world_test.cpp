@@ -122,7 +122,9 @@ TEST_F(HazardTest, ClosestEnemyIsExactWithoutWalkingEveryFarMonster) {
 
     // The reference: every monster walked up to this frame, then the nearest, the first among equals.
     level->catch_up_far_enemies();
-    if (c.frames > 0) EXPECT_NE(beyond.xPos, beyondSettled);
+    if (c.frames > 0) {
+      EXPECT_NE(beyond.xPos, beyondSettled);
+    }
     const Enemy* expected = nullptr;
     for (const auto& enemy : level->enemies) {
       if (!expected || std::fabs(enemy->xPos - 500) < std::fabs(expected->xPos - 500)) expected = enemy.get();
