@@ -213,18 +213,9 @@ std::optional<std::string> Mirkhallow::get_closest_enemy_info() const {
 
 bool Mirkhallow::append_closest_enemy_info(std::string& text) const {
   if (!currentLevel || !player) return false;
-  currentLevel->catch_up_far_enemies();
-  const Enemy* closest = nullptr;
-  double best = std::numeric_limits<double>::infinity();
-  for (const auto& enemy : currentLevel->enemies) {
-    if (!enemy->isActive) continue;
-    const double distance = std::fabs(enemy->xPos - player->xPos);
-    if (distance < best) {  // among equals, the first in the list
-      best = distance;
-      closest = enemy.get();
-    }
-  }
+  const Enemy* closest = currentLevel->closest_enemy_to(player->xPos);
   if (!closest) return false;
+  const double best = std::fabs(closest->xPos - player->xPos);
   text += closest->enemyType;
   if (best == 0) {
     text += " right on top of you";

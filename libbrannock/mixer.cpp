@@ -26,6 +26,21 @@ Mixer& Mixer::get_instance() {
   return instance;
 }
 
+namespace {
+
+Mix_Music* sdl_music(const std::shared_ptr<void>& music) { return static_cast<Mix_Music*>(music.get()); }
+
+// Opens a file for SDL_mixer to stream as it plays; it reads its headers here, off the game thread.
+std::shared_ptr<void> open_music_stream(const std::string& path) {
+  Mix_Music* music = Mix_LoadMUS(path.c_str());
+  if (!music) return nullptr;
+  return std::shared_ptr<void>(music, [](void* opened) { Mix_FreeMusic(static_cast<Mix_Music*>(opened)); });
+}
+
+}  // namespace
+
+Mixer::Mixer() : musicLoader_(&open_music_stream) {}
+
 // At the end of the process a device may still be open, its thread still mixing: it must stop
 // calling in before the table and its lock go.
 Mixer::~Mixer() {
@@ -126,8 +141,7 @@ void Mixer::device_removed(uint32_t which) {
     musicVoice_ = Voice{};  // the decoded music starts again from its clip
   }
   Mix_HaltMusic();
-  if (music_) Mix_FreeMusic(static_cast<Mix_Music*>(music_));
-  music_ = nullptr;
+  music_.reset();
   Mix_CloseAudio();
   open_ = false;
   deviceId_ = 0;
@@ -136,6 +150,7 @@ void Mixer::device_removed(uint32_t which) {
 }
 
 bool Mixer::upkeep() {
+  start_loaded_music();
   if (!deviceLost_) return false;
   const uint32_t now = clock().ticks();
   if (lastReopen_ && now - *lastReopen_ < reopenIntervalMs) return true;
@@ -159,7 +174,7 @@ void Mixer::restart_loops_and_music() {
 }
 
 void Mixer::restart_music() {
-  if (!musicOn_) return;
+  if (!musicOn_ || musicLoading_) return;  // music still being read starts when it is ready
   if (!music_playing()) {  // its fade ended while the device was away
     stop_music();
     return;
@@ -447,31 +462,36 @@ const std::array<ChannelState, Mixer::channelCount>& Mixer::table() {
 
 // ---- music ------------------------------------------------------------------------------
 
-bool Mixer::play_music(const std::string& path, double volume) {
+bool Mixer::play_music(const std::vector<std::string>& paths, double volume) {
   stop_music();
-  if (!open_ || !is_plain_file(path)) return false;  // as for clips: nothing that could block
-  musicPath_ = path;
-  std::error_code ec;
-  const uintmax_t size = std::filesystem::file_size(path, ec);
-  if (!ec && size <= musicDecodeLimitBytes) {
-    try {
-      musicClip_ = Clip::load_file(path);
-    } catch (const std::exception&) {
-      musicClip_.reset();  // a format only SDL_mixer knows, perhaps: it streams it
-    }
-  }
+  if (!open_ || paths.empty()) return false;
   set_music_volume(volume);
-  musicPaused_ = false;
   musicFadeEnd_ = 0;
-  if (!start_music()) {
-    stop_music();
-    return false;
-  }
   musicOn_ = true;
-  return true;
+  musicLoading_ = true;
+  musicLoader_.request(paths);
+  start_loaded_music();  // at once, when it was read at once
+  return musicOn_;
 }
 
-// From the start, on the open device: the decoded music on its voice, or SDL_mixer's stream.
+void Mixer::start_loaded_music() {
+  if (!musicLoading_) return;
+  std::optional<LoadedMusic> loaded = musicLoader_.take_ready();
+  if (!loaded) return;
+  musicLoading_ = false;
+  if (!*loaded) {
+    stop_music();
+    return;
+  }
+  musicPath_ = loaded->path;
+  musicClip_ = std::move(loaded->clip);
+  music_ = std::move(loaded->stream);
+  if (!open_) return;  // the device went away meanwhile: it starts when the device is back
+  if (!start_music()) stop_music();
+}
+
+// From the start, on the open device: the decoded music on its voice, or SDL_mixer's stream
+// (opened again when a lost device took it).
 bool Mixer::start_music() {
   if (musicClip_) {
     std::lock_guard lock(voicesLock_);
@@ -479,19 +499,20 @@ bool Mixer::start_music() {
     musicFade_ = MusicFade{};
     return true;
   }
-  Mix_Music* music = Mix_LoadMUS(musicPath_.c_str());
-  if (!music) return false;
-  if (Mix_PlayMusic(music, -1) != 0) {
-    Mix_FreeMusic(music);
+  if (!music_) music_ = open_music_stream(musicPath_);
+  if (!music_) return false;
+  if (Mix_PlayMusic(sdl_music(music_), -1) != 0) {
+    music_.reset();
     return false;
   }
-  music_ = music;
   set_music_volume(musicVolume_);
   if (musicPaused_) Mix_PauseMusic();
   return true;
 }
 
 void Mixer::stop_music() {
+  musicLoader_.cancel();
+  musicLoading_ = false;
   {
     std::lock_guard lock(voicesLock_);
     musicVoice_ = Voice{};
@@ -499,14 +520,17 @@ void Mixer::stop_music() {
   }
   musicClip_.reset();
   if (open_) Mix_HaltMusic();
-  if (music_) Mix_FreeMusic(static_cast<Mix_Music*>(music_));
-  music_ = nullptr;
+  music_.reset();
   musicOn_ = false;
   musicPaused_ = false;
 }
 
 void Mixer::fade_out_music(int ms) {
   if (!musicOn_) return;
+  if (musicLoading_) {  // music that is not heard yet fades as silence
+    musicLoader_.cancel();
+    musicLoading_ = false;
+  }
   const size_t frames = static_cast<size_t>(std::max(ms, 0)) * mixRate / 1000;
   if (musicClip_) {
     std::lock_guard lock(voicesLock_);

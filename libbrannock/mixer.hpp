@@ -5,8 +5,9 @@
 // SDL_mixer opens the device; the channels and the music are mixed here, so that starting,
 // moving and panning a sound never asks for memory (SDL_mixer's channels copy every panned sound
 // at every mix and register an effect per play, and its music decoder asks for memory as it goes).
-// Music is decoded whole when it starts, like a clip; only a file too large for that (over
-// musicDecodeLimitBytes) or in a format of its own is streamed by SDL_mixer.
+// Music is read off the game thread (music_loader.hpp) and starts once it is ready: decoded whole
+// like a clip, or, for a file too large for that (over musicDecodeLimitBytes) or in a format of
+// its own, streamed by SDL_mixer.
 #pragma once
 
 #include <array>
@@ -17,8 +18,10 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "libbrannock/clip.hpp"
+#include "libbrannock/music_loader.hpp"
 
 namespace brannock {
 
@@ -144,9 +147,12 @@ class Mixer {
   const ChannelState& state(int index);
   const std::array<ChannelState, channelCount>& table();
 
-  // Music stream.
-  static constexpr uintmax_t musicDecodeLimitBytes = uintmax_t{8} << 20;
-  bool play_music(const std::string& path, double volume);  // loops for ever
+  // Music stream. Starting it asks for the first of `paths` that reads and returns at once; the
+  // music is heard from the frame it is ready in, and counts as playing meanwhile. False when it
+  // cannot play: no device, or (known at once only when read at once) no file that reads.
+  static constexpr uintmax_t musicDecodeLimitBytes = brannock::musicDecodeLimitBytes;
+  bool play_music(const std::vector<std::string>& paths, double volume);  // loops for ever
+  bool play_music(const std::string& path, double volume) { return play_music(std::vector{path}, volume); }
   void stop_music();
   void fade_out_music(int ms);
   bool music_playing() const;
@@ -155,8 +161,15 @@ class Mixer {
   void pause_music();
   void resume_music();
   bool music_paused() const { return musicPaused_; }
+  // Asked for and not yet ready.
+  bool music_loading() const { return musicLoading_; }
+  // The seams of the music's reading (music_loader.hpp): on its own thread or at once, and the
+  // decoder.
+  void set_music_read_at_once(bool atOnce) { musicLoader_.set_read_at_once(atOnce); }
+  void set_music_decoder(MusicDecoder decoder) { musicLoader_.set_decoder(std::move(decoder)); }
 
  private:
+  Mixer();
   void reap();  // ends one-shot clips whose time is up, by the game's clock
   void end_channel(int index);
   void apply_volume(int index);
@@ -165,6 +178,7 @@ class Mixer {
   void restart_loops_and_music();
   void restart_music();
   bool start_music();
+  void start_loaded_music();  // the music asked for, once it is ready
   void set_music_paused(bool paused);
 
   std::array<ChannelState, channelCount> table_{};
@@ -190,7 +204,9 @@ class Mixer {
   bool deviceLost_ = false;
   uint32_t deviceId_ = 0;
   std::optional<uint32_t> lastReopen_;  // none: the next attempt may go at once
-  void* music_ = nullptr;  // SDL_mixer's stream, for music that is not decoded whole
+  MusicLoader musicLoader_;
+  bool musicLoading_ = false;
+  std::shared_ptr<void> music_;  // SDL_mixer's stream, for music that is not decoded whole
   ClipPtr musicClip_;      // music decoded whole, played on musicVoice_
   Voice musicVoice_;       // under voicesLock_, like the channels
   MusicFade musicFade_;    // under voicesLock_

@@ -3,7 +3,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
+#include <mutex>
+#include <thread>
 
 #include "libbrannock/clock.hpp"
 #include "libbrannock/config_service.hpp"
@@ -231,8 +235,64 @@ void Headless::reset() {
   if (config.localConfig.remove_section(speechSection) || hadVolumes) config.write_local_config();
   Mixer::get_instance().stop_all();
   Mixer::get_instance().stop_music();
+  Mixer::get_instance().set_music_read_at_once(true);
+  Mixer::get_instance().set_music_decoder(decode_music_whole);
   for (int i = 0; i < Mixer::channelCount; ++i) Mixer::get_instance().set_channel_volume(i, 1.0);
   Random::get_instance().seed(12345);
+}
+
+// ---- held music decoder ----------------------------------------------------------------
+
+struct HeldMusicDecoder::State {
+  std::mutex lock;
+  std::condition_variable changed;
+  const std::thread::id gameThread = std::this_thread::get_id();
+  int held = 0;
+  int onGameThread = 0;
+  bool released = false;
+  bool gaveUp = false;
+};
+
+HeldMusicDecoder::HeldMusicDecoder() : state_(std::make_shared<State>()) {}
+
+HeldMusicDecoder::~HeldMusicDecoder() { release(); }
+
+MusicDecoder HeldMusicDecoder::decoder() const {
+  return [state = state_](const std::string& path) {
+    {
+      std::unique_lock hold(state->lock);
+      if (std::this_thread::get_id() == state->gameThread) {
+        ++state->onGameThread;
+      } else {
+        ++state->held;
+        state->changed.notify_all();
+        const auto bound = std::chrono::milliseconds(holdBoundMs);
+        if (!state->changed.wait_for(hold, bound, [&] { return state->released; })) state->gaveUp = true;
+      }
+    }
+    return decode_music_whole(path);
+  };
+}
+
+bool HeldMusicDecoder::wait_until_held() const {
+  std::unique_lock hold(state_->lock);
+  return state_->changed.wait_for(hold, std::chrono::milliseconds(holdBoundMs), [&] { return state_->held > 0; });
+}
+
+void HeldMusicDecoder::release() {
+  std::lock_guard hold(state_->lock);
+  state_->released = true;
+  state_->changed.notify_all();
+}
+
+int HeldMusicDecoder::decodes_on_game_thread() const {
+  std::lock_guard hold(state_->lock);
+  return state_->onGameThread;
+}
+
+bool HeldMusicDecoder::gave_up() const {
+  std::lock_guard hold(state_->lock);
+  return state_->gaveUp;
 }
 
 void reset_stop_signals_for_tests() {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_set>
@@ -14,6 +15,7 @@
 
 #include "libbrannock/clock.hpp"
 #include "libbrannock/framework.hpp"
+#include "libbrannock/music_loader.hpp"
 
 namespace brannock {
 
@@ -145,6 +147,27 @@ class Headless {
 // channels and the music decoded whole sound like, side by side (left, right, left, ...). The
 // device's own thread mixes too, so a clip heard this way may be anywhere in its length.
 std::vector<int16_t> mixed_frames(size_t frames);
+
+// A music decoder that holds every decode until released, as a slow disk or a long file would.
+// A decode asked of it on the thread that made it (the game's, in a test) is not held, as nothing
+// could release it: it is counted, so a test of reading off the game thread fails rather than
+// hangs. A decode held past holdBoundMs of real time gives up and says so.
+class HeldMusicDecoder {
+ public:
+  static constexpr int holdBoundMs = 10000;
+  HeldMusicDecoder();
+  ~HeldMusicDecoder();  // releases what is still held
+  MusicDecoder decoder() const;
+  // Waits, at most holdBoundMs of real time, until a decode is being held.
+  bool wait_until_held() const;
+  void release();
+  int decodes_on_game_thread() const;
+  bool gave_up() const;
+
+ private:
+  struct State;
+  std::shared_ptr<State> state_;
+};
 
 // Stop-signal handlers restored, no signal noted, the game not ending.
 void reset_stop_signals_for_tests();

@@ -137,10 +137,9 @@ void Level::start_ambience(const std::optional<std::string>& ambience) {
     paths.push_back((get_pack_sounds_path(*levelPackName) / "ambience" / *ambience).string());
   }
   paths.push_back("sounds/ambience/" + *ambience);
-  for (const std::string& path : paths) {
-    // The stream keeps the volume it has: the level's ambience does not reset it.
-    if (mixer.play_music(path, mixer.music_volume())) return;
-  }
+  // Read off the frame and heard once ready; the stream keeps the volume it has: the level's
+  // ambience does not reset it.
+  mixer.play_music(paths, mixer.music_volume());
 }
 
 std::optional<std::string> Level::draw_grave_item(const ObjectRecord& record) const {

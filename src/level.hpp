@@ -93,6 +93,9 @@ class Level {
   // Far monsters walk their patrol only when something comes to look at them; this walks every
   // one of them up to the last frame, for anything that reads every monster's place at once.
   void catch_up_far_enemies();
+  // The active monster nearest to `x` (the first in the list among equals), or null. A far
+  // monster's steps are walked only when its patrol could bring it nearer than the nearest one.
+  const Enemy* closest_enemy_to(double x);
   // The level's own bank, as the objects hold it.
   const SharedBank& shared_sounds() const { return bank_; }
 
@@ -169,6 +172,7 @@ class Level {
   void gather_enemies(double from, double to);
   // Walks a far monster's patrol for the frames it was not stepped, up to `frame`.
   void catch_up(size_t enemy, uint64_t frame);
+  bool stepped_to_last_frame(size_t enemy) const;
   void step_enemy(size_t enemy, uint32_t now);
   void remove_spent_objects();
 

@@ -8,6 +8,7 @@
 // whose frame depends on the player or the clock wherever they are, are stepped every frame.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "libbrannock/positional.hpp"
 #include "src/catapult.hpp"
@@ -36,6 +37,22 @@ bool needs_every_frame(const Object& obj) {
 }
 
 bool overlaps(double from, double to, double lo, double hi) { return from <= hi && lo <= to; }
+
+// Where a monster walking its patrol can be on any later frame, from where it stands now: it
+// turns once it has reached or passed an end, which it passes by less than a step (the span
+// allows two, for the rounding of the steps).
+struct PatrolSpan {
+  double from = 0;
+  double to = 0;
+  double nearest_to(double x) const { return x < from ? from - x : (x > to ? x - to : 0.0); }
+  double farthest_from(double x) const { return std::max(std::fabs(x - from), std::fabs(x - to)); }
+};
+
+PatrolSpan patrol_span(const Enemy& enemy) {
+  const double slack = 2 * std::fabs(enemy.movementSpeed);
+  return {std::min({enemy.patrolStart, enemy.patrolEnd, enemy.xPos}) - slack,
+          std::max({enemy.patrolStart, enemy.patrolEnd, enemy.xPos}) + slack};
+}
 
 void sort_unique(std::vector<uint32_t>& ids) {
   std::sort(ids.begin(), ids.end());
@@ -177,6 +194,41 @@ void Level::catch_up(size_t i, uint64_t frame) {
     }
     enemy.patrol_movement();
   }
+}
+
+bool Level::stepped_to_last_frame(size_t i) const {
+  const EnemyPace& pace = enemyPaces_[i];
+  return pace.everyFrame || pace.steppedTo >= enemyFrame_;
+}
+
+// A long level played for minutes owes its far monsters millions of steps: only those whose
+// patrol could bring them within the nearest one's farthest reach are walked, the rest cannot
+// be the nearest, nor tie with it.
+const Enemy* Level::closest_enemy_to(double x) {
+  index_new_enemies(enemyFrame_);
+  double within = std::numeric_limits<double>::infinity();
+  for (size_t i = 0; i < enemies.size(); ++i) {
+    const Enemy& enemy = *enemies[i];
+    if (!enemy.isActive) continue;
+    const double farthest = stepped_to_last_frame(i) ? std::fabs(enemy.xPos - x) : patrol_span(enemy).farthest_from(x);
+    within = std::min(within, farthest);
+  }
+  const Enemy* closest = nullptr;
+  double best = std::numeric_limits<double>::infinity();
+  for (size_t i = 0; i < enemies.size(); ++i) {
+    const Enemy& enemy = *enemies[i];
+    if (!enemy.isActive) continue;
+    if (!stepped_to_last_frame(i)) {
+      if (patrol_span(enemy).nearest_to(x) > within) continue;
+      catch_up(i, enemyFrame_);
+    }
+    const double distance = std::fabs(enemy.xPos - x);
+    if (distance < best) {  // among equals, the first in the list
+      best = distance;
+      closest = &enemy;
+    }
+  }
+  return closest;
 }
 
 void Level::catch_up_far_enemies() {

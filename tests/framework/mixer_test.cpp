@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -361,5 +366,58 @@ TEST_F(MixerTest, MusicIsDecodedWholeOrStreamedWhenLarge) {
     EXPECT_FALSE(mixer.device_playing_music());
   }
   EXPECT_FALSE(mixer.play_music((dir / "missing.wav").string(), 0.5));
+  std::filesystem::remove_all(dir);
+}
+
+// As the game reads music, off its thread: the first file of the list that reads starts once it
+// is ready, a large one streamed rather than refused. A file asked for again unchanged (a new
+// wave that draws the ambience it had) is not decoded again; one written again since is.
+TEST_F(MixerTest, MusicReadOffTheGameThreadStartsWhenReadyAndIsDecodedOncePerFile) {
+  Mixer& mixer = Mixer::get_instance();
+  const auto dir = testfiles::fresh_dir("mixer-music-thread");
+  const std::string small = (dir / "small.wav").string();
+  const std::string large = (dir / "large.wav").string();
+  testfiles::write_wav(small, 22050);
+  testfiles::write_wav(large, static_cast<uint32_t>(Mixer::musicDecodeLimitBytes / 2) + 1000);
+  auto decodes = std::make_shared<std::atomic<int>>(0);
+  mixer.set_music_read_at_once(false);
+  mixer.set_music_decoder([decodes](const std::string& path) {
+    ++*decodes;
+    return decode_music_whole(path);
+  });
+  // The frames' upkeep until the music is ready, within a bound of real time (a guard only).
+  auto started = [&] {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (mixer.music_loading() && std::chrono::steady_clock::now() < giveUp) {
+      mixer.upkeep();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return mixer.device_playing_music();
+  };
+  struct Case {
+    const char* what;
+    std::vector<std::string> paths;
+    bool rewriteFirst;
+    bool decodedWhole;
+    int decodes;
+  } cases[] = {
+      {"the first that reads", {(dir / "missing.wav").string(), small}, false, true, 1},
+      {"the same file again", {small}, false, true, 1},
+      {"a large file, streamed", {large}, false, false, 1},
+      {"the file written again", {small}, true, true, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.rewriteFirst) testfiles::write_wav(small, 11025);
+    ASSERT_TRUE(mixer.play_music(c.paths, 0.5));
+    EXPECT_TRUE(mixer.music_playing());
+    EXPECT_TRUE(started());
+    EXPECT_EQ(anything_heard(), c.decodedWhole);
+    EXPECT_EQ(decodes->load(), c.decodes);
+  }
+  mixer.play_music((dir / "missing.wav").string(), 0.5);
+  EXPECT_FALSE(started());
+  EXPECT_FALSE(mixer.music_playing()) << "no file read: the music stops";
+  mixer.stop_music();
   std::filesystem::remove_all(dir);
 }

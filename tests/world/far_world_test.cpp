@@ -93,3 +93,44 @@ TEST_F(HazardTest, FarWorldKeepsGoingWithoutThePlayer) {
   player->xPos = 1000;
   EXPECT_TRUE(level->handle_collisions());
 }
+
+// The closest-enemy answer walks only the far monsters that could be the nearest, and comes out
+// as if every one had been walked. Three elves far from the player at 500 (out of its every-frame
+// pass) and one whose patrol starts beside the player and walks away from it: after a while one
+// of the far patrols beside the player is nearer than that one.
+TEST_F(HazardTest, ClosestEnemyIsExactWithoutWalkingEveryFarMonster) {
+  const json monsters = {
+      {{"enemy_type", "walker"}, {"x_range", {505, 800}}, {"y", 0}},     // stepped every frame
+      {{"enemy_type", "right"}, {"x_range", {520, 530.01}}, {"y", 0}},   // far, to the right
+      {{"enemy_type", "left"}, {"x_range", {470, 480.01}}, {"y", 0}},    // far, to the left
+      {{"enemy_type", "beyond"}, {"x_range", {900, 901.01}}, {"y", 0}},  // far, never the nearest
+  };
+  struct Case {
+    int frames;
+    const char* closest;
+  } cases[] = {{0, "walker"}, {3000, "left"}, {3200, "right"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.frames);
+    player = std::make_unique<Player>(500, 0, bank);
+    build(long_level(monsters));
+    Enemy& beyond = *level->enemies[3];
+    for (int i = 0; i < c.frames; ++i) frame();
+    const double beyondSettled = beyond.xPos;
+
+    const Enemy* closest = level->closest_enemy_to(player->xPos);
+    EXPECT_EQ(beyond.xPos, beyondSettled) << "a monster that cannot be the nearest is not walked";
+
+    // The reference: every monster walked up to this frame, then the nearest, the first among equals.
+    level->catch_up_far_enemies();
+    if (c.frames > 0) {
+      EXPECT_NE(beyond.xPos, beyondSettled);
+    }
+    const Enemy* expected = nullptr;
+    for (const auto& enemy : level->enemies) {
+      if (!expected || std::fabs(enemy->xPos - 500) < std::fabs(expected->xPos - 500)) expected = enemy.get();
+    }
+    ASSERT_TRUE(closest);
+    EXPECT_EQ(closest, expected);
+    EXPECT_EQ(closest->enemyType, c.closest);
+  }
+}
