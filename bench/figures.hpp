@@ -79,6 +79,9 @@ void measure_once(benchmark::State& state, const std::string& name, Measure meas
     } catch (const std::exception& e) {
       state.SkipWithError(e.what());
       record_failure(name, e.what());
+    } catch (...) {  // an exit type the game threw (the scripted keys ran out, say)
+      state.SkipWithError("it ended without a result");
+      record_failure(name, "it ended without a result");
     }
   }
 }

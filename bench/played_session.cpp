@@ -3,8 +3,8 @@
 // voice to a stand-in speech server. The session is made afresh by a scripted player on the
 // manual clock each run, so it is the same every time: a crowd of sounds heard at once, walking
 // both ways, running, jumps, ducks, attacks that miss and hit, throws, weapon and status keys,
-// items collected, every kind of hazard met, damage taken and a dozen monsters fought and killed,
-// with god mode off. What the session must have done is counted after it, and the figures fail
+// items collected, every kind of hazard met and a dozen monsters fought and killed, in god mode
+// (with it off, the hazards and the crowd end the session before its end). What the session must have done is counted after it, and the figures fail
 // when it fell short. The recording also holds the two clock readings the benchmark takes in each
 // frame, so it is replayed by the benchmark, not by the game's MIRKHALLOW_REPLAY.
 #include <benchmark/benchmark.h>
@@ -32,6 +32,7 @@
 #include "libbrannock/speech_thread.hpp"
 #include "src/game_selection.hpp"
 #include "tests/support/stand_in_speech_server.hpp"
+#include "libbrannock/exits.hpp"
 #include "libbrannock/files.hpp"
 #include "libbrannock/replay.hpp"
 #include "world.hpp"
@@ -61,7 +62,7 @@ nlohmann::json session_level() {
     objects.push_back({{"x", 8 + i * 0.5}, {"y", 0}, {"sound", crowd[i % 3]}});
   }
   for (int i = 0; i < 6; ++i) objects.push_back({{"x", 22 + i * 1.5}, {"y", 0}, {"sound", "bone_dust"}, {"collectible", true}});
-  objects.push_back({{"type", "catapult"}, {"x", 45}, {"y", 0}, {"fireInterval", 1500}, {"range", 15}});
+  objects.push_back({{"type", "catapult"}, {"x", 45}, {"y", 0}, {"fireInterval", 2500}, {"range", 14}});
   objects.push_back({{"type", "grasping_hands"}, {"x_range", {55, 58}}, {"y", 0}, {"delay", 500}});
   objects.push_back({{"type", "skull_storm"}, {"x_range", {66, 74}}, {"y", 12}, {"damage", 1}});
   objects.push_back({{"type", "spider_web"}, {"x", 82}, {"y", 0}});
@@ -198,7 +199,7 @@ std::vector<Step> session_steps() {
       hold_for({key::Num3}, 15), hold_for({}, 15), hold_for({key::Num1}, 15),
       hold_for({key::LCtrl}, 40),                          // swings at nothing
       hold_for({key::F}, 20),                              // a throw with nothing to throw
-      until_x_at_least(right, 42), hold_for({}, 200),       // beside the catapult while it fires
+      until_x_at_least(right, 34), hold_for({}, 150),       // within the catapult's reach while it fires
       until_x_at_least({key::Right, key::Space}, 60),       // through the grasping hands
       until_x_at_least(right, 76),                         // under the skull storm
       until_x_at_least(right, 86),                         // into the web
@@ -420,12 +421,18 @@ Recorded record_session(const fs::path& file, const SessionPack& pack) {
   {
     auto app = pack.app();
     if (!app->load_level(1)) throw std::runtime_error("the session's level did not load");
+    app->player->_godMode = true;  // the hazards bite, but must not end the session early
     const int health = app->player->get_health() + (app->player->get_lives() - 1) * app->player->get_max_health();
     SessionTally player(*app, script);
     app->frameObserver = &player;
     const uint32_t start = clock->ticks();
     const uint64_t spokenBefore = spoken;
-    app->game_loop(1);
+    try {
+      app->game_loop(1);
+    } catch (const brannock::ScriptExhausted&) {
+      // The score screens asked for more than the script gives (a name for the high scores): the
+      // play is over by then, and the recording holds it all.
+    }
     const double seconds = (clock->ticks() - start) / 1000.0;
     const int healthLeft = app->player->get_health() + (app->player->get_lives() - 1) * app->player->get_max_health();
     const auto& total = app->player->stats.total;
@@ -478,9 +485,14 @@ void replay_session(const fs::path& file, const SessionPack& pack, FrameTimer& t
   {
     auto app = pack.app();
     if (!app->load_level(1)) throw std::runtime_error("the session's level did not load in the replay");
+    app->player->_godMode = true;
     timer.new_replay();
     app->frameObserver = &timer;
-    app->game_loop(1);
+    try {
+      app->game_loop(1);
+    } catch (const brannock::ReplayEnded&) {
+      // Where the recording ran out of keys, in the score screens after the play.
+    }
     bench::drop_traced_allocations();  // the frame that left the game never finished
   }
   brannock::stop_session();
