@@ -470,12 +470,13 @@ class StandInServer {
   SpeechAddress address_;
 };
 
-enum class Voice { Silent, SpeechServer };
+enum class Voice { Counting, SpeechServer };
 
 void replay_session(const fs::path& file, const SessionPack& pack, FrameTimer& timer, Voice voice) {
   brannock::Headless::start(mirk::gameTitle).reset();
-  if (voice == Voice::Silent) {
-    bench::use_silent_voice();
+  uint64_t spoken = 0;
+  if (voice == Voice::Counting) {
+    brannock::Speech::get_instance().set_provider(std::make_unique<CountingVoice>(spoken));
   } else {
     brannock::Speech::get_instance().set_provider(
         brannock::make_game_voice(brannock::make_dispatcher_provider, [] { return nullptr; }));
@@ -528,10 +529,10 @@ static void BM_Figure1d_PlayedSession(benchmark::State& state) {
     const SessionPack pack;
     const fs::path file = fs::temp_directory_path() / ("mirk-bench-session-" + std::to_string(::getpid()) + ".txt");
     const Recorded recorded = record_session(file, pack);
-    // Allocations are counted in a replay of their own with a voice that keeps nothing: the
-    // speech server's client asks for memory on its own thread for every message.
+    // Allocations are counted in a replay of their own with the recording's voice, which keeps
+    // nothing: the speech server's client asks for memory on its own thread for every message.
     FrameTimer counted;
-    replay_session(file, pack, counted, Voice::Silent);
+    replay_session(file, pack, counted, Voice::Counting);
     FrameTimer timer;
     bench::MixTimes mixes;
     size_t heard = 0;
@@ -573,8 +574,12 @@ static void BM_Figure1d_PlayedSession(benchmark::State& state) {
                           .referenceIs = bench::Reference::Budget,
                           .target = 0.10,
                           .note = std::to_string(pooled.size()) + " frames of " + std::to_string(replays) + " replays"});
-    bench::record_allocations("allocations/frame (d) played session", counted.steadyAllocations,
-                              counted.steadyAllocationsElsewhere, counted.steadyFrames);
+    if (counted.steadyFrames == 0) {
+      bench::record_failure("allocations/frame (d) played session", "its replay counted no steady frame");
+    } else {
+      bench::record_allocations("allocations/frame (d) played session", counted.steadyAllocations,
+                                counted.steadyAllocationsElsewhere, counted.steadyFrames);
+    }
     const std::vector<double> mixMicros = mixes.durations();
     if (mixMicros.empty()) throw std::runtime_error("the audio device mixed nothing during the session");
     bench::record_figure({.name = "audio mix time, 99.9th percentile",
