@@ -190,10 +190,10 @@ std::vector<std::string> Mirkhallow::validate_levels() {
     const bool there = fs::exists(path, ec);
     if (ec) errors.push_back("Level " + std::to_string(n) + ": Error reading file - " + ec.message());
     if (!there) break;  // only the unbroken run from 1 counts
-    brannock::JsonFile<json> file = read_level_json(path);
-    if (file.value) {
+    LevelFile file = read_level_file(path);
+    if (file.fault == brannock::JsonFault::None) {
       // Kept, so that the level is not read and parsed a second time when play reaches it.
-      checkedLevels.emplace(path.string(), std::move(*file.value));
+      checkedLevels.emplace(path.string(), std::move(file));
     } else if (file.fault == brannock::JsonFault::Unreadable) {
       errors.push_back("Level " + std::to_string(n) + ": Error reading file - " + file.error);
     } else {  // bad syntax, a number no double holds, nesting past the limit
@@ -221,22 +221,21 @@ Mirkhallow::LevelLoad Mirkhallow::load_level_file(int levelNumber) {
   const bool there = fs::exists(path, ec);
   if (ec) return refuse(ec.message());
   if (!there) return LevelLoad::Missing;
-  json levelData;
+  LevelFile file;
   if (auto checked = checkedLevels.extract(path.string())) {
-    levelData = std::move(checked.mapped());
+    file = std::move(checked.mapped());
   } else {
-    brannock::JsonFile<json> file = read_level_json(path);
-    if (!file.value) return refuse(file.error);
-    levelData = std::move(*file.value);
+    file = read_level_file(path);
+    if (file.fault != brannock::JsonFault::None) return refuse(file.error);
   }
   std::optional<LevelRecord> record;
   try {
-    record = parse_level_record(levelData);
+    record = take_level_record(file);
   } catch (const LevelError& e) {
     return refuse(e.what());
   }
   std::string error;
-  std::optional<StartPosition> start = read_player_start(levelData, error);
+  std::optional<StartPosition> start = read_player_start(file.outline, error);
   if (!start) return refuse(error);
 
   currentLevel.reset();

@@ -135,8 +135,8 @@ class Mirkhallow {
 
  private:
   enum class LevelLoad { Loaded, Missing, Broken };
-  // Level files as the pack check parsed them, by path, each taken when play first reaches it.
-  std::map<std::string, nlohmann::json> checkedLevels;
+  // Level files as the pack check read them, by path, each taken when play first reaches it.
+  std::map<std::string, LevelFile> checkedLevels;
   // load_level with the reason it failed: a missing file ends a pack, a broken one ends a game.
   LevelLoad load_level_file(int levelNumber);
   // Why the level a save goes on at is not there: its pack removed, or only that level.

@@ -1,5 +1,5 @@
-// The pack checker. The level checks are the game's own: the file is read by read_level_json
-// (the game's size and nesting limits), the record by parse_level_record, the start by
+// The pack checker. The level checks are the game's own: the file is read by read_level_file
+// (the game's size and nesting limits), the record by take_level_record, the start by
 // read_player_start, and the level is then built with the
 // Level constructor, whose warnings (overrides and custom weapons it ignores) are taken from
 // standard output. Everything the game would meet later is checked here in addition.
@@ -168,16 +168,16 @@ class PackChecker {
   void check_level(const fs::path& file, int number) {
     // Read as the game reads it: within the size and nesting limits, so no file can overflow
     // the checker's stack either.
-    brannock::JsonFile<json> read = read_level_json(file);
-    if (!read.value) {
+    LevelFile read = read_level_file(file);
+    if (read.fault != brannock::JsonFault::None) {
       return fatal(shown(file), read.fault == brannock::JsonFault::Damaged ? "not JSON: " + read.error : read.error);
     }
-    const json& levelData = *read.value;
+    const json& levelData = read.outline;
     LevelRecord record;
     try {
       // What the record check prints, the build below prints again and reports.
       CapturedOutput repeatedByTheBuild;
-      record = parse_level_record(levelData);
+      record = take_level_record(read);
     } catch (const LevelError& e) {
       return fatal(shown(file), e.what());
     }

@@ -77,44 +77,7 @@ void record_frame_cost(const std::string& name, double microseconds, double targ
                         .target = target});
 }
 
-// Four plain objects of every kind (a few of them hazards) to each monster that does not die of a
-// shot, 2.5 things to a unit of the level: 2,000 objects and 500 monsters along 1,000 units make
-// the stress level. The player starts in the middle.
-json crowded_level(int things) {
-  const int plain = things * 4 / 5;
-  const int monsters = things - plain;
-  const double length = things / 2.5;
-  json objects = json::array();
-  for (int i = 0; i < plain; ++i) {
-    const double x = 2 + i * 0.49;
-    switch (i % 5) {
-      case 0: objects.push_back({{"x_range", {x, x + 1}}, {"y", 0}, {"sound", "bone_dust"}, {"collectible", true}}); break;
-      case 1: objects.push_back({{"type", "grave"}, {"x", x}, {"y", 0}}); break;
-      case 2: objects.push_back({{"type", "coffin"}, {"x", x}, {"y", 0}}); break;
-      case 3: objects.push_back({{"x", x}, {"y", 0}, {"sound", "jack_o_lantern"}}); break;
-      default:
-        if (i % 100 == 4) {
-          objects.push_back({{"type", "catapult"}, {"x", x}, {"y", 0}, {"fireInterval", 1500}, {"range", 15}});
-        } else if (i % 100 == 54) {
-          objects.push_back({{"type", "skull_storm"}, {"x_range", {x, x + 8}}, {"y", 12}, {"damage", 1}});
-        } else {
-          objects.push_back({{"x", x}, {"y", 0}, {"sound", "hand_of_glory"}});
-        }
-    }
-  }
-  static const char* const kinds[] = {"witch", "elf", "spider", "bone_king"};
-  for (int i = 0; i < monsters; ++i) {
-    const double x = 1 + i * 1.99;
-    objects.push_back({{"enemy_type", kinds[i % 4]}, {"x_range", {x, x + 5}}, {"y", 0}, {"health", 1e6}});
-  }
-  return {{"level_id", 1},
-          {"name", "Stress"},
-          {"boundaries", {{"left", 0}, {"right", length}}},
-          {"player_start", {{"x", length / 2}, {"y", 0}}},
-          {"objects", objects}};
-}
-
-json stress_level() { return crowded_level(2500); }
+json stress_level() { return bench::crowded_level(2500); }
 
 void keep_stress_level_crowded(bench::Session& session) {
   mirk::Level& level = session.level();
@@ -135,7 +98,7 @@ void keep_stress_level_crowded(bench::Session& session) {
 }  // namespace
 
 static void BM_Figure1a_StoryFrame(benchmark::State& state) {
-  bench::measure_once(state, [&] {
+  bench::measure_once(state, "frame cost (a) story level 1", [&] {
     bench::Session session;
     session.load_story_level(1);
     warm_up(session, nothing_to_top_up);
@@ -146,7 +109,7 @@ static void BM_Figure1a_StoryFrame(benchmark::State& state) {
 BENCHMARK(BM_Figure1a_StoryFrame)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 static void BM_Figure1b_SurvivalFrame(benchmark::State& state) {
-  bench::measure_once(state, [&] {
+  bench::measure_once(state, "frame cost (b) survival wave 30", [&] {
     bench::Session session;
     session.load_level_record(bench::survival_wave_30(), 10);  // where survival puts the player
     session.player()._godMode = true;  // the wave must not end in a death
@@ -158,7 +121,7 @@ static void BM_Figure1b_SurvivalFrame(benchmark::State& state) {
 BENCHMARK(BM_Figure1b_SurvivalFrame)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 static void BM_Figure1c_StressFrame(benchmark::State& state) {
-  bench::measure_once(state, [&] {
+  bench::measure_once(state, "frame cost (c) stress level", [&] {
     bench::Session session;
     session.load_level_record(stress_level(), 480);
     session.player()._godMode = true;
@@ -243,9 +206,9 @@ double middle_frame_micros(const json& record) {
 }  // namespace
 
 static void BM_Figure7_Growth(benchmark::State& state) {
-  bench::measure_once(state, [&] {
-    const json small = crowded_level(1000);
-    const json large = crowded_level(100000);
+  bench::measure_once(state, "frame cost growth 1k -> 100k objects", [&] {
+    const json small = bench::crowded_level(1000);
+    const json large = bench::crowded_level(100000);
     bench::record_figure({.name = "frame cost growth 1k -> 100k objects",
                           .measured = middle_frame_micros(large),
                           .reference = middle_frame_micros(small),

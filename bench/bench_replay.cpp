@@ -67,7 +67,7 @@ constexpr int readerCountedFrames = 600;
 // The replay reader on its own, without the game: steady frames played back from a recording in
 // which a key stays held must take nothing from the heap.
 static void BM_Figure5b_ReplayReaderAllocations(benchmark::State& state) {
-  bench::measure_once(state, [&] {
+  bench::measure_once(state, "allocations/frame replay reader", [&] {
     const fs::path file = fs::temp_directory_path() / ("mirk-bench-reader-" + std::to_string(::getpid()) + ".txt");
     brannock::Headless& framework = brannock::Headless::start(mirk::gameTitle);
     auto manual = std::make_unique<brannock::ManualClock>(1000);
@@ -96,7 +96,7 @@ static void BM_Figure5b_ReplayReaderAllocations(benchmark::State& state) {
 BENCHMARK(BM_Figure5b_ReplayReaderAllocations)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 static void BM_Figure5_Replay(benchmark::State& state) {
-  bench::measure_once(state, [&] {
+  bench::measure_once(state, "replay speed vs real time", [&] {
     bench::default_sounds();
     const fs::path file = fs::temp_directory_path() / ("mirk-bench-replay-" + std::to_string(::getpid()) + ".txt");
     const uint32_t sessionMs = record_walk(file);

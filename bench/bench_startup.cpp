@@ -124,7 +124,7 @@ long resident_kib() {
 }  // namespace
 
 static void BM_Figure3_Startup(benchmark::State& state) {
-  bench::measure_once(state, [&] {
+  bench::measure_once(state, "start-up: sound bank vs 1-core decode", [&] {
     brannock::Headless::start(mirk::gameTitle);
     const std::vector<ClipFile> files = clip_files();
     // The least disturbed of a few rounds, each way, taken turn about: on a shared machine the
@@ -198,7 +198,7 @@ void bench::menu_memory_child() {
 }
 
 static void BM_Figure4_MenuMemory(benchmark::State& state) {
-  bench::measure_once(state, [&] {
+  bench::measure_once(state, "memory at main menu vs 1.15 PCM+40", [&] {
     const std::string self = fs::read_symlink("/proc/self/exe").string();
     FILE* child = popen(("'" + self + "' --menu-memory 2>/dev/null").c_str(), "r");
     long rssKib = -1;

@@ -97,7 +97,7 @@ BENCHMARK(BM_GenerateSurvivalWave)->Args({1, 300})->Args({10, 500})->Args({100, 
 
 // One wave of 500 units from the default story pack, against the frame it must fit in.
 void BM_Figure6_SurvivalWave(benchmark::State& state) {
-  bench::measure_once(state, [&] {
+  bench::measure_once(state, "survival wave of 500 units", [&] {
     mirk::SurvivalGenerator source(bench::defaultPack, bench::run_dir() / "levels" / bench::defaultPack);
     brannock::seed(30);
     std::vector<double> micros;

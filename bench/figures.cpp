@@ -26,6 +26,10 @@ bool Figure::holds() const {
 
 void record_figure(const Figure& figure) { figures().push_back(figure); }
 
+void record_failure(const std::string& name, const std::string& reason) {
+  record_figure({.name = name, .note = "not measured, " + reason, .noteHolds = false});
+}
+
 void record_allocations(const std::string& name, uint64_t allocations, uint64_t elsewhere, uint64_t frames) {
   record_figure({.name = name,
                  .measured = static_cast<double>(allocations),

@@ -65,15 +65,23 @@ void drop_traced_allocations();
 // decoded sound it holds, then ends the process.
 [[noreturn]] void menu_memory_child();
 
-// Runs a figure's measurement once; a failure (a level that did not load, say) marks the benchmark
-// as skipped with its reason instead of ending the program.
+// A figure whose measurement failed (a level that did not load, a session that fell short of what
+// it must do): printed as not holding, with the reason, so that the run fails with it.
+void record_failure(const std::string& name, const std::string& reason);
+
+// Runs a figure's measurement once; a failure marks the benchmark as skipped with its reason and
+// records `name` as a figure that does not hold, instead of ending the program.
 template <typename Measure>
-void measure_once(benchmark::State& state, Measure measure) {
+void measure_once(benchmark::State& state, const std::string& name, Measure measure) {
   for (auto _ : state) {
     try {
       measure();
     } catch (const std::exception& e) {
       state.SkipWithError(e.what());
+      record_failure(name, e.what());
+    } catch (...) {  // an exit type the game threw (the scripted keys ran out, say)
+      state.SkipWithError("it ended without a result");
+      record_failure(name, "it ended without a result");
     }
   }
 }

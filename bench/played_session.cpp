@@ -1,11 +1,12 @@
-// Figure (d): a played session of the busiest story level, in the game's own recording format,
-// replayed on the real mixer as fast as the machine allows. The session is made afresh by a
-// scripted player on the manual clock each run, so it is the same every time: walking both ways,
-// running, jumps, ducks, attacks that miss and hit, a throw (the level gives no jack o'lanterns,
-// so it is the throw with none in hand), weapon keys, status keys, items collected, damage taken,
-// a monster killed and a catapult firing, with god mode off. The recording also holds the two
-// clock readings the benchmark takes in each frame, so it is replayed by the benchmark, not by
-// the game's MIRKHALLOW_REPLAY.
+// Figure (d): a played session of a busy level of its own, in the game's own recording format,
+// replayed on the real mixer as fast as the machine allows, speaking through the game's real
+// voice to a stand-in speech server. The session is made afresh by a scripted player on the
+// manual clock each run, so it is the same every time: a crowd of sounds heard at once, walking
+// both ways, running, jumps, ducks, attacks that miss and hit, throws, weapon and status keys,
+// items collected, every kind of hazard met and a dozen monsters fought and killed, in god mode
+// (with it off, the hazards and the crowd end the session before its end). What the session must have done is counted after it, and the figures fail
+// when it fell short. The recording also holds the two clock readings the benchmark takes in each
+// frame, so it is replayed by the benchmark, not by the game's MIRKHALLOW_REPLAY.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -18,13 +19,20 @@
 #include <fstream>
 #include <functional>
 #include <initializer_list>
+#include <set>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "audio_timing.hpp"
 #include "figures.hpp"
 #include "libbrannock/clock.hpp"
+#include "libbrannock/speech.hpp"
+#include "libbrannock/speech_thread.hpp"
+#include "src/game_selection.hpp"
+#include "tests/support/stand_in_speech_server.hpp"
+#include "libbrannock/exits.hpp"
 #include "libbrannock/files.hpp"
 #include "libbrannock/replay.hpp"
 #include "world.hpp"
@@ -40,31 +48,63 @@ using mirk::Mirkhallow;
 constexpr int replays = 7;
 constexpr int stepFrameLimit = 900;  // a step that never reaches its goal gives up after 15 s
 
-// The level with the most monsters and hazards (catapults, skull storms, grasping hands, webs,
-// graves), the most objects breaking a tie.
-int busiest_story_level() {
-  const fs::path dir = bench::run_dir() / "levels" / bench::defaultPack;
-  int best = 0;
-  std::pair<int, int> bestCount{-1, -1};
-  for (int n = 1; fs::exists(dir / (std::to_string(n) + ".json")); ++n) {
-    const nlohmann::json level = nlohmann::json::parse(std::ifstream(dir / (std::to_string(n) + ".json")));
-    int actors = 0;
-    for (const auto& obj : level["objects"]) {
-      const std::string type = obj.value("type", "");
-      if (obj.contains("enemy_type") || type == "catapult" || type == "skull_storm" || type == "grasping_hands" ||
-          type == "spider_web" || type == "grave") {
-        ++actors;
-      }
-    }
-    const std::pair<int, int> count{actors, static_cast<int>(level["objects"].size())};
-    if (count > bestCount) {
-      bestCount = count;
-      best = n;
-    }
+constexpr const char* sessionPack = "played_session";
+constexpr int sessionMonsters = 12;
+
+// The session's level: a crowd of sounds by the start (bone dust, lanterns, hands of glory), then
+// one of every hazard (a catapult, grasping hands, a skull storm, a web, a grave, a coffin and a
+// plain hazard), then a dozen monsters of every kind that die of a blow or two.
+nlohmann::json session_level() {
+  using nlohmann::json;
+  json objects = json::array();
+  static const char* const crowd[] = {"jack_o_lantern", "hand_of_glory", "bone_dust"};
+  for (int i = 0; i < 24; ++i) {
+    objects.push_back({{"x", 8 + i * 0.5}, {"y", 0}, {"sound", crowd[i % 3]}});
   }
-  if (best == 0) throw std::runtime_error("the default story pack has no levels");
-  return best;
+  for (int i = 0; i < 6; ++i) objects.push_back({{"x", 22 + i * 1.5}, {"y", 0}, {"sound", "bone_dust"}, {"collectible", true}});
+  objects.push_back({{"type", "catapult"}, {"x", 45}, {"y", 0}, {"fireInterval", 2500}, {"range", 14}});
+  objects.push_back({{"type", "grasping_hands"}, {"x_range", {55, 58}}, {"y", 0}, {"delay", 500}});
+  objects.push_back({{"type", "skull_storm"}, {"x_range", {66, 74}}, {"y", 12}, {"damage", 1}});
+  objects.push_back({{"type", "spider_web"}, {"x", 82}, {"y", 0}});
+  objects.push_back({{"type", "grave"}, {"x", 90}, {"y", 0}});
+  objects.push_back({{"type", "coffin"}, {"x", 96}, {"y", 0}});
+  objects.push_back({{"x", 102}, {"y", 0}, {"sound", "hand_of_glory"}, {"hazard", true}});
+  static const char* const kinds[] = {"zombie", "witch", "spider", "elf", "bone_king"};
+  for (int i = 0; i < sessionMonsters; ++i) {
+    const double x = 115 + i * 6;
+    objects.push_back({{"enemy_type", kinds[i % 5]}, {"x_range", {x, x + 2}}, {"y", 0}, {"health", 1}, {"damage", 1}});
+  }
+  return {{"level_id", 1},
+          {"name", "Played session"},
+          {"boundaries", {{"left", 0}, {"right", 200}}},
+          {"player_start", {{"x", 4}, {"y", 0}}},
+          {"objects", objects}};
 }
+
+// The level as the only level of a pack in a folder of its own, for as long as it is needed; the
+// game loads it from there as it loads a pack's level.
+class SessionPack {
+ public:
+  SessionPack() : base_(fs::temp_directory_path() / ("mirk-bench-session-pack-" + std::to_string(::getpid()))) {
+    fs::create_directories(base_ / "levels" / sessionPack);
+    std::ofstream(base_ / "levels" / sessionPack / "1.json") << session_level().dump();
+  }
+  ~SessionPack() {
+    std::error_code ignored;
+    fs::remove_all(base_, ignored);
+  }
+  // The application on the default sounds, the pack chosen.
+  std::unique_ptr<Mirkhallow> app() const {
+    auto app = bench::story_app();
+    mirk::set_levels_base_path(base_);
+    app->currentGame = sessionPack;
+    app->initialize_pack_sounds();
+    return app;
+  }
+
+ private:
+  fs::path base_;
+};
 
 const mirk::Enemy* nearest_enemy(const Mirkhallow& app) {
   const mirk::Enemy* nearest = nullptr;
@@ -89,6 +129,7 @@ bool any_coffin_whole_near(const Mirkhallow& app, double within) {
 struct Step {
   std::function<Keys(const Mirkhallow&)> hold;
   std::function<bool(const Mirkhallow&)> done;
+  int frameLimit = stepFrameLimit;
 };
 
 Step hold_for(Keys keys, int frames) {
@@ -121,6 +162,14 @@ Step fight_within(double reach) {
           }};
 }
 
+// Goes for the nearest monster and strikes until none is left standing.
+Step fight_all() {
+  Step step = fight_within(1e9);
+  step.done = [](const Mirkhallow& app) { return nearest_enemy(app) == nullptr; };
+  step.frameLimit = 60 * 60;
+  return step;
+}
+
 // Jumps at the coffin ahead with the weapon swinging until it breaks, then chases what it dropped.
 Step break_coffin() {
   return {[](const Mirkhallow&) { return Keys{key::Up, key::LCtrl, key::Right}; },
@@ -136,33 +185,35 @@ Step catch_dropped_item() {
           [](const Mirkhallow& app) { return app.currentLevel->bouncingItems.empty(); }};
 }
 
-// The session, step by step, on the busiest level as it stands in the pack (bone dust at 10-22,
-// a catapult at 40, webs on the ground at 65 and at head height at 80, a spider at 110-118, a
-// coffin at 122); on another level the steps still end, by their goals or their frame limits.
+// The session, step by step, on the level above; a step that cannot reach its goal still ends,
+// by its frame limit, and the counts after the session say what was missed.
 std::vector<Step> session_steps() {
   const Keys right{key::Right}, left{key::Left};
   return {
-      hold_for({key::C}, 20), hold_for({key::H}, 20), hold_for({key::I}, 20), hold_for({key::E}, 20),
+      until_x_at_least(right, 13), hold_for({}, 90),         // in the crowd of sounds
       hold_for({key::L}, 3), hold_for({key::J}, 3),
-      until_x_at_least({key::Right, key::Up}, 23),         // jumping through the bone dust
-      until_x_at_most({key::Left, key::Space}, 12),        // running back
+      until_x_at_least({key::Right, key::Up}, 31),         // jumping through the bone dust
+      until_x_at_most({key::Left, key::Space}, 18),        // running back
       hold_for({key::Down}, 40),                           // a duck
       hold_for({key::Num2}, 15), hold_for({}, 15),          // weapon switches, there and back
       hold_for({key::Num3}, 15), hold_for({}, 15), hold_for({key::Num1}, 15),
       hold_for({key::LCtrl}, 40),                          // swings at nothing
       hold_for({key::F}, 20),                              // a throw with nothing to throw
-      until_x_at_least(right, 36), hold_for({}, 420),       // beside the catapult while it fires
-      until_x_at_least({key::Right, key::Up}, 58),          // more bone dust
-      until_x_at_least(right, 62.5), until_x_at_least({key::Right, key::Up}, 68),  // over the web
-      until_x_at_least(right, 77), until_x_at_least({key::Right, key::Down}, 83),  // under the web
-      until_x_at_least({key::Right, key::Up}, 101),
-      until_x_at_least({key::Right, key::Space}, 106),
-      fight_within(8),                                     // the spider, to its death
-      until_x_at_least(right, 119.5), break_coffin(), catch_dropped_item(),
-      until_x_at_most({key::Left, key::Space}, 100),
+      until_x_at_least(right, 34), hold_for({}, 150),       // within the catapult's reach while it fires
+      until_x_at_least({key::Right, key::Space}, 60),       // through the grasping hands
+      until_x_at_least(right, 76),                         // under the skull storm
+      until_x_at_least(right, 86),                         // into the web
+      until_x_at_least({key::Right, key::Space}, 93), break_coffin(), catch_dropped_item(),
+      until_x_at_least({key::Right, key::Up}, 108),         // over the plain hazard
+      fight_all(),                                         // the monsters, to the last
+      until_x_at_most({key::Left, key::Space}, 150),
       hold_for({}, 30),
   };
 }
+
+// A status key now and then while the session plays, so that the voice is busy all along.
+constexpr int statusEveryFrames = 60;
+constexpr brannock::Key statusKeys[] = {key::C, key::H, key::E, key::I};
 
 // Reads the game clock when a frame starts and when it finishes. The recording and its replays
 // both read it there, so the replayed clock answers every reading the recording took; a frame in
@@ -195,7 +246,7 @@ class ScriptedPlayer : public TickedFrames {
 
   void finished(uint32_t, bool) override {
     if (step_ >= steps_.size()) return;
-    if (steps_[step_].done(app_) || ++framesInStep_ > stepFrameLimit) {
+    if (steps_[step_].done(app_) || ++framesInStep_ > steps_[step_].frameLimit) {
       ++step_;
       framesInStep_ = 0;
     }
@@ -205,8 +256,13 @@ class ScriptedPlayer : public TickedFrames {
       for (int i = 0; i < 8; ++i) script_.press(key::Return);  // the report and the score table
       return;
     }
-    hold(steps_[step_].hold(app_));
+    Keys keys = steps_[step_].hold(app_);
+    if (++frames_ % statusEveryFrames < 2) keys.push_back(statusKeys[frames_ / statusEveryFrames % 4]);
+    hold(keys);
   }
+
+ protected:
+  const Mirkhallow& app_ref() const { return app_; }
 
  private:
   void hold(const Keys& keys) {
@@ -224,6 +280,7 @@ class ScriptedPlayer : public TickedFrames {
   std::vector<Step> steps_;
   size_t step_ = 0;
   int framesInStep_ = 0;
+  uint64_t frames_ = 0;
   Keys held_;
 };
 
@@ -296,15 +353,63 @@ class FrameTimer : public TickedFrames {
   std::chrono::steady_clock::time_point start_;
 };
 
-struct Recorded {
-  int level = 0;
-  std::string summary;
+// What the session did, tallied frame by frame as it is recorded.
+class SessionTally : public ScriptedPlayer {
+ public:
+  using ScriptedPlayer::ScriptedPlayer;
+  void finished(uint32_t now, bool blocked) override {
+    ScriptedPlayer::finished(now, blocked);
+    const Mirkhallow& app = app_ref();
+    int busy = 0;
+    for (int i = 0; i < brannock::Mixer::channelCount; ++i) busy += brannock::Mixer::get_instance().channel_busy(i);
+    mostSounds = std::max(mostSounds, busy);
+    const double x = app.player->xPos;
+    for (const auto& obj : app.currentLevel->objects) {
+      if (x < obj->xRange.from - 2 || x > obj->xRange.to + 2) continue;
+      if (obj->originalSoundName == "spiderweb") hazardsMet.insert("web");
+      if (obj->isHazard) hazardsMet.insert("plain hazard");
+      switch (obj->kind) {
+        case mirk::ObjectKind::Catapult: hazardsMet.insert("catapult"); break;
+        case mirk::ObjectKind::GraspingHands: hazardsMet.insert("grasping hands"); break;
+        case mirk::ObjectKind::SkullStorm: hazardsMet.insert("skull storm"); break;
+        case mirk::ObjectKind::Grave: hazardsMet.insert("grave"); break;
+        case mirk::ObjectKind::Coffin: hazardsMet.insert("coffin"); break;
+        default: break;
+      }
+    }
+  }
+  int mostSounds = 0;
+  std::set<std::string> hazardsMet;
 };
 
-Recorded record_session(const fs::path& file) {
+// A voice that only counts what it is given.
+class CountingVoice : public brannock::SpeechProvider {
+ public:
+  explicit CountingVoice(uint64_t& count) : count_(count) {}
+  bool speak(const std::string&, bool, brannock::Priority) override {
+    ++count_;
+    return true;
+  }
+  const char* name() const override { return "counting"; }
+
+ private:
+  uint64_t& count_;
+};
+
+constexpr int hazardKinds = 7;
+constexpr int soundsAtOnce = 20;
+constexpr double speechEverySeconds = 2.0;
+
+struct Recorded {
+  std::string summary;
+  std::string shortfall;  // what the session failed to do; empty when it did all of it
+};
+
+Recorded record_session(const fs::path& file, const SessionPack& pack) {
   brannock::Headless& framework = brannock::Headless::start(mirk::gameTitle);
   framework.reset();
-  bench::use_silent_voice();
+  uint64_t spoken = 0;
+  brannock::Speech::get_instance().set_provider(std::make_unique<CountingVoice>(spoken));
   auto manual = std::make_unique<brannock::ManualClock>(1000);
   brannock::ManualClock* clock = manual.get();
   brannock::ScriptedInput& script = framework.input();
@@ -312,35 +417,87 @@ Recorded record_session(const fs::path& file) {
   for (int i = 0; i < 8; ++i) script.press(key::Return);  // the level's introduction
   std::string error;
   if (!brannock::start_recording(file.string(), error, std::move(manual))) throw std::runtime_error(error);
-  Recorded recorded{busiest_story_level(), {}};
+  Recorded recorded;
   {
-    auto app = bench::story_app();
-    if (!app->load_level(recorded.level)) throw std::runtime_error("the busiest level did not load");
+    auto app = pack.app();
+    if (!app->load_level(1)) throw std::runtime_error("the session's level did not load");
+    app->player->_godMode = true;  // the hazards bite, but must not end the session early
     const int health = app->player->get_health() + (app->player->get_lives() - 1) * app->player->get_max_health();
-    ScriptedPlayer player(*app, script);
+    SessionTally player(*app, script);
     app->frameObserver = &player;
-    app->game_loop(recorded.level);
+    const uint32_t start = clock->ticks();
+    const uint64_t spokenBefore = spoken;
+    try {
+      app->game_loop(1);
+    } catch (const brannock::ScriptExhausted&) {
+      // The score screens asked for more than the script gives (a name for the high scores): the
+      // play is over by then, and the recording holds it all.
+    }
+    const double seconds = (clock->ticks() - start) / 1000.0;
     const int healthLeft = app->player->get_health() + (app->player->get_lives() - 1) * app->player->get_max_health();
-    recorded.summary = session_summary(*app, static_cast<uint32_t>(std::max(0, health - healthLeft)));
+    const auto& total = app->player->stats.total;
+    const long long kills = total.contains("Enemies killed") ? total["Enemies killed"].get<long long>() : 0;
+    const uint64_t said = spoken - spokenBefore;
+    char rate[32];
+    std::snprintf(rate, sizeof rate, "%.2f", said ? seconds / static_cast<double>(said) : 0.0);
+    recorded.summary = session_summary(*app, static_cast<uint32_t>(std::max(0, health - healthLeft))) + ", hazard kinds met " +
+                       std::to_string(player.hazardsMet.size()) + ", most sounds at once " +
+                       std::to_string(player.mostSounds) + ", a message every " + rate + " s";
+    if (kills < 10) recorded.shortfall += " " + std::to_string(kills) + " monsters killed of 10;";
+    if (static_cast<int>(player.hazardsMet.size()) < hazardKinds) {
+      recorded.shortfall += " " + std::to_string(player.hazardsMet.size()) + " hazard kinds met of " + std::to_string(hazardKinds) + ";";
+    }
+    if (player.mostSounds < soundsAtOnce) recorded.shortfall += " at most " + std::to_string(player.mostSounds) + " sounds at once;";
+    if (said == 0 || seconds / static_cast<double>(said) > speechEverySeconds) recorded.shortfall += std::string(" a message every ") + rate + " s;";
   }
   brannock::stop_session();
   return recorded;
 }
 
-void replay_session(const fs::path& file, int level, FrameTimer& timer) {
+// The voice of the timed replays: the game's own, through the speech server's client, to a
+// stand-in server on a thread of the benchmark.
+class StandInServer {
+ public:
+  StandInServer()
+      : path_((fs::temp_directory_path() / ("mirk-bench-speech-" + std::to_string(::getpid()))).string()),
+        server_(path_),
+        address_(path_) {}
+  size_t messages() { return server_.messages().size(); }
+
+ private:
+  std::string path_;
+  TestSpeechServer server_;
+  SpeechAddress address_;
+};
+
+enum class Voice { Counting, SpeechServer };
+
+void replay_session(const fs::path& file, const SessionPack& pack, FrameTimer& timer, Voice voice) {
   brannock::Headless::start(mirk::gameTitle).reset();
-  bench::use_silent_voice();
+  uint64_t spoken = 0;
+  if (voice == Voice::Counting) {
+    brannock::Speech::get_instance().set_provider(std::make_unique<CountingVoice>(spoken));
+  } else {
+    brannock::Speech::get_instance().set_provider(
+        brannock::make_game_voice(brannock::make_dispatcher_provider, [] { return nullptr; }));
+  }
   std::string error;
   if (!brannock::start_replay(file.string(), error)) throw std::runtime_error(error);
   {
-    auto app = bench::story_app();
-    if (!app->load_level(level)) throw std::runtime_error("the busiest level did not load in the replay");
+    auto app = pack.app();
+    if (!app->load_level(1)) throw std::runtime_error("the session's level did not load in the replay");
+    app->player->_godMode = true;
     timer.new_replay();
     app->frameObserver = &timer;
-    app->game_loop(level);
+    try {
+      app->game_loop(1);
+    } catch (const brannock::ReplayEnded&) {
+      // Where the recording ran out of keys, in the score screens after the play.
+    }
     bench::drop_traced_allocations();  // the frame that left the game never finished
   }
   brannock::stop_session();
+  brannock::Headless::start(mirk::gameTitle).reset();  // the voice closed, its thread ended
 }
 
 // The ten slowest frames and their game ticks, to find what made them slow.
@@ -367,18 +524,36 @@ std::vector<double> least_per_frame(const std::vector<std::vector<double>>& repl
 }  // namespace
 
 static void BM_Figure1d_PlayedSession(benchmark::State& state) {
-  bench::measure_once(state, [&] {
+  bench::measure_once(state, "frame cost (d) played session", [&] {
     bench::default_sounds();
+    const SessionPack pack;
     const fs::path file = fs::temp_directory_path() / ("mirk-bench-session-" + std::to_string(::getpid()) + ".txt");
-    const Recorded recorded = record_session(file);
+    const Recorded recorded = record_session(file, pack);
+    // Allocations are counted in a replay of their own with the recording's voice, which keeps
+    // nothing: the speech server's client asks for memory on its own thread for every message.
+    FrameTimer counted;
+    replay_session(file, pack, counted, Voice::Counting);
     FrameTimer timer;
-    for (int i = 0; i < replays; ++i) replay_session(file, recorded.level, timer);
+    bench::MixTimes mixes;
+    size_t heard = 0;
+    {
+      StandInServer server;
+      mixes.start();
+      for (int i = 0; i < replays; ++i) replay_session(file, pack, timer, Voice::SpeechServer);
+      mixes.stop();
+      heard = server.messages();
+    }
     brannock::Headless::start(mirk::gameTitle).reset();
     fs::remove(file);
+    if (!recorded.shortfall.empty()) throw std::runtime_error("the session fell short:" + recorded.shortfall + " (" + recorded.summary + ")");
+    if (heard == 0) throw std::runtime_error("the stand-in speech server heard nothing");
     const std::vector<double> frames = least_per_frame(timer.micros);
     if (std::getenv("MIRK_BENCH_SLOW_FRAMES")) print_slowest(frames, timer.ticks);
-    const std::string note = "level " + std::to_string(recorded.level) + ", " + std::to_string(frames.size()) +
-                             " frames, least of " + std::to_string(replays) + " replays each; " + recorded.summary;
+    std::vector<double> pooled;
+    for (const auto& replay : timer.micros) pooled.insert(pooled.end(), replay.begin(), replay.end());
+    const std::string note = std::to_string(frames.size()) + " frames, least of " + std::to_string(replays) +
+                             " replays each; " + recorded.summary + "; the speech server heard " +
+                             std::to_string(heard) + " messages";
     bench::record_figure({.name = "frame cost (d) played session, median",
                           .measured = bench::median(frames),
                           .reference = bench::frameMicroseconds,
@@ -392,8 +567,36 @@ static void BM_Figure1d_PlayedSession(benchmark::State& state) {
                           .unit = "us",
                           .referenceIs = bench::Reference::Budget,
                           .target = 0.05});
-    bench::record_allocations("allocations/frame (d) played session", timer.steadyAllocations,
-                              timer.steadyAllocationsElsewhere, timer.steadyFrames);
+    bench::record_figure({.name = "frame cost (d) played session, pooled 99.9th",
+                          .measured = bench::percentile(pooled, 0.999),
+                          .reference = bench::frameMicroseconds,
+                          .unit = "us",
+                          .referenceIs = bench::Reference::Budget,
+                          .target = 0.10,
+                          .note = std::to_string(pooled.size()) + " frames of " + std::to_string(replays) + " replays"});
+    if (counted.steadyFrames == 0) {
+      bench::record_failure("allocations/frame (d) played session", "its replay counted no steady frame");
+    } else {
+      bench::record_allocations("allocations/frame (d) played session", counted.steadyAllocations,
+                                counted.steadyAllocationsElsewhere, counted.steadyFrames);
+    }
+    const std::vector<double> mixMicros = mixes.durations();
+    if (mixMicros.empty()) throw std::runtime_error("the audio device mixed nothing during the session");
+    bench::record_figure({.name = "audio mix time, 99.9th percentile",
+                          .measured = bench::percentile(mixMicros, 0.999),
+                          .reference = bench::mixPeriodMicros,
+                          .unit = "us",
+                          .referenceIs = bench::Reference::Budget,
+                          .target = 0.05,
+                          .note = std::to_string(mixMicros.size()) + " mixes during the replays, " +
+                                  std::to_string(mixes.dropped()) + " past the room kept"});
+    bench::record_figure({.name = "audio mixes late",
+                          .measured = static_cast<double>(mixes.late()),
+                          .reference = static_cast<double>(mixMicros.size()),
+                          .unit = "",
+                          .referenceIs = bench::Reference::Frames,
+                          .target = 0,
+                          .note = "mixes that ended more than a 1,024-frame period after they began"});
   });
 }
 BENCHMARK(BM_Figure1d_PlayedSession)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -88,6 +88,8 @@ void Session::start_walking() {
   hold_walking_direction();
 }
 
+void Session::hold_only(brannock::Key k) { keys_->hold_only(k); }
+
 void Session::walk_between(double left, double right) {
   turnRightAt_ = left;
   turnLeftAt_ = right;
@@ -112,6 +114,44 @@ void Session::frame() {
   framework_->clock().advance(frames_ % 3 == 0 ? 16 : 17);
   ++frames_;
   hold_walking_direction();
+}
+
+// Four plain objects of every kind (a few of them hazards) to each monster that does not die of a
+// shot, 2.5 things to a unit of the level: 2,000 objects and 500 monsters along 1,000 units make
+// the stress level. The player starts in the middle.
+nlohmann::json crowded_level(int things) {
+  using nlohmann::json;
+  const int plain = things * 4 / 5;
+  const int monsters = things - plain;
+  const double length = things / 2.5;
+  json objects = json::array();
+  for (int i = 0; i < plain; ++i) {
+    const double x = 2 + i * 0.49;
+    switch (i % 5) {
+      case 0: objects.push_back({{"x_range", {x, x + 1}}, {"y", 0}, {"sound", "bone_dust"}, {"collectible", true}}); break;
+      case 1: objects.push_back({{"type", "grave"}, {"x", x}, {"y", 0}}); break;
+      case 2: objects.push_back({{"type", "coffin"}, {"x", x}, {"y", 0}}); break;
+      case 3: objects.push_back({{"x", x}, {"y", 0}, {"sound", "jack_o_lantern"}}); break;
+      default:
+        if (i % 100 == 4) {
+          objects.push_back({{"type", "catapult"}, {"x", x}, {"y", 0}, {"fireInterval", 1500}, {"range", 15}});
+        } else if (i % 100 == 54) {
+          objects.push_back({{"type", "skull_storm"}, {"x_range", {x, x + 8}}, {"y", 12}, {"damage", 1}});
+        } else {
+          objects.push_back({{"x", x}, {"y", 0}, {"sound", "hand_of_glory"}});
+        }
+    }
+  }
+  static const char* const kinds[] = {"witch", "elf", "spider", "bone_king"};
+  for (int i = 0; i < monsters; ++i) {
+    const double x = 1 + i * 1.99;
+    objects.push_back({{"enemy_type", kinds[i % 4]}, {"x_range", {x, x + 5}}, {"y", 0}, {"health", 1e6}});
+  }
+  return {{"level_id", 1},
+          {"name", "Stress"},
+          {"boundaries", {{"left", 0}, {"right", length}}},
+          {"player_start", {{"x", length / 2}, {"y", 0}}},
+          {"objects", objects}};
 }
 
 nlohmann::json survival_wave_30() {

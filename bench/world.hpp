@@ -73,6 +73,9 @@ class Session {
   // The player walks to and fro between these two places instead of the level's ends.
   void walk_between(double left, double right);
 
+  // Only `k` is held in the next frame; the walk goes on after it.
+  void hold_only(brannock::Key k);
+
   // One frame of play, as the story loop runs it, then the clock moves on by one frame. The
   // player walks to and fro between the level's ends.
   void frame();
@@ -93,6 +96,11 @@ class Session {
   double turnRightAt_ = 0;
   uint64_t frames_ = 0;
 };
+
+// Four plain objects of every kind (a few of them hazards) to each monster that does not die of a
+// shot, 2.5 things to a unit of the level: 2,000 objects and 500 monsters along 1,000 units make
+// the stress level. The player starts in the middle.
+nlohmann::json crowded_level(int things);
 
 // The survival wave the frame figures play: wave 30 over 500 units, from a fixed seed.
 nlohmann::json survival_wave_30();

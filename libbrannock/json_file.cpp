@@ -64,14 +64,14 @@ std::optional<std::string> read_bounded(const std::string& path, const JsonLimit
   return data;
 }
 
-// Builds the tree as the library's own parser does, and refuses a record or list opened at the
-// limit's depth the moment the parser meets it. The parser keeps its own stack on the heap, so
-// stopping here is stopping before anything recurses. (The library's parse with a callback does
-// the same check, but after every record it searches the list holding it for values the callback
-// dropped, which makes a long list of records cost the square of its length: seconds for a large
-// level.)
-template <class Json>
-class DepthBoundedBuilder {
+// Hands the parser's events on to `Target` (the library's tree builder, or a reader's own events),
+// and refuses a record or list opened at the limit's depth the moment the parser meets it. The
+// parser keeps its own stack on the heap, so stopping here is stopping before anything recurses.
+// (The library's parse with a callback does the same check, but after every record it searches
+// the list holding it for values the callback dropped, which makes a long list of records cost
+// the square of its length: seconds for a large level.)
+template <class Json, class Target>
+class DepthBounded {
  public:
   using number_integer_t = typename Json::number_integer_t;
   using number_unsigned_t = typename Json::number_unsigned_t;
@@ -79,35 +79,36 @@ class DepthBoundedBuilder {
   using string_t = typename Json::string_t;
   using binary_t = typename Json::binary_t;
 
-  DepthBoundedBuilder(Json& result, int maxNesting) : tree_(result), maxNesting_(maxNesting) {}
+  DepthBounded(Target& target, int maxNesting) : target_(target), maxNesting_(maxNesting) {}
 
-  bool null() { return tree_.null(); }
-  bool boolean(bool value) { return tree_.boolean(value); }
-  bool number_integer(number_integer_t value) { return tree_.number_integer(value); }
-  bool number_unsigned(number_unsigned_t value) { return tree_.number_unsigned(value); }
-  bool number_float(number_float_t value, const string_t& text) { return tree_.number_float(value, text); }
-  bool string(string_t& value) { return tree_.string(value); }
-  bool binary(binary_t& value) { return tree_.binary(value); }
-  bool key(string_t& value) { return tree_.key(value); }
+  bool null() { return target_.null(); }
+  bool boolean(bool value) { return target_.boolean(value); }
+  bool number_integer(number_integer_t value) { return target_.number_integer(value); }
+  bool number_unsigned(number_unsigned_t value) { return target_.number_unsigned(value); }
+  bool number_float(number_float_t value, const string_t& text) { return target_.number_float(value, text); }
+  bool string(string_t& value) { return target_.string(value); }
+  bool binary(binary_t& value) { return target_.binary(value); }
+  bool key(string_t& value) { return target_.key(value); }
   bool start_object(std::size_t elements) {
     open();
-    return tree_.start_object(elements);
+    return target_.start_object(elements);
   }
   bool end_object() {
     --depth_;
-    return tree_.end_object();
+    return target_.end_object();
   }
   bool start_array(std::size_t elements) {
     open();
-    return tree_.start_array(elements);
+    return target_.start_array(elements);
   }
   bool end_array() {
     --depth_;
-    return tree_.end_array();
+    return target_.end_array();
   }
+  // A syntax error throws, as the library's parse does.
   template <class Exception>
-  bool parse_error(std::size_t position, const std::string& token, const Exception& error) {
-    return tree_.parse_error(position, token, error);
+  bool parse_error(std::size_t, const std::string&, const Exception& error) {
+    throw error;
   }
 
  private:
@@ -117,10 +118,14 @@ class DepthBoundedBuilder {
     ++depth_;
   }
 
-  nlohmann::detail::json_sax_dom_parser<Json> tree_;
+  Target& target_;
   int maxNesting_;
   int depth_ = 0;
 };
+
+std::string too_deep(int maxNesting) {
+  return "its data is nested more than " + std::to_string(maxNesting) + " levels deep";
+}
 
 }  // namespace
 
@@ -129,12 +134,13 @@ JsonFile<Json> parse_json(std::string_view text, int maxNesting) {
   JsonFile<Json> file;
   try {
     Json value;
-    DepthBoundedBuilder<Json> builder(value, maxNesting);
-    Json::sax_parse(text, &builder);  // a syntax error throws, as the library's parse does
+    nlohmann::detail::json_sax_dom_parser<Json> tree(value);
+    DepthBounded<Json, nlohmann::detail::json_sax_dom_parser<Json>> builder(tree, maxNesting);
+    Json::sax_parse(text, &builder);
     file.value = std::move(value);
   } catch (const TooDeep&) {
     file.fault = JsonFault::TooDeep;
-    file.error = "its data is nested more than " + std::to_string(maxNesting) + " levels deep";
+    file.error = too_deep(maxNesting);
   } catch (const typename Json::exception& e) {
     file.fault = JsonFault::Damaged;
     file.error = e.what();
@@ -148,6 +154,23 @@ JsonFile<Json> read_json_file(const std::string& path, const JsonLimits& limits,
   std::optional<std::string> text = read_bounded(path, limits, links, error);
   if (!text) return {std::nullopt, JsonFault::Unreadable, error};
   return parse_json<Json>(*text, limits.maxNesting);
+}
+
+JsonFault read_json_events(const std::string& path, const JsonLimits& limits, JsonEvents& events,
+                           std::string& error, SymbolicLinks links) {
+  std::optional<std::string> text = read_bounded(path, limits, links, error);
+  if (!text) return JsonFault::Unreadable;
+  try {
+    DepthBounded<nlohmann::json, JsonEvents> bounded(events, limits.maxNesting);
+    nlohmann::json::sax_parse(*text, &bounded);
+  } catch (const TooDeep&) {
+    error = too_deep(limits.maxNesting);
+    return JsonFault::TooDeep;
+  } catch (const nlohmann::json::exception& e) {
+    error = e.what();
+    return JsonFault::Damaged;
+  }
+  return JsonFault::None;
 }
 
 template JsonFile<nlohmann::json> parse_json(std::string_view, int);

@@ -49,4 +49,30 @@ template <class Json = nlohmann::json>
 JsonFile<Json> read_json_file(const std::string& path, const JsonLimits& limits,
                               SymbolicLinks links = SymbolicLinks::Follow);
 
+// The parse as it goes, value by value, for a reader that makes its own records instead of a tree
+// of the whole file (a long level's object list). The calls are the parser's own event calls.
+class JsonEvents {
+ public:
+  using Json = nlohmann::json;
+  virtual ~JsonEvents() = default;
+  virtual bool null() = 0;
+  virtual bool boolean(bool value) = 0;
+  virtual bool number_integer(Json::number_integer_t value) = 0;
+  virtual bool number_unsigned(Json::number_unsigned_t value) = 0;
+  virtual bool number_float(Json::number_float_t value, const Json::string_t& text) = 0;
+  virtual bool string(Json::string_t& value) = 0;
+  virtual bool binary(Json::binary_t& value) = 0;
+  virtual bool key(Json::string_t& value) = 0;
+  virtual bool start_object(std::size_t elements) = 0;
+  virtual bool end_object() = 0;
+  virtual bool start_array(std::size_t elements) = 0;
+  virtual bool end_array() = 0;
+};
+
+// Reads one file within `limits` as read_json_file does and hands its parse to `events`. The
+// fault and its reason are read_json_file's, word for word; on a fault `events` has been told
+// only part of the file and what it made of it is not to be used.
+JsonFault read_json_events(const std::string& path, const JsonLimits& limits, JsonEvents& events,
+                           std::string& error, SymbolicLinks links = SymbolicLinks::Follow);
+
 }  // namespace brannock

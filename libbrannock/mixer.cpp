@@ -250,6 +250,8 @@ void mix_fading_voice(Voice& voice, MusicFade& fade, int16_t* out, size_t frames
 // A one-shot that reaches its end stops here; the table still ends it by the game's clock.
 void Mixer::mix_voices(void* mixer, uint8_t* stream, int bytes) {
   Mixer& self = *static_cast<Mixer*>(mixer);
+  const MixTimer* timer = self.mixTimer_.load(std::memory_order_acquire);
+  const auto began = timer ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point{};
   const size_t frames = static_cast<size_t>(bytes) / mixFrameBytes;
   auto* out = reinterpret_cast<int16_t*>(stream);
   // The lock is taken a voice at a time: the game never waits for more than one voice's mix.
@@ -261,6 +263,7 @@ void Mixer::mix_voices(void* mixer, uint8_t* stream, int bytes) {
     std::lock_guard lock(self.voicesLock_);
     mix_voice(self.voices_[i], out, frames, self.levels(i));
   }
+  if (timer) timer->mixed(timer->context, began, std::chrono::steady_clock::now());
 }
 
 void Mixer::start_voice(int index) {

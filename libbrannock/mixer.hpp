@@ -12,6 +12,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
@@ -111,6 +112,15 @@ class Mixer {
   // hands over (silence, or the music SDL_mixer streams): the music decoded whole and every
   // channel that plays, at its levels. `mixer` is the Mixer.
   static void mix_voices(void* mixer, uint8_t* stream, int bytes);
+  // Told, on the audio thread, when each mix began and ended: for measuring how long the device
+  // waits on us. It must neither block nor ask for memory. Unset, a mix costs one load more.
+  struct MixTimer {
+    void (*mixed)(void* context, std::chrono::steady_clock::time_point began,
+                  std::chrono::steady_clock::time_point ended) = nullptr;
+    void* context = nullptr;
+  };
+  // `timer` must outlive the device's use of it: until set_mix_timer(nullptr) and the mix after.
+  void set_mix_timer(const MixTimer* timer) { mixTimer_.store(timer, std::memory_order_release); }
   // What the device itself does (the table above is what the game meant).
   bool device_playing(int index) const;
   int device_volume(int index) const;  // 0 to 128; -1 when no device is open
@@ -211,6 +221,7 @@ class Mixer {
   Voice musicVoice_;       // under voicesLock_, like the channels
   MusicFade musicFade_;    // under voicesLock_
   std::atomic<int> musicLevel_{fullVolume};
+  std::atomic<const MixTimer*> mixTimer_{nullptr};
   std::string musicPath_;  // to start the music again on a reopened device
   bool musicOn_ = false;
   bool musicPaused_ = false;

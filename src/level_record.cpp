@@ -198,9 +198,11 @@ ObjectRecordKind classify_object_record(const json& record) {
 
 namespace {
 
-LevelRecord read_level(const json& levelData) {
+// Everything of the level but its objects, which the caller reads after this passes: from the
+// tree, or as the file is read (read_level_file). "objects" must be there and be a list.
+LevelRecord read_level_outline(const json& levelData, std::string& label) {
   if (!levelData.is_object()) throw LevelError("Level file: must be a record, not " + describe(levelData));
-  const std::string label = level_label(levelData);
+  label = level_label(levelData);
   const RecordReader in = reader(levelData, label + ": ");
   LevelRecord level;
 
@@ -229,22 +231,191 @@ LevelRecord read_level(const json& levelData) {
   }
 
   in.require("objects");
-  const json& objects = *in.list("objects");
-  level.objects.reserve(objects.size());
-  // Each object's complaints begin with where it is; the words are built in one kept buffer, as a
-  // long level has a hundred thousand of them.
-  std::string where = label + ": objects[";
-  const size_t listed = where.size();
-  where.reserve(listed + 24);
-  for (size_t i = 0; i < objects.size(); ++i) {
-    where.resize(listed);
-    where += std::to_string(i);
-    where += "]: ";
-    const ObjectRecord& read = level.objects.emplace_back(read_object(objects[i], where));
-    if (read.kind == ObjectRecordKind::Enemy) ++level.enemyCount;
-  }
+  in.list("objects");
   return level;
 }
+
+// Each object's complaints begin with where it is; the words are built in one kept buffer, as a
+// long level has a hundred thousand of them.
+class ObjectPlaces {
+ public:
+  explicit ObjectPlaces(std::string before) : where_(std::move(before)), listed_(where_.size()) {
+    where_.reserve(listed_ + 24);
+  }
+  const std::string& of(size_t i) {
+    where_.resize(listed_);
+    where_ += std::to_string(i);
+    where_ += "]: ";
+    return where_;
+  }
+
+ private:
+  std::string where_;
+  size_t listed_;
+};
+
+void add_object(LevelRecord& level, ObjectRecord&& read) {
+  if (read.kind == ObjectRecordKind::Enemy) ++level.enemyCount;
+  level.objects.push_back(std::move(read));
+}
+
+LevelRecord read_level(const json& levelData) {
+  std::string label;
+  LevelRecord level = read_level_outline(levelData, label);
+  const json& objects = levelData["objects"];
+  level.objects.reserve(objects.size());
+  ObjectPlaces places(label + ": objects[");
+  for (size_t i = 0; i < objects.size(); ++i) add_object(level, read_object(objects[i], places.of(i)));
+  return level;
+}
+
+// The level file's parse, taken as it goes: everything but the entries of the top-level
+// "objects" list becomes a tree (the outline, with "objects" an empty list), and each entry is
+// built on its own, read into its record and let go of before the next. A long level is then
+// never held whole as a tree: what the reading touches follows one object, not the file.
+// The file's other faults (its syntax, its depth) outrank a bad object, and the level's own keys
+// are checked before its objects, as when the level is read from a tree; so the first bad object
+// is kept, not thrown, and the level's name for it ("Level 3") is put before it at the end,
+// when the keys that name the level (which may come after the list) are known.
+class LevelFileReader final : public brannock::JsonEvents {
+ public:
+  LevelFileReader() : outlineBuilder_(outline_) {}
+
+  bool null() override {
+    return value([](auto& b) { return b.null(); });
+  }
+  bool boolean(bool v) override {
+    return value([v](auto& b) { return b.boolean(v); });
+  }
+  bool number_integer(Json::number_integer_t v) override {
+    return value([v](auto& b) { return b.number_integer(v); });
+  }
+  bool number_unsigned(Json::number_unsigned_t v) override {
+    return value([v](auto& b) { return b.number_unsigned(v); });
+  }
+  bool number_float(Json::number_float_t v, const Json::string_t& text) override {
+    return value([&](auto& b) { return b.number_float(v, text); });
+  }
+  bool string(Json::string_t& v) override {
+    return value([&](auto& b) { return b.string(v); });
+  }
+  bool binary(Json::binary_t& v) override {
+    return value([&](auto& b) { return b.binary(v); });
+  }
+  bool key(Json::string_t& k) override {
+    if (inList_) return entryBuilder_->key(k);
+    // A second "objects" replaces the first, as it does in a tree.
+    awaitingObjects_ = depth_ == 1 && topIsRecord_ && k == "objects";
+    if (awaitingObjects_) forget_objects();
+    return outlineBuilder_.key(k);
+  }
+  bool start_object(std::size_t n) override {
+    return open([n](auto& b) { return b.start_object(n); }, true);
+  }
+  bool start_array(std::size_t n) override {
+    if (!inList_ && awaitingObjects_) {
+      awaitingObjects_ = false;
+      outlineBuilder_.start_array(0);
+      outlineBuilder_.end_array();
+      inList_ = true;
+      listDepth_ = ++depth_;
+      return true;
+    }
+    return open([n](auto& b) { return b.start_array(n); }, false);
+  }
+  bool end_object() override {
+    return close([](auto& b) { return b.end_object(); });
+  }
+  bool end_array() override {
+    if (inList_ && depth_ == listDepth_) {
+      inList_ = false;
+      --depth_;
+      return true;
+    }
+    return close([](auto& b) { return b.end_array(); });
+  }
+
+  json& outline() { return outline_; }
+  // The objects read, and the first that could not be, in LevelError's words after the level's
+  // name ("objects[4]: ...").
+  std::vector<ObjectRecord>& objects() { return objects_; }
+  size_t enemy_count() const { return enemyCount_; }
+  const std::optional<std::string>& first_fault() const { return firstFault_; }
+
+ private:
+  using Builder = nlohmann::detail::json_sax_dom_parser<json>;
+
+  template <class Event>
+  bool value(Event event) {
+    if (!inList_) {
+      awaitingObjects_ = false;
+      return event(outlineBuilder_);
+    }
+    if (depth_ == listDepth_) begin_entry();
+    const bool ok = event(*entryBuilder_);
+    if (depth_ == listDepth_) end_entry();
+    return ok;
+  }
+  template <class Event>
+  bool open(Event event, bool record) {
+    if (!inList_) {
+      awaitingObjects_ = false;
+      if (depth_ == 0) topIsRecord_ = record;
+      ++depth_;
+      return event(outlineBuilder_);
+    }
+    if (depth_ == listDepth_) begin_entry();
+    ++depth_;
+    return event(*entryBuilder_);
+  }
+  template <class Event>
+  bool close(Event event) {
+    --depth_;
+    if (!inList_) return event(outlineBuilder_);
+    const bool ok = event(*entryBuilder_);
+    if (depth_ == listDepth_) end_entry();
+    return ok;
+  }
+
+  void begin_entry() {
+    entry_ = json();
+    entryBuilder_.emplace(entry_);
+  }
+  void end_entry() {
+    const size_t i = entries_++;
+    if (firstFault_) return;  // the level is refused already; the rest is only checked as JSON
+    try {
+      ObjectRecord read = read_object(entry_, places_.of(i));
+      if (read.kind == ObjectRecordKind::Enemy) ++enemyCount_;
+      objects_.push_back(std::move(read));
+    } catch (const brannock::RecordError& e) {
+      firstFault_ = e.what();
+    } catch (const LevelError& e) {
+      firstFault_ = e.what();
+    }
+  }
+  void forget_objects() {
+    objects_.clear();
+    enemyCount_ = 0;
+    entries_ = 0;
+    firstFault_.reset();
+  }
+
+  json outline_;
+  Builder outlineBuilder_;
+  int depth_ = 0;
+  bool topIsRecord_ = false;
+  bool awaitingObjects_ = false;
+  bool inList_ = false;
+  int listDepth_ = 0;
+  json entry_;
+  std::optional<Builder> entryBuilder_;
+  size_t entries_ = 0;
+  ObjectPlaces places_{"objects["};
+  std::vector<ObjectRecord> objects_;
+  size_t enemyCount_ = 0;
+  std::optional<std::string> firstFault_;
+};
 
 // The fault a check finds, in its own words, or nothing.
 template <class Check>
@@ -292,17 +463,42 @@ brannock::JsonFile<json> read_level_json(const std::filesystem::path& path) {
   return brannock::read_json_file(path.string(), brannock::levelFileLimits);
 }
 
+LevelFile read_level_file(const std::filesystem::path& path) {
+  LevelFile file;
+  LevelFileReader reader;
+  file.fault = brannock::read_json_events(path.string(), brannock::levelFileLimits, reader, file.error);
+  if (file.fault != brannock::JsonFault::None) return file;
+  file.outline = std::move(reader.outline());
+  file.objects = std::move(reader.objects());
+  file.enemyCount = reader.enemy_count();
+  file.objectFault = reader.first_fault();
+  return file;
+}
+
+LevelRecord take_level_record(LevelFile& file) {
+  try {
+    std::string label;
+    LevelRecord level = read_level_outline(file.outline, label);
+    if (file.objectFault) throw LevelError(label + ": " + *file.objectFault);
+    level.objects = std::move(file.objects);
+    level.enemyCount = file.enemyCount;
+    return level;
+  } catch (const brannock::RecordError& e) {
+    throw LevelError(e.what());
+  }
+}
+
 std::vector<std::string> check_level_file(const std::filesystem::path& path) {
-  brannock::JsonFile<json> file = read_level_json(path);
-  if (!file.value) return {file.error};
+  LevelFile file = read_level_file(path);
+  if (file.fault != brannock::JsonFault::None) return {file.error};
   std::vector<std::string> problems;
   try {
-    parse_level_record(*file.value);
+    take_level_record(file);
   } catch (const LevelError& e) {
     problems.push_back(e.what());
   }
   std::string error;
-  if (!read_player_start(*file.value, error)) problems.push_back(error);
+  if (!read_player_start(file.outline, error)) problems.push_back(error);
   return problems;
 }
 

@@ -108,6 +108,26 @@ std::optional<StartPosition> read_player_start(const nlohmann::json& levelData, 
 // A level file read within the level file limits (size, nesting), not yet checked.
 brannock::JsonFile<nlohmann::json> read_level_json(const std::filesystem::path& path);
 
+// A level file read the way the game loads a level: each object is read into its record as the
+// parser meets it and its text let go of, so a long level is never held whole as a tree. The
+// level's own keys are checked after, by take_level_record.
+struct LevelFile {
+  brannock::JsonFault fault = brannock::JsonFault::None;  // of the file itself, as read_level_json says
+  std::string error;  // the file's fault, in read_level_json's words
+  // The file without its objects ("objects" an empty list where it was a list): the level's own
+  // keys, "player_start" and "dialog" among them.
+  nlohmann::json outline;
+  std::vector<ObjectRecord> objects;
+  size_t enemyCount = 0;
+  // The first object that could not be read, in LevelError's words after the level's name.
+  std::optional<std::string> objectFault;
+};
+LevelFile read_level_file(const std::filesystem::path& path);
+
+// The record of a file read without a fault, checked as parse_level_record checks a tree, with
+// the same words; its objects are moved out of `file`. Throws LevelError.
+LevelRecord take_level_record(LevelFile& file);
+
 // Everything that stops the level file at `path` from being played in story mode, one line
 // each (the file itself is not named); empty when it plays. For checking a whole pack.
 std::vector<std::string> check_level_file(const std::filesystem::path& path);

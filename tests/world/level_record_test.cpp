@@ -1,10 +1,13 @@
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <limits>
 
 #include <gtest/gtest.h>
 
 #include "level_fixture.hpp"
 #include "src/level_record.hpp"
+#include "support/test_files.hpp"
 
 using mirk::LevelError;
 using mirk::ObjectRecordKind;
@@ -168,4 +171,82 @@ TEST_F(LevelTest, RefusedLevelChangesNothing) {
   EXPECT_FALSE(player->footstepSound);
   EXPECT_EQ(player->currentWeapon->name, "rusty_shovel");
   EXPECT_TRUE(spoken().messages.empty());
+}
+
+namespace {
+
+// What a level file comes to: its refusal, or what its record and start hold.
+std::string outcome_of(const mirk::LevelRecord& level, const json& levelData) {
+  std::string said = "level " + std::to_string(level.levelId) + " \"" + level.name + "\", " +
+                     std::to_string(level.enemyCount) + " enemies, dialog " + (level.dialog ? level.dialog->dump() : "none");
+  for (const mirk::ObjectRecord& o : level.objects) {
+    said += "; " + std::to_string(static_cast<int>(o.kind)) + " " + std::to_string(o.range.from) + "-" +
+            std::to_string(o.range.to) + " " + o.sound + o.enemyType;
+  }
+  std::string error;
+  const auto start = mirk::read_player_start(levelData, error);
+  return said + "; start " + (start ? std::to_string(start->x) : error);
+}
+
+std::string read_as_a_tree(const std::filesystem::path& path) {
+  brannock::JsonFile<json> file = mirk::read_level_json(path);
+  if (!file.value) return file.error;
+  try {
+    return outcome_of(mirk::parse_level_record(*file.value), *file.value);
+  } catch (const LevelError& e) {
+    return e.what();
+  }
+}
+
+std::string read_as_it_streams(const std::filesystem::path& path) {
+  mirk::LevelFile file = mirk::read_level_file(path);
+  if (file.fault != brannock::JsonFault::None) return file.error;
+  try {
+    return outcome_of(mirk::take_level_record(file), file.outline);
+  } catch (const LevelError& e) {
+    return e.what();
+  }
+}
+
+}  // namespace
+
+// The game reads a level file an object at a time rather than as a whole tree; what it makes of
+// any file, and the words it refuses one with, are those of the tree.
+TEST(LevelRecordTest, ALevelReadAnObjectAtATimeComesOutAsItsTreeDoes) {
+  const std::string bounds = R"("boundaries": {"left": 0, "right": 100}, "player_start": {"x": 3, "y": 0})";
+  const std::string good = R"({"sound": "gem", "x": 1, "y": 0})";
+  const std::string bad = R"({"sound": "gem", "x": "ten", "y": 0})";
+  std::string deep = "1";
+  for (int i = 0; i < 70; ++i) deep = "[" + deep + "]";
+  const std::string texts[] = {
+      // Plain levels, the level's name given after its objects.
+      "{\"level_id\": 4, " + bounds + ", \"objects\": [" + good + ", {\"enemy_type\": \"elf\", \"x_range\": [9, 5], \"y\": 0}]}",
+      "{" + bounds + ", \"objects\": [" + good + ", " + bad + "], \"level_id\": 7}",
+      "{" + bounds + ", \"objects\": [" + bad + "], \"name\": \"Crypt\", \"level_id\": \"seven\"}",
+      // The first bad object is the one named, and a bad object is outranked by the level's keys
+      // and by the file's own faults, wherever they are.
+      "{\"level_id\": 4, " + bounds + ", \"objects\": [" + good + ", [], " + bad + ", 5]}",
+      "{\"level_id\": 4, \"objects\": [" + bad + "], \"boundaries\": {\"left\": 9, \"right\": 1}}",
+      "{\"level_id\": 4, " + bounds + ", \"objects\": [" + bad + "], \"name\": }",
+      "{\"level_id\": 4, " + bounds + ", \"objects\": [" + bad + ", " + deep + "]}",
+      "{\"level_id\": 4, " + bounds + ", \"objects\": [" + good,
+      // A second "objects" replaces the first, as in a tree.
+      "{\"level_id\": 4, " + bounds + ", \"objects\": [" + bad + "], \"objects\": [" + good + "]}",
+      "{\"level_id\": 4, " + bounds + ", \"objects\": [" + good + "], \"objects\": 5}",
+      // Lists of that name elsewhere are the level's own data, kept whole.
+      "{\"level_id\": 4, " + bounds + ", \"dialog\": {\"objects\": [1, [2]], \"entries\": []}, \"objects\": []}",
+      "{\"level_id\": 4, " + bounds + ", \"objects\": {\"objects\": [" + good + "]}}",
+      "[{\"level_id\": 4, \"objects\": [" + good + "]}]",
+      "{\"level_id\": 4, \"boundaries\": {\"left\": 0, \"right\": 100}, \"objects\": [" + good + "]}",
+  };
+  const std::filesystem::path dir = testfiles::fresh_dir("mirk-level-stream");
+  for (const std::string& text : texts) {
+    const std::filesystem::path path = dir / "1.json";
+    std::ofstream(path) << text;
+    const std::string expected = read_as_a_tree(path);
+    EXPECT_EQ(read_as_it_streams(path), expected) << text;
+    EXPECT_EQ(mirk::check_level_file(path).empty(), expected.rfind("level ", 0) == 0 && expected.find("start 3") != std::string::npos)
+        << text;
+  }
+  std::filesystem::remove_all(dir);
 }

@@ -1,0 +1,191 @@
+// Key to sound: how long after the player presses attack, jump or throw the sound it starts has
+// been mixed, on the real clock, with the frames paced as the story loop paces them. The keys go
+// through SDL's own event queue, pressed from a thread of their own at times of their own, so a
+// press waits for the next frame as a player's does; the time runs from the key event's SDL
+// timestamp to the end of the audio device's mix that first takes the sound in.
+#include <SDL2/SDL.h>
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/frame_clock.hpp"
+#include "audio_timing.hpp"
+#include "figures.hpp"
+#include "libbrannock/clock.hpp"
+#include "libbrannock/mixer.hpp"
+#include "world.hpp"
+
+namespace key = brannock::key;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr int presses = 60;
+constexpr double budgetMicros = 40000;
+// Attack, jump and throw in turn; the jump comes round again only after the last one has landed.
+constexpr brannock::Key pressedKeys[] = {key::Up, key::LCtrl, key::F};
+
+// The keys as SDL's queue gives them, each with its timestamp; the held keys follow the events
+// taken, as the window's keyboard state follows the events it queues.
+class QueuedKeys : public brannock::InputBackend {
+ public:
+  bool poll(brannock::Event& out) override {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+      if (e.type != SDL_KEYDOWN && e.type != SDL_KEYUP) continue;
+      const brannock::Key k = e.key.keysym.sym;
+      out = brannock::Event{};
+      out.key = k;
+      if (e.type == SDL_KEYDOWN) {
+        out.type = brannock::EventType::KeyDown;
+        if (std::find(held_.begin(), held_.end(), k) == held_.end()) held_.push_back(k);
+        lastPress_ = e.key.timestamp;
+      } else {
+        out.type = brannock::EventType::KeyUp;
+        held_.erase(std::remove(held_.begin(), held_.end(), k), held_.end());
+      }
+      return true;
+    }
+    return false;
+  }
+  bool wait(brannock::Event&, int) override { throw brannock::ScriptExhausted(); }
+  void discard_pending() override {}
+  bool is_key_down(brannock::Key k) override { return std::find(held_.begin(), held_.end(), k) != held_.end(); }
+  brannock::Mod mod_state() override { return brannock::mod::None; }
+
+  // The SDL timestamp of the press taken since the last ask, if there was one.
+  std::optional<uint32_t> take_press() {
+    std::optional<uint32_t> press = lastPress_;
+    lastPress_.reset();
+    return press;
+  }
+
+ private:
+  std::vector<brannock::Key> held_;
+  std::optional<uint32_t> lastPress_;
+};
+
+void push_key(uint32_t type, brannock::Key k) {
+  SDL_Event e{};
+  e.type = type;
+  e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+  e.key.keysym.sym = static_cast<SDL_Keycode>(k);
+  e.key.keysym.scancode = SDL_GetScancodeFromKey(static_cast<SDL_Keycode>(k));
+  SDL_PushEvent(&e);  // SDL stamps it as it queues it
+}
+
+uint32_t newest_serial() {
+  uint32_t newest = 0;
+  for (const auto& channel : brannock::Mixer::get_instance().table()) newest = std::max(newest, channel.serial);
+  return newest;
+}
+
+nlohmann::json quiet_level() {
+  return {{"level_id", 1},
+          {"name", "Key to sound"},
+          {"boundaries", {{"left", 0}, {"right", 100}}},
+          {"objects", {{{"x", 40}, {"y", 0}, {"sound", "jack_o_lantern"}}, {{"x", 60}, {"y", 0}, {"sound", "hand_of_glory"}}}}};
+}
+
+struct Press {
+  uint32_t sdlTimestamp;  // ms since SDL started
+  Clock::time_point soundStarted;  // the frame that started the sound had finished by then
+};
+
+}  // namespace
+
+static void BM_Figure10_KeyToSound(benchmark::State& state) {
+  bench::measure_once(state, "key to sound", [&] {
+    brannock::Headless::start(mirk::gameTitle).reset();
+    bench::use_silent_voice();
+    auto app = bench::story_app();
+    app->player = std::make_unique<mirk::Player>(50, 0, app->get_sounds());
+    app->currentLevel = std::make_unique<mirk::Level>(quiet_level(), app->get_sounds(), *app->player, app->currentGame);
+    app->player->_godMode = true;
+    for (int i = 0; i < presses; ++i) app->player->add_jack_o_lantern();
+    auto queued = std::make_unique<QueuedKeys>();
+    QueuedKeys& keys = *queued;
+    brannock::Input::get_instance().set_backend(std::move(queued));
+    brannock::set_clock(brannock::make_real_clock());
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+
+    // SDL's ticks and the steady clock count from the same monotonic source; one pair of readings
+    // lines them up to within a millisecond.
+    const Clock::time_point sdlZero = Clock::now() - std::chrono::milliseconds(SDL_GetTicks64());
+
+    bench::MixTimes mixes;
+    mixes.start();
+    std::atomic<bool> pressing{true};
+    std::thread player([&] {
+      std::mt19937 rng(7);
+      std::uniform_int_distribution<int> gap(450, 650);
+      for (int i = 0; i < presses; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(gap(rng)));
+        const brannock::Key k = pressedKeys[i % 3];
+        push_key(SDL_KEYDOWN, k);
+        std::this_thread::sleep_for(std::chrono::milliseconds(60));
+        push_key(SDL_KEYUP, k);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      pressing = false;
+    });
+
+    std::vector<Press> heard;
+    int silent = 0;
+    mirk::FrameClock frames;
+    while (pressing) {
+      const uint32_t now = brannock::get_ticks();
+      brannock::Event e;
+      while (brannock::poll_event(e)) {
+      }
+      const std::optional<uint32_t> press = keys.take_press();
+      const uint32_t before = newest_serial();
+      app->advance_frame(now);
+      app->currentLevel->handle_collisions();
+      if (press) {
+        if (newest_serial() > before) {
+          heard.push_back({*press, Clock::now()});
+        } else {
+          ++silent;
+        }
+      }
+      frames.wait_for_next_frame();
+    }
+    player.join();
+    mixes.stop();
+    brannock::Headless::start(mirk::gameTitle).reset();
+
+    const std::vector<bench::MixTimes::Mix> mixed = mixes.mixes();
+    std::vector<double> micros;
+    for (const Press& p : heard) {
+      // The first mix begun once the frame that started the sound was over (one begun during that
+      // frame may have taken it already, so this errs long, by a period at most, now and then).
+      auto first = std::find_if(mixed.begin(), mixed.end(), [&](const auto& m) { return m.began >= p.soundStarted; });
+      if (first == mixed.end()) continue;
+      const Clock::time_point pressed = sdlZero + std::chrono::milliseconds(p.sdlTimestamp);
+      micros.push_back(std::chrono::duration<double, std::micro>(first->ended - pressed).count());
+    }
+    if (micros.size() < static_cast<size_t>(presses * 3 / 4)) {
+      throw std::runtime_error("only " + std::to_string(micros.size()) + " of " + std::to_string(presses) +
+                               " presses were heard (" + std::to_string(silent) + " started no sound)");
+    }
+    bench::record_figure({.name = "key to sound",
+                          .measured = bench::percentile(micros, 0.99),
+                          .reference = budgetMicros,
+                          .unit = "us",
+                          .referenceIs = bench::Reference::Budget,
+                          .target = 1.0,
+                          .note = "99th percentile of " + std::to_string(micros.size()) + " presses of attack, jump and throw; median " +
+                                  std::to_string(static_cast<int>(bench::median(micros))) + " us"});
+  });
+}
+BENCHMARK(BM_Figure10_KeyToSound)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
