@@ -31,7 +31,7 @@
 #include "libbrannock/speech.hpp"
 #include "libbrannock/speech_thread.hpp"
 #include "src/game_selection.hpp"
-#include "tests/support/stand_in_speech_server.hpp"
+#include "support/stand_in_speech_server.hpp"
 #include "libbrannock/exits.hpp"
 #include "libbrannock/files.hpp"
 #include "libbrannock/replay.hpp"
