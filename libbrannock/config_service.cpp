@@ -76,6 +76,38 @@ void ConfigService::report_unplaced_lines(const std::string& path, const std::ve
 
 std::optional<std::string> ConfigService::take_notice() { return std::exchange(notice_, std::nullopt); }
 
+namespace {
+
+// config.ini in `folder` as it is on disk now, changed by `edit` and written back, under the
+// folder's lock: what was written, or why it could not be.
+struct Rewrite {
+  std::optional<std::string> failure;
+  IniDocument written;
+};
+Rewrite rewrite_config_file(const std::string& folder, const std::function<void(IniDocument&)>& edit) {
+  const std::string path = (fs::path(folder) / "config.ini").string();
+  Rewrite result;
+  FolderLock lock(folder);
+  if (!lock.held()) {
+    result.failure = lock.error();
+    return result;
+  }
+  IniDocument::FileRead read = result.written.read_file_checked(path);
+  if (read.unreadable) {
+    result.failure = *read.unreadable;
+    return result;
+  }
+  edit(result.written);
+  try {
+    result.written.write_file(path);
+  } catch (const std::exception& e) {
+    result.failure = e.what();
+  }
+  return result;
+}
+
+}  // namespace
+
 ConfigService::LocalWrite ConfigService::update_local_config(const std::function<void(IniDocument&)>& change) {
   using Outcome = LocalWrite::Outcome;
   auto in_memory_only = [&](Outcome outcome, std::string reason) {
@@ -85,21 +117,13 @@ ConfigService::LocalWrite ConfigService::update_local_config(const std::function
   if (localFileUnreadable) return in_memory_only(Outcome::KeptForThisRun, *localFileUnreadable);
   auto folder = local_folder();
   if (!folder) return in_memory_only(Outcome::Failed, "no configuration folder");
-  const std::string path = (fs::path(*folder) / "config.ini").string();
-  FolderLock lock(*folder);
-  if (!lock.held()) return in_memory_only(Outcome::Failed, lock.error());
-  IniDocument onDisk;
-  IniDocument::FileRead read = onDisk.read_file_checked(path);
-  if (read.unreadable) return in_memory_only(Outcome::Failed, *read.unreadable);
-  onDisk.apply_changes(localOnDisk_, localConfig);
-  if (change) change(onDisk);
-  try {
-    onDisk.write_file(path);
-  } catch (const std::exception& e) {
-    return in_memory_only(Outcome::Failed, e.what());
-  }
-  localConfig = onDisk;
-  localOnDisk_ = std::move(onDisk);
+  Rewrite rewrite = rewrite_config_file(*folder, [&](IniDocument& onDisk) {
+    onDisk.apply_changes(localOnDisk_, localConfig);
+    if (change) change(onDisk);
+  });
+  if (rewrite.failure) return in_memory_only(Outcome::Failed, *rewrite.failure);
+  localConfig = rewrite.written;
+  localOnDisk_ = std::move(rewrite.written);
   return {};
 }
 
@@ -121,23 +145,6 @@ struct ConfigService::SettingsWriter {
 
 namespace {
 
-// One setting laid over config.ini as it is on disk now; the reason when that could not be done.
-std::optional<std::string> write_setting(const std::string& folder, const std::function<void(IniDocument&)>& change) {
-  const std::string path = (fs::path(folder) / "config.ini").string();
-  FolderLock lock(folder);
-  if (!lock.held()) return lock.error();
-  IniDocument onDisk;
-  IniDocument::FileRead read = onDisk.read_file_checked(path);
-  if (read.unreadable) return *read.unreadable;
-  change(onDisk);
-  try {
-    onDisk.write_file(path);
-  } catch (const std::exception& e) {
-    return std::string(e.what());
-  }
-  return std::nullopt;
-}
-
 // The writer's thread holds its share for as long as it runs: a game that leaves while a write
 // hangs on the disk does not wait for it.
 void run_settings_writer(std::shared_ptr<ConfigService::SettingsWriter> writer) {
@@ -149,7 +156,7 @@ void run_settings_writer(std::shared_ptr<ConfigService::SettingsWriter> writer) 
     writer->waiting.pop_front();
     writer->writing = true;
     lock.unlock();
-    std::optional<std::string> failure = write_setting(setting.folder, setting.change);
+    std::optional<std::string> failure = rewrite_config_file(setting.folder, setting.change).failure;
     lock.lock();
     writer->writing = false;
     if (failure) writer->failures.push_back(std::move(*failure));

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cctype>
 #include <memory>
+#include <vector>
 
 #include "libbrannock/run_state.hpp"
 #include "libbrannock/speech.hpp"
@@ -64,9 +65,7 @@ class DispatcherProvider : public SpeechProvider {
   VoiceCatalog list_voices() {
     VoiceCatalog catalog;
     if (!connection_) return catalog;
-    char** modules = spd_list_modules(connection_);
-    for (char** m = modules; m && *m; ++m) catalog.push_back({*m, {}});
-    if (modules) free_spd_modules(modules);
+    for (std::string& name : module_names()) catalog.push_back({std::move(name), {}});
     for (ServerModule& module : catalog) {
       if (spd_set_output_module(connection_, module.name.c_str()) < 0) continue;
       module.voices = current_voices();
@@ -75,12 +74,17 @@ class DispatcherProvider : public SpeechProvider {
   }
 
  private:
-  bool offers_module(const std::string& name) {
+  std::vector<std::string> module_names() {
+    std::vector<std::string> names;
     char** modules = spd_list_modules(connection_);
-    bool found = false;
-    for (char** m = modules; m && *m && !found; ++m) found = name == *m;
+    for (char** m = modules; m && *m; ++m) names.emplace_back(*m);
     if (modules) free_spd_modules(modules);
-    return found;
+    return names;
+  }
+
+  bool offers_module(const std::string& name) {
+    const std::vector<std::string> names = module_names();
+    return std::find(names.begin(), names.end(), name) != names.end();
   }
 
   bool offers_voice(const std::string& name) {
