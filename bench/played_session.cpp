@@ -428,7 +428,7 @@ Recorded record_session(const fs::path& file, const SessionPack& pack) {
     const uint32_t start = clock->ticks();
     const uint64_t spokenBefore = spoken;
     try {
-      app->game_loop(1);
+      app->story.play(1);
     } catch (const brannock::ScriptExhausted&) {
       // The score screens asked for more than the script gives (a name for the high scores): the
       // play is over by then, and the recording holds it all.
@@ -490,7 +490,7 @@ void replay_session(const fs::path& file, const SessionPack& pack, FrameTimer& t
     timer.new_replay();
     app->frameObserver = &timer;
     try {
-      app->game_loop(1);
+      app->story.play(1);
     } catch (const brannock::ReplayEnded&) {
       // Where the recording ran out of keys, in the score screens after the play.
     }
