@@ -119,8 +119,8 @@ void Mirkhallow::grant_missing_weapons(std::vector<std::string>* grantedNames) {
 }
 
 void Mirkhallow::console_enemy_report() {
-  if (!currentLevel || currentLevel->enemies.empty()) return brannock::speak("No enemies found");
-  const auto active = std::count_if(currentLevel->enemies.begin(), currentLevel->enemies.end(),
+  if (!currentLevel || currentLevel->enemies().empty()) return brannock::speak("No enemies found");
+  const auto active = std::count_if(currentLevel->enemies().begin(), currentLevel->enemies().end(),
                                     [](const auto& enemy) { return enemy->isActive; });
   if (active == 0) return brannock::speak("No active enemies on this level");
   brannock::speak(std::to_string(active) + " enemies remaining on this level");

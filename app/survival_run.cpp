@@ -32,7 +32,7 @@ int segment_length(int wave) {
 }
 
 bool any_enemy_active(const Level& level) {
-  return std::any_of(level.enemies.begin(), level.enemies.end(), [](const auto& enemy) { return enemy->isActive; });
+  return std::any_of(level.enemies().begin(), level.enemies().end(), [](const auto& enemy) { return enemy->isActive; });
 }
 
 }  // namespace
@@ -108,7 +108,6 @@ Run::Next SurvivalRun::after_world(FrameClock& frames) {
 bool SurvivalRun::advance_wave() {
   if (!generator || !app_.player) return false;
   ++wave;
-  if (app_.currentLevel) app_.currentLevel->projectiles.clear();
   brannock::Mixer::get_instance().stop_all();
 
   std::string message = "Wave " + std::to_string(wave) + "!";

@@ -108,7 +108,7 @@ class SessionPack {
 
 const mirk::Enemy* nearest_enemy(const Mirkhallow& app) {
   const mirk::Enemy* nearest = nullptr;
-  for (const auto& enemy : app.currentLevel->enemies) {
+  for (const auto& enemy : app.currentLevel->enemies()) {
     if (!enemy->isActive) continue;
     if (!nearest || std::fabs(enemy->xPos - app.player->xPos) < std::fabs(nearest->xPos - app.player->xPos)) {
       nearest = enemy.get();
@@ -118,7 +118,7 @@ const mirk::Enemy* nearest_enemy(const Mirkhallow& app) {
 }
 
 bool any_coffin_whole_near(const Mirkhallow& app, double within) {
-  for (const auto& obj : app.currentLevel->objects) {
+  for (const auto& obj : app.currentLevel->objects()) {
     const auto* coffin = mirk::object_as<mirk::CoffinObject>(obj.get());
     if (coffin && !coffin->isBroken && std::fabs(coffin->xPos - app.player->xPos) <= within) return true;
   }
@@ -178,11 +178,11 @@ Step break_coffin() {
 
 Step catch_dropped_item() {
   return {[](const Mirkhallow& app) {
-            if (app.currentLevel->bouncingItems.empty()) return Keys{};
-            const double gap = app.currentLevel->bouncingItems.front()->_currentX - app.player->xPos;
+            if (app.currentLevel->bouncing_items().empty()) return Keys{};
+            const double gap = app.currentLevel->bouncing_items().front()->_currentX - app.player->xPos;
             return Keys{key::Up, gap > 0 ? key::Right : key::Left};
           },
-          [](const Mirkhallow& app) { return app.currentLevel->bouncingItems.empty(); }};
+          [](const Mirkhallow& app) { return app.currentLevel->bouncing_items().empty(); }};
 }
 
 // The session, step by step, on the level above; a step that cannot reach its goal still ends,
@@ -364,7 +364,7 @@ class SessionTally : public ScriptedPlayer {
     for (int i = 0; i < brannock::Mixer::channelCount; ++i) busy += brannock::Mixer::get_instance().channel_busy(i);
     mostSounds = std::max(mostSounds, busy);
     const double x = app.player->xPos;
-    for (const auto& obj : app.currentLevel->objects) {
+    for (const auto& obj : app.currentLevel->objects()) {
       if (x < obj->xRange.from - 2 || x > obj->xRange.to + 2) continue;
       if (obj->originalSoundName == "spiderweb") hazardsMet.insert("web");
       if (obj->isHazard) hazardsMet.insert("plain hazard");

@@ -81,9 +81,9 @@ Level::Level(const LevelRecord& record, const brannock::SoundBank& bank, Player&
     index_new_enemies(0);
   }
   make_room_for_death_cries();
-  projectiles.reserve(32);  // room for a busy fight, so a throw in play asks for none
-  player.stats.update_stat("Enemies remaining", static_cast<long long>(enemies.size()));
-  const auto coffins = std::count_if(objects.begin(), objects.end(),
+  projectiles_.reserve(32);  // room for a busy fight, so a throw in play asks for none
+  player.stats.update_stat("Enemies remaining", static_cast<long long>(enemies_.size()));
+  const auto coffins = std::count_if(objects_.begin(), objects_.end(),
                                      [](const auto& obj) { return obj->kind == ObjectKind::Coffin; });
   player.stats.update_stat("Coffins remaining", static_cast<long long>(coffins));
 }
@@ -97,13 +97,13 @@ void Level::reserve_room_for(const LevelRecord& record) {
   const size_t objectCount = record.objects.size() - enemyCount + 1;  // and the level's end
   // And room for what play adds: each monster's death cry, and some for monsters called up.
   const size_t addedInPlay = enemyCount + 64;
-  objects.reserve(objectCount + addedInPlay);
+  objects_.reserve(objectCount + addedInPlay);
   placedObjects_.reserve(objectCount + addedInPlay);
-  enemies.reserve(enemyCount);
+  enemies_.reserve(enemyCount);
   enemyPaces_.reserve(enemyCount);
   // Everything the level holds, and what play drops, could be taken: room for the player's list
   // of taken items, so taking one asks for no memory.
-  bouncingItems.reserve(16);
+  bouncingItems_.reserve(16);
   player.collectedItems.reserve(player.collectedItems.size() + objectCount + 64);
   // The frame's working lists, with room for a crowded stretch of the level, so a frame in play
   // asks for no memory.
@@ -207,15 +207,17 @@ void Level::build_object(const ObjectRecord& rec) {
 // ---- the ways in ----------------------------------------------------------------------------
 
 Enemy& Level::add_enemy(XRange range, double y, const std::string& enemyType, const EnemyOptions& options) {
-  return *enemies.emplace_back(std::make_unique<Enemy>(range, y, enemyType, bank_, *this, options));
+  return *enemies_.emplace_back(std::make_unique<Enemy>(range, y, enemyType, bank_, *this, options));
 }
 
-void Level::add_object(std::unique_ptr<Object> object) { objects.push_back(std::move(object)); }
+void Level::add_object(std::unique_ptr<Object> object) { objects_.push_back(std::move(object)); }
+
+Projectile& Level::launch(Projectile shot) { return projectiles_.emplace_back(std::move(shot)); }
 
 void Level::drop_item(std::unique_ptr<PowerUp> item) {
   // Catching it later must not ask the bank (or for memory): its clip is found now.
   if (item->sounds) item->collect_clip(*item->sounds);
-  bouncingItems.push_back(std::move(item));
+  bouncingItems_.push_back(std::move(item));
 }
 
 void Level::add_points(long long points) { levelScore += points; }

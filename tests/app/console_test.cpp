@@ -51,10 +51,10 @@ TEST_F(ConsoleTest, CommandsChangeThePlayerAndSayWhatTheyDid) {
   EXPECT_EQ(reply("wkhgcib"), "Health restored to 10");
 
   p().xPos = 7.8;
-  const size_t objects = app->currentLevel->objects.size();
+  const size_t objects = app->currentLevel->objects().size();
   EXPECT_EQ(reply("imqylrdbpi"), "Coffin spawned at your location");
-  ASSERT_EQ(app->currentLevel->objects.size(), objects + 1);
-  const auto* coffin = mirk::object_as<mirk::CoffinObject>(app->currentLevel->objects.back().get());
+  ASSERT_EQ(app->currentLevel->objects().size(), objects + 1);
+  const auto* coffin = mirk::object_as<mirk::CoffinObject>(app->currentLevel->objects().back().get());
   ASSERT_TRUE(coffin);
   EXPECT_EQ(coffin->xPos, 7);
 
@@ -143,7 +143,7 @@ TEST_F(ConsoleTest, EnemyReportAndWarpFailures) {
   p().xPos = 2;
   EXPECT_EQ(reply("xewghzfbk"), "Closest enemy: witch close to the right");
   EXPECT_TRUE(said("2 enemies remaining on this level"));
-  for (auto& enemy : app->currentLevel->enemies) enemy->isActive = false;
+  for (auto& enemy : app->currentLevel->enemies()) enemy->isActive = false;
   EXPECT_EQ(reply("xewghzfbk"), "No active enemies on this level");
 
   // A level that became unreadable since the menu listed it.

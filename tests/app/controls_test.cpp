@@ -223,8 +223,8 @@ TEST_F(ControlsTest, WeaponKeysThrowsAndAttacks) {
 }
 
 TEST_F(ControlsTest, TheClosestEnemyIsDescribedByDistanceAndSide) {
-  mirk::Enemy& zombie = *app->currentLevel->enemies[0];
-  mirk::Enemy& witch = *app->currentLevel->enemies[1];
+  mirk::Enemy& zombie = *app->currentLevel->enemies()[0];
+  mirk::Enemy& witch = *app->currentLevel->enemies()[1];
   struct Case {
     double zombieX;
     double witchX;

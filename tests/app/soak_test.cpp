@@ -114,7 +114,7 @@ class RandomPlayer : public brannock::InputBackend {
   std::optional<double> nearest_monster() const {
     if (!app_.currentLevel || !app_.player) return std::nullopt;
     std::optional<double> nearest;
-    for (const auto& enemy : app_.currentLevel->enemies) {
+    for (const auto& enemy : app_.currentLevel->enemies()) {
       if (!enemy->isActive) continue;
       if (!nearest || std::fabs(enemy->xPos - app_.player->xPos) < std::fabs(*nearest - app_.player->xPos)) {
         nearest = enemy->xPos;

@@ -141,8 +141,8 @@ TEST_F(AppTest, ADeathAtTheEndRebuildsTheLevelInsteadOfFinishingIt) {
   write_level("pack", 2, level(2, 50, {{"description", "Next."}}));
   start_story("pack");
   app->player->_lives = 2;
-  ASSERT_EQ(app->currentLevel->enemies.size(), 1u);
-  app->currentLevel->enemies[0]->isActive = false;
+  ASSERT_EQ(app->currentLevel->enemies().size(), 1u);
+  app->currentLevel->enemies()[0]->isActive = false;
   app->player->xPos = 40;
 
   // A few frames after the death, Escape: the game-over report, whose wait for a key ends the test.
@@ -155,8 +155,8 @@ TEST_F(AppTest, ADeathAtTheEndRebuildsTheLevelInsteadOfFinishingIt) {
   EXPECT_EQ(app->currentLevel->levelId, 1);
   EXPECT_EQ(app->story.levelNumber, 1);
   EXPECT_EQ(app->player->xPos, 3);
-  ASSERT_EQ(app->currentLevel->enemies.size(), 1u);
-  EXPECT_TRUE(app->currentLevel->enemies[0]->isActive);
+  ASSERT_EQ(app->currentLevel->enemies().size(), 1u);
+  EXPECT_TRUE(app->currentLevel->enemies()[0]->isActive);
 }
 
 TEST_F(AppTest, EscapeEndsTheGameWithTheReport) {

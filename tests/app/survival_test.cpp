@@ -35,7 +35,7 @@ class SurvivalTest : public AppTest {
 
   // Puts every monster of the wave at `x`, where it cannot reach the player during the test.
   void move_monsters(double x) {
-    for (auto& enemy : app->currentLevel->enemies) enemy->xPos = x;
+    for (auto& enemy : app->currentLevel->enemies()) enemy->xPos = x;
   }
 
   bool playing(const std::string& key) {
@@ -83,7 +83,7 @@ TEST_F(SurvivalTest, WavesGrowLongerAndTheScoreDoublesOnceWhenEveryMonsterIsUnlo
 TEST_F(SurvivalTest, TheLineHoldsWhileMonstersLiveAndOpensOnceTheyAreDead) {
   write_pack("crypt", 1, true);
   begin("crypt");
-  ASSERT_FALSE(app->currentLevel->enemies.empty());
+  ASSERT_FALSE(app->currentLevel->enemies().empty());
   move_monsters(30);
   p().xPos = 279;  // the line is at 280
 
@@ -95,7 +95,7 @@ TEST_F(SurvivalTest, TheLineHoldsWhileMonstersLiveAndOpensOnceTheyAreDead) {
   EXPECT_GE(p().xPos, 274);
   EXPECT_EQ(app->survival.wave, 1);
 
-  for (auto& enemy : app->currentLevel->enemies) enemy->isActive = false;
+  for (auto& enemy : app->currentLevel->enemies()) enemy->isActive = false;
   script().key_down(Right).pause(2000).key_up(Right);
   until_script_ends([&] { app->survival.play_waves(); });
   EXPECT_NE(said_containing("Wave 2!"), "");
@@ -109,7 +109,7 @@ TEST_F(SurvivalTest, ADeathKeepsTheWaveItsMonstersAndTheScoreUntilTheLastLife) {
   ASSERT_TRUE(app->survival.advance_wave());
   move_monsters(200);
   const mirk::Level* wave = app->currentLevel.get();
-  const size_t monsters = wave->enemies.size();
+  const size_t monsters = wave->enemies().size();
   ASSERT_GT(monsters, 0u);
   app->survival.score = 50;
   p()._lives = 2;
@@ -121,7 +121,7 @@ TEST_F(SurvivalTest, ADeathKeepsTheWaveItsMonstersAndTheScoreUntilTheLastLife) {
   EXPECT_EQ(p().get_health(), p().get_max_health());
   EXPECT_EQ(p().xPos, 10);
   EXPECT_EQ(app->currentLevel.get(), wave);
-  EXPECT_EQ(app->currentLevel->enemies.size(), monsters);
+  EXPECT_EQ(app->currentLevel->enemies().size(), monsters);
   EXPECT_EQ(app->survival.wave, 2);
   EXPECT_GT(app->survival.score, 50);
 

@@ -86,7 +86,7 @@ class LevelTest : public HeadlessTest {
   template <typename T>
   std::vector<T*> all_of() {
     std::vector<T*> found;
-    for (auto& obj : level->objects) {
+    for (auto& obj : level->objects()) {
       if (auto* typed = mirk::object_as<T>(obj.get())) found.push_back(typed);
     }
     return found;
