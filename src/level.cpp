@@ -8,12 +8,8 @@
 
 #include "libbrannock/messagebox.hpp"
 #include "libbrannock/mixer.hpp"
-#include "libbrannock/random.hpp"
-#include "src/catapult.hpp"
 #include "src/game_selection.hpp"
-#include "src/grasping_hands.hpp"
-#include "src/item_types.hpp"
-#include "src/skull_storm.hpp"
+#include "src/object_kinds.hpp"
 
 namespace mirk {
 
@@ -142,15 +138,6 @@ void Level::start_ambience(const std::optional<std::string>& ambience) {
   mixer.play_music(paths, mixer.music_volume());
 }
 
-std::optional<std::string> Level::draw_grave_item(const ObjectRecord& record) const {
-  if (record.itemSpawnChance) {
-    if (brannock::randint(1, 100) > *record.itemSpawnChance) return std::nullopt;
-  }
-  // "random" becomes a real item on both paths: a grave never holds the word itself.
-  if (record.item == "random") return ItemProperties::get_random_item(is_survival());
-  return record.item;
-}
-
 // A plain object sounding like a grave keeps webs 3 units away; real graves do not.
 bool Level::web_may_stand_at(double x) {
   gather_objects(x, x);
@@ -168,37 +155,8 @@ void Level::give_web_its_height(Object& web) const {
 }
 
 void Level::build_object(const ObjectRecord& rec) {
-  std::unique_ptr<Object> made;
-  switch (rec.kind) {
-    case ObjectRecordKind::Catapult:
-      made = std::make_unique<Catapult>(rec.x, rec.y, bank_, rec.fireInterval, rec.firingRange);
-      break;
-    case ObjectRecordKind::GraspingHands:
-      made = std::make_unique<GraspingHands>(rec.range, rec.y, bank_, rec.delay, rec.crumbleSpeed);
-      break;
-    case ObjectRecordKind::Grave:
-      made = std::make_unique<GraveObject>(rec.x, rec.y, bank_, draw_grave_item(rec), rec.zombieSpawnChance);
-      break;
-    case ObjectRecordKind::SkullStorm:
-      made = std::make_unique<SkullStorm>(rec.range, rec.y, bank_, rec.damage, rec.maximumSkulls, rec.frequencyMin,
-                                          rec.frequencyMax);
-      break;
-    case ObjectRecordKind::Coffin:
-      made = std::make_unique<CoffinObject>(rec.x, rec.y, bank_, *this, rec.item.value_or("random"));
-      break;
-    case ObjectRecordKind::SpiderWeb:
-      if (!web_may_stand_at(rec.range.from)) return;
-      made = std::make_unique<Object>(rec.range.from, rec.y, "spiderweb");
-      break;
-    case ObjectRecordKind::Enemy:
-      static const EnemyOptions unread;  // the reader gives every enemy record its options
-      add_enemy(rec.range, rec.y, rec.enemyType, rec.enemy ? *rec.enemy : unread);
-      return;
-    case ObjectRecordKind::Plain:
-      made = std::make_unique<Object>(rec.range, rec.y, rec.sound, rec.isStatic, rec.collectible, rec.hazard,
-                                      rec.zombieSpawnChance);
-      break;
-  }
+  std::unique_ptr<Object> made = object_kind(rec.kind).build(*this, rec);
+  if (!made) return;  // a monster joined the enemies, or a web was kept off
   if (rec.soundOverrides) _apply_object_sound_overrides(*made, *rec.soundOverrides);
   give_web_its_height(*made);
   add_object(std::move(made));

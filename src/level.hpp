@@ -89,6 +89,10 @@ class Level {
                        const std::optional<nlohmann::json>& enemyStats = std::nullopt);
   void spawn_spider(double xPos, double yPos);
 
+  // ---- building, for the table of object kinds (object_kinds.hpp) ----
+  // Whether a web of the level file may stand at `x`, among the objects built so far.
+  bool web_may_stand_at(double x);
+
   // ---- the pack's overrides and custom weapons ----
   void _apply_weapon_overrides(const nlohmann::json& weaponOverrides);
   void _load_custom_weapons(const nlohmann::json& customWeapons);
@@ -137,8 +141,6 @@ class Level {
   void show_introduction(const LevelRecord& record);
   void start_ambience(const std::optional<std::string>& ambience);
   void build_object(const ObjectRecord& record);
-  std::optional<std::string> draw_grave_item(const ObjectRecord& record) const;
-  bool web_may_stand_at(double x);
   void give_web_its_height(Object& web) const;
 
   // the frame (level_update.cpp, level_collisions.cpp)

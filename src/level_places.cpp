@@ -11,8 +11,8 @@
 #include <limits>
 
 #include "libbrannock/positional.hpp"
-#include "src/catapult.hpp"
 #include "src/level.hpp"
+#include "src/object_kinds.hpp"
 
 namespace mirk {
 
@@ -23,17 +23,17 @@ constexpr double placeMargin = 2.0;
 const std::string levelEndName = "end_of_level";
 
 // How far from its own range an object can matter to the player: its sound, a grave's zombie,
-// an edge warning, a catapult's firing range.
+// an edge warning, and what its kind's row adds (a catapult's firing range).
 double reach_of(const Object& obj) {
   double reach = brannock::hearingRange;
-  if (const auto* catapult = object_as<Catapult>(&obj)) reach = std::max(reach, catapult->firingRange);
+  const ObjectKindRow* kind = object_kind_of(obj.kind);
+  if (kind && kind->reach) reach = std::max(reach, kind->reach(obj));
   return reach + placeMargin;
 }
 
 bool needs_every_frame(const Object& obj) {
-  if (obj.kind == ObjectKind::DeathSound) return obj.isActive;  // its cry ends by the clock
-  if (const auto* catapult = object_as<Catapult>(&obj)) return catapult->is_busy();
-  return false;
+  const ObjectKindRow* kind = object_kind_of(obj.kind);
+  return kind && kind->everyFrame && kind->everyFrame(obj);
 }
 
 bool overlaps(double from, double to, double lo, double hi) { return from <= hi && lo <= to; }

@@ -8,11 +8,9 @@
 #include "libbrannock/positional.hpp"
 #include "libbrannock/random.hpp"
 #include "libbrannock/speech.hpp"
-#include "src/catapult.hpp"
-#include "src/grasping_hands.hpp"
 #include "src/level.hpp"
 #include "src/monster_presets.hpp"
-#include "src/skull_storm.hpp"
+#include "src/object_kinds.hpp"
 
 namespace mirk {
 
@@ -100,19 +98,15 @@ void Level::step_enemy(size_t i, uint32_t now) {
   if (enemy.channel) enemy.channel = brannock::obj_update(enemy.channel, px, enemy.xPos);
 }
 
+// The hazards near take their turns kind by kind, in the table's order.
 bool Level::update_hazards(uint32_t now) {
-  for (Object* obj : nearObjects_) {
-    if (auto* catapult = object_as<Catapult>(obj)) {
-      catapult->update(now, player);
-      keep_every_frame(*catapult);
+  for (const ObjectKindRow& kind : object_kinds()) {
+    if (!kind.turn) continue;
+    for (Object* obj : nearObjects_) {
+      if (obj->kind != kind.objectKind) continue;
+      if (kind.turn(*obj, now, player)) return true;
+      keep_every_frame(*obj);  // busy after its turn (a catapult's shot), it matters from afar
     }
-  }
-  for (Object* obj : nearObjects_) {
-    if (auto* storm = object_as<SkullStorm>(obj)) storm->update(now, player);
-  }
-  for (Object* obj : nearObjects_) {
-    auto* hands = object_as<GraspingHands>(obj);
-    if (hands && hands->update(now, player)) return true;
   }
   return false;
 }
