@@ -19,8 +19,8 @@ TEST_F(LevelTest, EveryKindNamedByTypeIsReadBuiltAndTakenIntoWaves) {
     EXPECT_EQ(&object_kind(*kind.recordKind), &kind);
 
     build(record({object}));
-    ASSERT_EQ(level->objects.size(), 2u);  // the level's end, and the object
-    EXPECT_EQ(level->objects[1]->kind, kind.objectKind);
+    ASSERT_EQ(level->objects().size(), 2u);  // the level's end, and the object
+    EXPECT_EQ(level->objects()[1]->kind, kind.objectKind);
 
     SurvivalGenerator waves("pack", "");
     waves.levelData = {{1, record({object})}};
