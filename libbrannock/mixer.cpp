@@ -21,11 +21,6 @@ namespace brannock {
 
 // ---- channels ---------------------------------------------------------------------------
 
-Mixer& Mixer::get_instance() {
-  static Mixer instance;
-  return instance;
-}
-
 namespace {
 
 Mix_Music* sdl_music(const std::shared_ptr<void>& music) { return static_cast<Mix_Music*>(music.get()); }
@@ -80,7 +75,12 @@ bool Mixer::open_device(std::string& error) {
     return false;
   }
   const uint32_t opened = open_devices() & ~openBefore;
-  deviceId_ = opened ? static_cast<uint32_t>(std::countr_zero(opened)) + 1 : 0;
+  play_on_device(opened ? static_cast<uint32_t>(std::countr_zero(opened)) + 1 : 0);
+  return true;
+}
+
+void Mixer::play_on_device(uint32_t id) {
+  deviceId_ = id;
   {
     std::lock_guard lock(voicesLock_);
     voices_.fill(Voice{});
@@ -89,7 +89,18 @@ bool Mixer::open_device(std::string& error) {
   Mix_SetPostMix(&Mixer::mix_voices, this);
   reapedThisTick_ = false;
   open_ = true;
-  return true;
+}
+
+void Mixer::hand_device_to(Mixer& next) {
+  if (!open_ || next.open_) return;
+  stop_music();  // SDL_mixer's own stream would go on playing for the next mixer
+  next.set_mix_timer(mixTimer_.load(std::memory_order_acquire));
+  // No mix runs while the device changes hands: the one after it is the next mixer's.
+  SDL_LockAudioDevice(deviceId_);
+  next.play_on_device(deviceId_);
+  SDL_UnlockAudioDevice(deviceId_);
+  open_ = false;
+  deviceId_ = 0;
 }
 
 void Mixer::close() {
