@@ -54,6 +54,10 @@ namespace {
 // SDL numbers the devices a process has open from 1, and keeps at most this many.
 constexpr SDL_AudioDeviceID openDeviceLimit = 16;
 
+// Once its device is closed, SDL_mixer forgets the mixer: a device opened later begins to mix
+// before it is told whose it is, and this mixer may be gone by then (services.hpp).
+void forget_mixer() { Mix_SetPostMix(nullptr, nullptr); }
+
 // One bit for each device number that is open now.
 uint32_t open_devices() {
   uint32_t open = 0;
@@ -127,6 +131,7 @@ void Mixer::close_device() {
   });
   if (done.wait_for(std::chrono::milliseconds(closeBoundMs)) == std::future_status::ready) {
     closer.join();
+    forget_mixer();
     return;
   }
   closer.detach();
@@ -154,6 +159,7 @@ void Mixer::device_removed(uint32_t which) {
   Mix_HaltMusic();
   music_.reset();
   Mix_CloseAudio();
+  forget_mixer();
   open_ = false;
   deviceId_ = 0;
   deviceLost_ = true;
