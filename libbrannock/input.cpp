@@ -62,14 +62,14 @@ bool Input::poll_event(Event& out) {
 bool Input::wait_event(Event& out, int timeoutMs) {
   end_game_if_stop_requested();
   if (!backend_) return false;
-  if (!run_upkeep()) return wait_backend(out, timeoutMs);
+  if (!upkeep_left()) return wait_backend(out, timeoutMs);
   // A menu may wait a long time for a key; speech or sound being brought back meanwhile may not.
   const uint32_t start = clock().ticks();
   do {
     const int left = timeoutMs < 0 ? -1 : timeoutMs - static_cast<int>(clock().ticks() - start);
     if (left >= 0 && left <= upkeepIntervalMs) return wait_backend(out, left);
     if (wait_backend(out, upkeepIntervalMs)) return true;
-  } while (run_upkeep());
+  } while (upkeep_left());
   const int left = timeoutMs < 0 ? -1 : std::max(0, timeoutMs - static_cast<int>(clock().ticks() - start));
   return wait_backend(out, left);
 }

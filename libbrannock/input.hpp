@@ -91,6 +91,11 @@ class InputBackend {
   // Not const: a backend that plays a recording back moves on as it answers.
   virtual bool is_key_down(Key k) = 0;
   virtual Mod mod_state() = 0;
+  // Whether the upkeep has work left, as found while waiting for input. The answer depends on
+  // the world outside (a speech server slow to answer, a file still being written), and it
+  // decides how a wait is cut up, so a recording writes it down and a replay gives back what was
+  // written instead of `left`.
+  virtual bool upkeep_left(bool left) { return left; }
 };
 
 // The framework's input: events from the backend plus our key repeat (500 ms, then every
@@ -124,6 +129,7 @@ class Input {
   bool take_repeat(Event& out);
   bool wait_backend(Event& out, int timeoutMs);
   bool run_upkeep() { return upkeep_ && upkeep_(); }
+  bool upkeep_left() { return backend_->upkeep_left(run_upkeep()); }
   void track(const Event& e);
   std::optional<uint32_t> next_repeat_tick() const;
 

@@ -66,8 +66,16 @@ std::optional<std::string> from_hex(const std::string& s) {
 // ---- the session ----------------------------------------------------------------------
 
 // A recording's first line: which game made it, and the format's version. Version 2 added the
-// choices ("N" lines); a recording of version 1 has none and replays as it always did.
-std::string recording_header(int version = 2) { return game_name() + "-recording " + std::to_string(version); }
+// choices ("N" lines), version 3 the upkeep's answers in a wait ("U" lines); a recording without
+// them replays as it always did.
+constexpr int recordingVersion = 3;
+std::string recording_header(int version = recordingVersion) { return game_name() + "-recording " + std::to_string(version); }
+bool is_recording_header(const std::string& line) {
+  for (int version = 1; version <= recordingVersion; ++version) {
+    if (line == recording_header(version)) return true;
+  }
+  return false;
+}
 
 }  // namespace
 
@@ -189,6 +197,10 @@ class RecordingInput : public InputBackend {
     }
     return m;
   }
+  bool upkeep_left(bool left) override {
+    file_->line(left ? "U 1" : "U 0");
+    return left;
+  }
 
  private:
   std::unique_ptr<InputBackend> inner_;
@@ -202,12 +214,12 @@ class RecordingInput : public InputBackend {
 // One line of the recorded input, read once when the replay starts so that playing it back
 // only moves along.
 struct InputStep {
-  char kind = 0;       // 'P' poll, 'W' wait, 'D' discard, 'K' held key, 'M' modifiers, 'N' choice
-  bool usable = false;  // P/W: an event came and reads back; K/M/N: the fields read back
+  char kind = 0;       // 'P' poll, 'W' wait, 'D' discard, 'K' held key, 'M' modifiers, 'N' choice, 'U' upkeep
+  bool usable = false;  // P/W: an event came and reads back; K/M/N/U: the fields read back
   size_t choice = 0;    // N: its place among the replay's choices
   Event event;
   Key key = key::Unknown;
-  bool down = false;
+  bool down = false;  // K: the key is down; U: the upkeep had work left
   Mod mod = mod::None;
 };
 
@@ -231,6 +243,10 @@ InputStep read_input_step(const std::string& line) {
     unsigned long mod = 0;
     step.usable = static_cast<bool>(fields >> mod);
     step.mod = static_cast<Mod>(mod);
+  } else if (step.kind == 'U') {
+    int left = 0;
+    step.usable = static_cast<bool>(fields >> left);
+    step.down = left != 0;
   }
   return step;
 }
@@ -241,7 +257,7 @@ class Replay : public Session {
   void stop() override { ended_ = true; }
   bool read(std::istream& in) {
     std::string line;
-    if (!std::getline(in, line) || (line != recording_header() && line != recording_header(1))) return false;
+    if (!std::getline(in, line) || !is_recording_header(line)) return false;
     while (std::getline(in, line)) {
       if (line.empty()) continue;
       if (line[0] == 'N') {
@@ -325,6 +341,16 @@ class Replay : public Session {
     }
     return mod_;
   }
+  // A recording made before the upkeep's answers were written down holds none: the live answer
+  // stands for it.
+  bool upkeep_left(bool left) {
+    if (ended_) return left;
+    apply_state_steps();
+    InputStep* step = peek('U');
+    if (!step) return left;
+    ++nextInput_;
+    return step->usable ? step->down : left;
+  }
 
  private:
   InputStep* peek(char kind) {
@@ -404,6 +430,7 @@ class ReplayInput : public InputBackend {
   void discard_pending() override { data_->discard(); }
   bool is_key_down(Key k) override { return data_->key_down(k); }
   Mod mod_state() override { return data_->mods(); }
+  bool upkeep_left(bool left) override { return data_->upkeep_left(left); }
 
  private:
   std::shared_ptr<Replay> data_;

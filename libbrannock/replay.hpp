@@ -1,6 +1,6 @@
 // Recorded sessions. With {TITLE}_RECORD naming a file, everything the game takes in from the
-// outside - the random seed, every clock reading, every input event and held-key change - is
-// written to it. With {TITLE}_REPLAY naming such a file, the game takes those from the file
+// outside - the random seed, every clock reading, every input event and held-key change, and
+// whether the upkeep had work left while a menu waited - is written to it. With {TITLE}_REPLAY naming such a file, the game takes those from the file
 // instead of the keyboard and the clock, and so plays the session again exactly, as fast as it
 // can. A player attaches a recording to a bug report; a developer replays it.
 //

@@ -86,6 +86,48 @@ TEST_F(ReplayTest, ReplayedSessionSaysTheSameThingsInTheSameOrder) {
   fs::remove(file);
 }
 
+// A menu's wait is cut in slices while the upkeep has work left (a speech server slow to answer,
+// config.ini still being written), and that depends on the world outside, not on the recording:
+// a replay made while nothing was left must still wait as the recording did.
+TEST_F(ReplayTest, AMenuWaitReplaysTheSameWhateverTheUpkeepHasLeft) {
+  const auto waitInAMenu = [] {
+    for (;;) {
+      Event e;
+      if (!wait_event(e, 1000)) {
+        speak("Still waiting at " + std::to_string(get_ticks()));
+      } else if (e.is_key_down(key::Escape)) {
+        speak("Bye at " + std::to_string(get_ticks()));
+        return;
+      } else if (e.type == EventType::KeyDown) {
+        speak("Key at " + std::to_string(get_ticks()));
+      }
+    }
+  };
+  int upkeepAsked = 0;
+  fs::path file = fs::temp_directory_path() / ("mirk-session-" + std::to_string(::getpid()) + ".rec");
+  script().pause(350).press(key::A).pause(2500).press(key::Escape);
+  auto* manual = new ManualClock(0);
+  script().use_clock(manual);
+  std::string error;
+  ASSERT_TRUE(start_recording(file.string(), error, std::unique_ptr<Clock>(manual))) << error;
+  Input::get_instance().set_upkeep([&] { return ++upkeepAsked % 7 != 0; });  // busy, now and then idle
+  waitInAMenu();
+  stop_session();
+  const std::vector<std::string> recorded = spoken().texts();
+  ASSERT_EQ(recorded.back(), "Bye at 2850");
+
+  for (const bool left : {false, true}) {
+    SCOPED_TRACE(left ? "the upkeep always busy" : "nothing left to keep up");
+    fw->reset();
+    Input::get_instance().set_upkeep([left] { return left; });
+    ASSERT_TRUE(start_replay(file.string(), error)) << error;
+    waitInAMenu();
+    EXPECT_EQ(spoken().texts(), recorded);
+    stop_session();
+  }
+  fs::remove(file);
+}
+
 // A replay ends the game as an exit of its own, never by ending the process: when the recording
 // runs out (status 0), and when the game asks for something the recording does not hold next
 // (status 1). Running out of clock readings ends it at the next look at the input, never inside the
@@ -181,8 +223,8 @@ TEST_F(ReplayTest, AnotherGamesRecordingIsRefused) {
   std::string header, rest((std::istreambuf_iterator<char>(std::getline(in, header))), std::istreambuf_iterator<char>());
   in.close();
   const std::string game = game_folder_name(mirk::gameTitle);
-  EXPECT_EQ(header, game + "-recording 2");
-  std::ofstream(file) << "othergame-recording 2\n" << rest;
+  EXPECT_EQ(header, game + "-recording 3");
+  std::ofstream(file) << "othergame-recording 3\n" << rest;
   std::string error;
   EXPECT_FALSE(start_replay(file.string(), error));
   EXPECT_NE(error.find("is not a recorded session"), std::string::npos) << error;
