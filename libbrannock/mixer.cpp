@@ -25,14 +25,13 @@ namespace {
 
 Mix_Music* sdl_music(const std::shared_ptr<void>& music) { return static_cast<Mix_Music*>(music.get()); }
 
-// Opens a file for SDL_mixer to stream as it plays; it reads its headers here, off the game thread.
+}  // namespace
+
 std::shared_ptr<void> open_music_stream(const std::string& path) {
   Mix_Music* music = Mix_LoadMUS(path.c_str());
   if (!music) return nullptr;
   return std::shared_ptr<void>(music, [](void* opened) { Mix_FreeMusic(static_cast<Mix_Music*>(opened)); });
 }
-
-}  // namespace
 
 Mixer::Mixer() : musicLoader_(&open_music_stream) {}
 
@@ -193,6 +192,22 @@ void Mixer::restart_loops_and_music() {
 void Mixer::restart_music() {
   if (!musicOn_ || musicLoading_) return;  // music still being read starts when it is ready
   if (!music_playing()) {  // its fade ended while the device was away
+    stop_music();
+    return;
+  }
+  if (!musicClip_) {
+    // The device took the stream with it. Opening it again reads the file's headers, which is
+    // not done on the game thread: it starts again when it is open, as it did the first time.
+    musicLoading_ = true;
+    musicLoader_.request({musicPath_});
+    start_loaded_music();
+    return;
+  }
+  start_music_where_it_was();
+}
+
+void Mixer::start_music_where_it_was() {
+  if (!music_playing()) {  // its fade ended while it was away
     stop_music();
     return;
   }
@@ -507,11 +522,10 @@ void Mixer::start_loaded_music() {
   musicClip_ = std::move(loaded->clip);
   music_ = std::move(loaded->stream);
   if (!open_) return;  // the device went away meanwhile: it starts when the device is back
-  if (!start_music()) stop_music();
+  start_music_where_it_was();
 }
 
-// From the start, on the open device: the decoded music on its voice, or SDL_mixer's stream
-// (opened again when a lost device took it).
+// From the start, on the open device: the decoded music on its voice, or SDL_mixer's stream.
 bool Mixer::start_music() {
   if (musicClip_) {
     std::lock_guard lock(voicesLock_);
@@ -519,7 +533,6 @@ bool Mixer::start_music() {
     musicFade_ = MusicFade{};
     return true;
   }
-  if (!music_) music_ = open_music_stream(musicPath_);
   if (!music_) return false;
   if (Mix_PlayMusic(sdl_music(music_), -1) != 0) {
     music_.reset();

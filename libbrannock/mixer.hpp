@@ -181,6 +181,7 @@ class Mixer {
   // decoder.
   void set_music_read_at_once(bool atOnce) { musicLoader_.set_read_at_once(atOnce); }
   void set_music_decoder(MusicDecoder decoder) { musicLoader_.set_decoder(std::move(decoder)); }
+  void set_music_stream_opener(MusicStreamOpener openStream) { musicLoader_.set_stream_opener(std::move(openStream)); }
 
  private:
   friend struct Services;  // which makes the one the game plays through
@@ -194,6 +195,8 @@ class Mixer {
   void restart_loops_and_music();
   void restart_music();
   bool start_music();
+  // Music started again goes on fading where its fade had got to, or stops if that ended.
+  void start_music_where_it_was();
   void start_loaded_music();  // the music asked for, once it is ready
   void set_music_paused(bool paused);
 
@@ -246,5 +249,9 @@ void mix_voice(Voice& voice, int16_t* out, size_t frames, VoiceLevels levels);
 // music stops when the fade is over.
 inline constexpr size_t fadeStepFrames = 64;
 void mix_fading_voice(Voice& voice, MusicFade& fade, int16_t* out, size_t frames, int volume);
+
+// Opens a file for SDL_mixer to stream as it plays, reading its headers: the music loader's
+// opener, on its own thread.
+std::shared_ptr<void> open_music_stream(const std::string& path);
 
 }  // namespace brannock

@@ -31,7 +31,7 @@ ClipPtr decode_music_whole(const std::string& path) { return Clip::load_file(pat
 struct MusicLoader::Shared {
   explicit Shared(MusicStreamOpener opener) : openStream(std::move(opener)) {}
 
-  const MusicStreamOpener openStream;
+  MusicStreamOpener openStream;  // under `lock`, like the decoder
   // Guards the request and its answer; never held while a file is read.
   std::mutex lock;
   std::condition_variable asked;
@@ -45,21 +45,21 @@ struct MusicLoader::Shared {
   std::mutex reading;
   Remembered remembered;
 
-  LoadedMusic read_first(const std::vector<std::string>& paths, const MusicDecoder& decode);
-  LoadedMusic read_one(const std::string& path, const MusicDecoder& decode);
+  LoadedMusic read_first(const std::vector<std::string>& paths, const MusicDecoder& decode, const MusicStreamOpener& opener);
+  LoadedMusic read_one(const std::string& path, const MusicDecoder& decode, const MusicStreamOpener& opener);
   // Files the answer when `number` is still the latest request; hands back what is not wanted.
   LoadedMusic answer_unless_stale(uint64_t number, LoadedMusic music);
 };
 
-LoadedMusic MusicLoader::Shared::read_first(const std::vector<std::string>& paths, const MusicDecoder& decode) {
+LoadedMusic MusicLoader::Shared::read_first(const std::vector<std::string>& paths, const MusicDecoder& decode, const MusicStreamOpener& opener) {
   std::lock_guard hold(reading);
   for (const std::string& path : paths) {
-    if (LoadedMusic music = read_one(path, decode)) return music;
+    if (LoadedMusic music = read_one(path, decode, opener)) return music;
   }
   return {};
 }
 
-LoadedMusic MusicLoader::Shared::read_one(const std::string& path, const MusicDecoder& decode) {
+LoadedMusic MusicLoader::Shared::read_one(const std::string& path, const MusicDecoder& decode, const MusicStreamOpener& opener) {
   if (!is_plain_file(path)) return {};  // a pipe would hold the read for ever
   std::error_code sizeError, timeError;
   const uintmax_t size = fs::file_size(path, sizeError);
@@ -79,7 +79,7 @@ LoadedMusic MusicLoader::Shared::read_one(const std::string& path, const MusicDe
       // Too long to hold, or a format only the stream knows: it is streamed.
     }
   }
-  if (std::shared_ptr<void> stream = openStream(path)) return {path, nullptr, std::move(stream)};
+  if (std::shared_ptr<void> stream = opener(path)) return {path, nullptr, std::move(stream)};
   return {};
 }
 
@@ -105,10 +105,16 @@ void MusicLoader::set_decoder(MusicDecoder decoder) {
   shared_->decoder = std::move(decoder);
 }
 
+void MusicLoader::set_stream_opener(MusicStreamOpener openStream) {
+  std::lock_guard hold(shared_->lock);
+  shared_->openStream = std::move(openStream);
+}
+
 void MusicLoader::request(std::vector<std::string> paths) {
   std::optional<LoadedMusic> dropped;  // closed once the lock is let go
   uint64_t number = 0;
   MusicDecoder decode;
+  MusicStreamOpener opener;
   {
     std::lock_guard hold(shared_->lock);
     number = ++shared_->latest;
@@ -118,10 +124,11 @@ void MusicLoader::request(std::vector<std::string> paths) {
       shared_->asked.notify_one();
     } else {
       decode = shared_->decoder;
+      opener = shared_->openStream;
     }
   }
   if (atOnce_) {
-    shared_->answer_unless_stale(number, shared_->read_first(paths, decode));
+    shared_->answer_unless_stale(number, shared_->read_first(paths, decode, opener));
     return;
   }
   if (!threadStarted_) {
@@ -150,6 +157,7 @@ void MusicLoader::read_requests(std::shared_ptr<Shared> shared) {
     uint64_t number = 0;
     std::vector<std::string> paths;
     MusicDecoder decode;
+    MusicStreamOpener opener;
     {
       std::unique_lock hold(shared->lock);
       shared->asked.wait(hold, [&] { return shared->waiting || shared->stopping; });
@@ -158,8 +166,9 @@ void MusicLoader::read_requests(std::shared_ptr<Shared> shared) {
       paths = std::move(*shared->waiting);
       shared->waiting.reset();
       decode = shared->decoder;
+      opener = shared->openStream;
     }
-    shared->answer_unless_stale(number, shared->read_first(paths, decode));
+    shared->answer_unless_stale(number, shared->read_first(paths, decode, opener));
   }
 }
 

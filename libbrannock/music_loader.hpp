@@ -49,6 +49,8 @@ class MusicLoader {
   void set_read_at_once(bool atOnce);
   // Clip::load_file unless a test holds or slows the decoding.
   void set_decoder(MusicDecoder decoder);
+  // The platform's own unless a test watches where streams are opened.
+  void set_stream_opener(MusicStreamOpener openStream);
 
   // Asks for the first of `paths` that reads; whatever was asked before no longer counts.
   void request(std::vector<std::string> paths);

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <utility>
@@ -418,6 +419,58 @@ TEST_F(MixerTest, MusicReadOffTheGameThreadStartsWhenReadyAndIsDecodedOncePerFil
   mixer.play_music((dir / "missing.wav").string(), 0.5);
   EXPECT_FALSE(started());
   EXPECT_FALSE(mixer.music_playing()) << "no file read: the music stops";
+  mixer.stop_music();
+  std::filesystem::remove_all(dir);
+}
+
+// A lost device takes SDL_mixer's stream with it. Opening it again reads the file's headers, so it
+// is done off the game thread, as the first time; the music goes on once it is open, its fade
+// still running where it had got to.
+TEST_F(MixerTest, StreamedMusicIsOpenedAgainOffTheGameThreadWhenTheDeviceIsBack) {
+  Mixer& mixer = Mixer::get_instance();
+  const auto dir = testfiles::fresh_dir("mixer-music-reopen");
+  const std::string large = (dir / "large.wav").string();
+  testfiles::write_wav(large, static_cast<uint32_t>(Mixer::musicDecodeLimitBytes / 2) + 1000);
+  struct Opened {
+    std::mutex lock;
+    std::vector<std::thread::id> on;
+  };
+  auto opened = std::make_shared<Opened>();
+  mixer.set_music_read_at_once(false);
+  mixer.set_music_stream_opener([opened](const std::string& path) {
+    std::lock_guard hold(opened->lock);
+    opened->on.push_back(std::this_thread::get_id());
+    return open_music_stream(path);
+  });
+  auto started = [&] {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (mixer.music_loading() && std::chrono::steady_clock::now() < giveUp) {
+      mixer.upkeep();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return mixer.device_playing_music();
+  };
+  ASSERT_TRUE(mixer.play_music(large, 0.5));
+  ASSERT_TRUE(started());
+  mixer.fade_out_music(1000);
+  clock().advance(400);
+
+  testing::internal::CaptureStdout();
+  mixer.device_removed(mixer.device_id());
+  mixer.upkeep();
+  testing::internal::GetCapturedStdout();
+  ASSERT_TRUE(mixer.is_open());
+  EXPECT_TRUE(started());
+  EXPECT_FALSE(anything_heard()) << "streamed, not in the game's own mix";
+  {
+    std::lock_guard hold(opened->lock);
+    ASSERT_EQ(opened->on.size(), 2u);
+    for (std::thread::id on : opened->on) EXPECT_NE(on, std::this_thread::get_id());
+  }
+  clock().advance(599);
+  EXPECT_TRUE(mixer.music_playing());
+  clock().advance(1);
+  EXPECT_FALSE(mixer.music_playing());
   mixer.stop_music();
   std::filesystem::remove_all(dir);
 }
