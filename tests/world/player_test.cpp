@@ -51,6 +51,17 @@ TEST_F(PlayerTest, ProtectionRefusesLossesButNotRises) {
   EXPECT_EQ(player->get_health(), 3);
 }
 
+TEST_F(PlayerTest, HealingStopsAtTheMaximum) {
+  struct Case {
+    int health, amount, expected;
+  };
+  for (const Case& c : {Case{3, 1, 4}, Case{9, 20, 10}, Case{10, 1, 10}}) {
+    PlayerTestAccess::set_health(*player, c.health);
+    player->heal(c.amount);
+    EXPECT_EQ(player->get_health(), c.expected) << c.health << " healed by " << c.amount;
+  }
+}
+
 TEST_F(PlayerTest, GutsRaiseTheMaximumUpToTwentyThenHeal) {
   player->set_max_health(18);
   PlayerTestAccess::set_health(*player, 7);
