@@ -22,7 +22,7 @@ std::string lower_case(std::string text) {
 }
 
 bool has_weapon(const Player& player, const std::string& originalName) {
-  return std::any_of(player.weapons.begin(), player.weapons.end(),
+  return std::any_of(player.get_weapons().begin(), player.get_weapons().end(),
                      [&](const Weapon& w) { return w.originalName == originalName; });
 }
 
@@ -58,26 +58,26 @@ void Mirkhallow::process_console_command(const std::string& command) {
   if (!player) return;
   Player& p = *player;
   const auto boneDustReply = [&p] {
-    return "You now have " + std::to_string(p._coins) + " bone dust and " + std::to_string(p._saveBoneDust) +
+    return "You now have " + std::to_string(p.get_coins()) + " bone dust and " + std::to_string(p.get_save_bone_dust()) +
            " save bone dust";
   };
 
   if (word == "wkhgcib") {
-    p._health = std::min(p._health + 20, p._maxHealth);
-    say("Health restored to " + std::to_string(p._health));
+    p.heal(20);
+    say("Health restored to " + std::to_string(p.get_health()));
     play_if_present("heal");
   } else if (word == "vhllxxjvxdhpr") {
-    ++p._lives;
-    say("Extra life granted. You now have " + std::to_string(p._lives) + " lives");
+    p.extra_life();
+    say("Extra life granted. You now have " + std::to_string(p.get_lives()) + " lives");
     play_if_present("get_extra_life");
   } else if (word == "kiylibfexyv") {
-    p._coins += 100;
-    p._saveBoneDust += 100;
+    p.add_coins(100);
+    p.add_save_bone_dust(100);
     say("100 bone dust granted. " + boneDustReply());
     play_if_present("coin");
   } else if (word == "zifecw") {
-    p._coins = 200;
-    p._saveBoneDust = 200;
+    p.set_coins(200);
+    p.set_save_bone_dust(200);
     say("Bone dust set to 200. " + boneDustReply());
     play_if_present("coin");
   } else if (word == "knjwjmev") {
@@ -88,14 +88,14 @@ void Mirkhallow::process_console_command(const std::string& command) {
     for (const std::string& name : granted) names += (names.empty() ? "" : ", ") + name;
     say("Granted " + names);
   } else if (word == "hzdtxnthc") {
-    p._godMode = !p._godMode.value_or(false);
-    say(std::string("God mode ") + (*p._godMode ? "enabled" : "disabled"));
+    p.set_god_mode(!p.in_god_mode());
+    say(std::string("God mode ") + (p.in_god_mode() ? "enabled" : "disabled"));
   } else if (word == "wjfasbiihdwny") {
-    p._jackOLanternCount += 100;
-    say("100 jack o'lanterns granted. You now have " + std::to_string(p._jackOLanternCount) + " jack o'lanterns");
+    p.add_jack_o_lantern(100);
+    say("100 jack o'lanterns granted. You now have " + std::to_string(p.get_jack_o_lanterns()) + " jack o'lanterns");
     play_if_present("get_jack_o_lantern");
   } else if (word == "atlvmztfaz") {
-    p._jackOLanternCount = 13;
+    p.set_jack_o_lanterns(13);
     say("13 jack o'lanterns, this power courses through my soul.");
     play_if_present("get_jack_o_lantern");
   } else if (word == "imqylrdbpi") {
@@ -129,9 +129,9 @@ void Mirkhallow::console_enemy_report() {
 
 void Mirkhallow::console_spawn_coffin() {
   if (!currentLevel) return;
-  const double x = static_cast<double>(static_cast<long long>(player->xPos));
+  const double x = static_cast<double>(static_cast<long long>(player->get_x()));
   currentLevel->add_object(
-      std::make_unique<CoffinObject>(x, player->yPos, currentLevel->shared_sounds(), *currentLevel, "random"));
+      std::make_unique<CoffinObject>(x, player->get_y(), currentLevel->shared_sounds(), *currentLevel, "random"));
   brannock::speak("Coffin spawned at your location");
   play_if_present("coffin");
 }
@@ -155,14 +155,14 @@ void Mirkhallow::console_free_save() {
 
 void Mirkhallow::console_maximum_power() {
   Player& p = *player;
-  p._maxHealth = 20;
-  p._health = 20;
-  p._lives = 13;
-  p._coins = 999;
-  p._saveBoneDust = 999;
-  p._jackOLanternCount = 99;
+  p.set_max_health(20);
+  p.restore_health();
+  p.set_lives(13);
+  p.set_coins(999);
+  p.set_save_bone_dust(999);
+  p.set_jack_o_lanterns(99);
   grant_missing_weapons(nullptr);
-  p._godMode = true;
+  p.set_god_mode(true);
   brannock::speak("MAXIMUM POWER! All stats maxed, all weapons granted, god mode enabled");
   play_if_present("get_extra_life");
 }

@@ -68,17 +68,17 @@ void Controls::read_held_keys(Mirkhallow& app) {
 
   // Duck, unless in the air or just landed by broom.
   const bool inBroomGrace = ticks_since(now, lastBroomLandingTime) < broomGraceMs;
-  if (!p.isJumping && !inBroomGrace) {
-    if (downHeld && !p.isDucking) {
+  if (!p.is_jumping() && !inBroomGrace) {
+    if (downHeld && !p.is_ducking()) {
       p.duck();
-    } else if (!downHeld && p.isDucking) {
+    } else if (!downHeld && p.is_ducking()) {
       p.stand();
     }
   }
 
   // With the run lock, running is the default and a run key walks.
   const bool runKeyHeld = any_held({key::Space, key::LShift, key::RShift});
-  p.isRunning = runLock ? !runKeyHeld : runKeyHeld;
+  p.set_running(runLock ? !runKeyHeld : runKeyHeld);
 
   // Left wins when both directions are held.
   if (any_held({key::A, key::Left})) {
@@ -123,8 +123,8 @@ void Controls::read_held_keys(Mirkhallow& app) {
   }
 
   if (any_held({key::LCtrl, key::RCtrl}) && p.start_attack(now)) {
-    if (p.currentWeapon) brannock::play_sound(app.get_sounds(), p.currentWeapon->attackSound);
-    if (p.isProjectileAttack) level.create_weapon_projectile(p);
+    if (p.get_current_weapon()) brannock::play_sound(app.get_sounds(), p.get_current_weapon()->attackSound);
+    if (p.is_projectile_attack()) level.create_weapon_projectile(p);
   }
 
   if (any_held({key::W, key::Up})) p.jump(now);
@@ -192,7 +192,7 @@ void Controls::speak_status_report(char reportKey, Mirkhallow& app) {
 }
 
 void append_weapon_report(std::string& text, const Player& player) {
-  const Weapon* weapon = player.currentWeapon;
+  const Weapon* weapon = player.get_current_weapon();
   if (!weapon) {
     text += "No weapon equipped";
     return;
@@ -214,9 +214,9 @@ std::optional<std::string> closest_enemy_info(Level* level, const Player* player
 }
 
 bool append_closest_enemy_info(std::string& text, Level& level, const Player& player) {
-  const Enemy* closest = level.closest_enemy_to(player.xPos);
+  const Enemy* closest = level.closest_enemy_to(player.get_x());
   if (!closest) return false;
-  const double best = std::fabs(closest->xPos - player.xPos);
+  const double best = std::fabs(closest->xPos - player.get_x());
   text += closest->enemyType;
   if (best == 0) {
     text += " right on top of you";
@@ -224,7 +224,7 @@ bool append_closest_enemy_info(std::string& text, Level& level, const Player& pl
   }
   text += ' ';
   text += distance_words(best);
-  text += closest->xPos > player.xPos ? " to the right" : " to the left";
+  text += closest->xPos > player.get_x() ? " to the right" : " to the left";
   return true;
 }
 

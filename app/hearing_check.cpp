@@ -155,7 +155,7 @@ class LevelEar {
     auto add_own = [&](const std::string& key) { add(own, level_.sounds, key, -everywhere, everywhere, false, Role::Own); };
     for (const char* key : {"jump", "duck", "stand"}) add_own(key);
     add_own(level_.footstepSound);
-    for (const Weapon& weapon : level_.player.weapons) {
+    for (const Weapon& weapon : level_.player.get_weapons()) {
       add_own(weapon.attackSound);
       add_own(weapon.hitSound);
     }

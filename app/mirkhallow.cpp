@@ -182,7 +182,7 @@ void Mirkhallow::initialize_pack_sounds() {
                                    ? get_pack_sounds_path(*currentGame).parent_path().string()
                                    : std::string("sounds/");
   soundSystem = std::make_unique<PackSoundSystem>(sounds, soundDir, currentGame);
-  if (player) player->sounds = &get_sounds();
+  if (player) player->set_sounds(get_sounds());
 }
 
 // ---- levels -----------------------------------------------------------------------------
@@ -249,14 +249,7 @@ Mirkhallow::LevelLoad Mirkhallow::load_level_file(int levelNumber) {
   if (!player) {
     player = std::make_unique<Player>(start->x, start->y, get_sounds());
   } else {
-    Player& p = *player;
-    p.isDucking = false;
-    p.xPos = start->x;
-    p.yPos = start->y;
-    p.isInvincible = false;
-    p._last_countdown.reset();
-    p.invincibilityStartTime = 0;
-    p.end_web_penalty();  // gives back exactly what the web took
+    player->reset_for_level(start->x, start->y);
   }
   brannock::discard_pending_events();
   try {

@@ -88,14 +88,14 @@ std::string Run::minutes_and_seconds(uint32_t milliseconds) {
 }
 
 void Run::append_total_stats(std::vector<std::string>& lines) const {
-  for (const auto& [name, value] : app_.player->stats.total.items()) {
+  for (const auto& [name, value] : app_.player->get_stats().total.items()) {
     if (name != "Total time" && name != "levelsCompleted") lines.push_back("Total " + name + ": " + stat_text(value));
   }
 }
 
 void Run::close_game_report(const std::vector<std::string>& lines) {
   // The table ranks the score board's points, whatever the report calls the final score.
-  brannock::Scoreboard& board = app_.player->scoreboard;
+  brannock::Scoreboard& board = app_.player->get_scoreboard();
   if (board.check_high_score()) {
     brannock::discard_pending_events();
     board.add_high_score();

@@ -62,7 +62,7 @@ void Mirkhallow::load_game() {
   }
   gameStartTime = resumedStart;
 
-  const double startX = player->xPos, startY = player->yPos;
+  const double startX = player->get_x(), startY = player->get_y();
   auto [restored, message] = SaveManager::restore_player_state(*player, loaded.record);
   if (!restored) return brannock::messagebox(message, &get_sounds());  // already ruled out by the check
   keep_loaded_player_inside_level(chosen->filepath, startX, startY);
@@ -77,11 +77,10 @@ void Mirkhallow::keep_loaded_player_inside_level(const std::string& savePath, do
   // hand or damaged. Past the end it would finish the level at once, before it the player could
   // never reach anything: the player starts where the level starts, and keeps the rest.
   const Level& level = *currentLevel;
-  if (player->xPos >= level.leftBoundary && player->xPos <= level.rightBoundary) return;
-  std::cout << "Save " << savePath << ": position " << player->xPos << " lies outside level " << level.levelId << " ("
+  if (player->get_x() >= level.leftBoundary && player->get_x() <= level.rightBoundary) return;
+  std::cout << "Save " << savePath << ": position " << player->get_x() << " lies outside level " << level.levelId << " ("
             << level.leftBoundary << " to " << level.rightBoundary << "); starting at the level's start" << std::endl;
-  player->xPos = startX;
-  player->yPos = startY;
+  player->place_at(startX, startY);
 }
 
 std::string Mirkhallow::why_missing(const SavedGame& game) {

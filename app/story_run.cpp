@@ -71,7 +71,7 @@ Run::Next StoryRun::after_level_end(FrameClock& frames) {
 }
 
 void StoryRun::display_level_stats(uint32_t timeTaken) {
-  StatTracker& stats = app_.player->stats;
+  StatTracker& stats = app_.player->get_stats();
   stats.update_stat("Total time", timeTaken, true);
 
   const Level& level = *app_.currentLevel;
@@ -116,7 +116,7 @@ void StoryRun::finish_pack() {
 void StoryRun::display_game_over(uint32_t timeTaken) {
   std::vector<std::string> lines{"Game Over!", "Time taken: " + minutes_and_seconds(timeTaken)};
   append_total_stats(lines);
-  lines.push_back("Final Score: " + std::to_string(app_.player->scoreboard.get_score()));
+  lines.push_back("Final Score: " + std::to_string(app_.player->get_scoreboard().get_score()));
   close_game_report(lines);
 }
 

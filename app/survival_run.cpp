@@ -82,11 +82,11 @@ Run::Next SurvivalRun::after_world(FrameClock& frames) {
   app_.currentLevel->handle_collisions();
 
   const Level& level = *app_.currentLevel;
-  if (player.xPos >= level.rightBoundary - waveLineMargin) {
+  if (player.get_x() >= level.rightBoundary - waveLineMargin) {
     if (level.isLocked && any_enemy_active(level)) {
       brannock::speak("You must defeat all enemies before proceeding to the next wave!");
       brannock::play_sound(app_.get_sounds(), "locked");
-      player.xPos -= lockedPushBack;
+      player.move_by(-lockedPushBack);
     } else {
       if (!advance_wave()) return end_run();
       frames.restart();
@@ -98,7 +98,7 @@ Run::Next SurvivalRun::after_world(FrameClock& frames) {
     if (player.get_lives() <= 0) return end_run();
     brannock::Mixer::get_instance().stop_all();
     player.restore_health();
-    player.xPos = survivalRespawnX;
+    player.move_to(survivalRespawnX);
   }
 
   ++score;
@@ -120,7 +120,7 @@ bool SurvivalRun::advance_wave() {
   }
   brannock::speak(message);
 
-  app_.player->xPos = survivalRespawnX;
+  app_.player->move_to(survivalRespawnX);
   return build_wave(segment_length(wave));
 }
 

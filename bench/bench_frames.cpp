@@ -81,7 +81,7 @@ json stress_level() { return bench::crowded_level(2500); }
 
 void keep_stress_level_crowded(bench::Session& session) {
   mirk::Level& level = session.level();
-  const double px = session.player().xPos;
+  const double px = session.player().get_x();
   int side = 1;
   while (level.projectiles().size() < 50) {
     level.launch(mirk::Projectile("jack_o_lantern", px + side * (1 + level.projectiles().size() % 10), side));
@@ -112,7 +112,7 @@ static void BM_Figure1b_SurvivalFrame(benchmark::State& state) {
   bench::measure_once(state, "frame cost (b) survival wave 30", [&] {
     bench::Session session;
     session.load_level_record(bench::survival_wave_30(), 10);  // where survival puts the player
-    session.player()._godMode = true;  // the wave must not end in a death
+    session.player().set_god_mode(true);  // the wave must not end in a death
     warm_up(session, nothing_to_top_up);
     record_allocations_over_counted_frames("allocations/frame (b) survival wave 30", session, nothing_to_top_up);
     record_frame_cost("frame cost (b) survival wave 30", time_frames(session, nothing_to_top_up), 0.01);
@@ -124,7 +124,7 @@ static void BM_Figure1c_StressFrame(benchmark::State& state) {
   bench::measure_once(state, "frame cost (c) stress level", [&] {
     bench::Session session;
     session.load_level_record(stress_level(), 480);
-    session.player()._godMode = true;
+    session.player().set_god_mode(true);
     keep_stress_level_crowded(session);
     warm_up(session, keep_stress_level_crowded);
     record_allocations_over_counted_frames("allocations/frame (c) stress level", session, keep_stress_level_crowded);
@@ -196,7 +196,7 @@ double middle_frame_micros(const json& record) {
   const double middle = record["player_start"]["x"].get<double>();
   session.load_level_record(record, middle);
   session.walk_between(middle - 20, middle + 20);
-  session.player()._godMode = true;
+  session.player().set_god_mode(true);
   keep_stress_level_crowded(session);
   warm_up(session, keep_stress_level_crowded);
   // Fewer frames than the other figures: on the long level each costs as much as the level is long.

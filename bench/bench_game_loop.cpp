@@ -66,7 +66,7 @@ static void BM_StoryLoopMinute(benchmark::State& state) {
       state.SkipWithError("the benchmark level did not load");
       break;
     }
-    app.player->_godMode = true;  // the graves and monsters must not end the minute early
+    app.player->set_god_mode(true);  // the graves and monsters must not end the minute early
     const double speed = app.player->get_current_speed();
 
     // On the real clock the script's pauses are real time; the game-over screen closes at once.
@@ -75,7 +75,7 @@ static void BM_StoryLoopMinute(benchmark::State& state) {
     const uint32_t start = brannock::get_ticks();
     app.story.play(1);
     elapsed = (brannock::get_ticks() - start) / 1000.0;
-    frames = app.player->xPos / speed;
+    frames = app.player->get_x() / speed;
   }
   state.counters["frames_per_second"] = frames / elapsed;
   state.counters["seconds"] = elapsed;

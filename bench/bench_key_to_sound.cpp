@@ -110,7 +110,7 @@ static void BM_Figure10_KeyToSound(benchmark::State& state) {
     auto app = bench::story_app();
     app->player = std::make_unique<mirk::Player>(50, 0, app->get_sounds());
     app->currentLevel = std::make_unique<mirk::Level>(quiet_level(), app->get_sounds(), *app->player, app->currentGame);
-    app->player->_godMode = true;
+    app->player->set_god_mode(true);
     for (int i = 0; i < presses; ++i) app->player->add_jack_o_lantern();
     auto queued = std::make_unique<QueuedKeys>();
     QueuedKeys& keys = *queued;

@@ -103,7 +103,7 @@ static void BM_Figure8_TransitionFrames(benchmark::State& state) {
       app.survival.generator = std::make_unique<mirk::SurvivalGenerator>(bench::defaultPack, bench::run_dir() / "levels" / bench::defaultPack);
       app.survival.wave = 1;
       session.load_level_record(app.survival.generator->generate_survival_level(1, 300), 10);
-      session.player()._godMode = true;
+      session.player().set_god_mode(true);
       for (int w = 0; w < wavesTimed; ++w) {
         session.walk_between(12, 60);
         play_frames(session, framesBetween);
@@ -138,7 +138,7 @@ static void BM_Figure9_ClosestEnemyLongLevel(benchmark::State& state) {
     bench::Session session;
     session.load_level_record(record, middle);
     session.walk_between(middle - 20, middle + 20);
-    session.player()._godMode = true;
+    session.player().set_god_mode(true);
     constexpr int tenMinutes = 10 * 60 * 60;
     play_frames(session, tenMinutes);
     session.hold_only(brannock::key::I);

@@ -110,7 +110,7 @@ const mirk::Enemy* nearest_enemy(const Mirkhallow& app) {
   const mirk::Enemy* nearest = nullptr;
   for (const auto& enemy : app.currentLevel->enemies()) {
     if (!enemy->isActive) continue;
-    if (!nearest || std::fabs(enemy->xPos - app.player->xPos) < std::fabs(nearest->xPos - app.player->xPos)) {
+    if (!nearest || std::fabs(enemy->xPos - app.player->get_x()) < std::fabs(nearest->xPos - app.player->get_x())) {
       nearest = enemy.get();
     }
   }
@@ -120,7 +120,7 @@ const mirk::Enemy* nearest_enemy(const Mirkhallow& app) {
 bool any_coffin_whole_near(const Mirkhallow& app, double within) {
   for (const auto& obj : app.currentLevel->objects()) {
     const auto* coffin = mirk::object_as<mirk::CoffinObject>(obj.get());
-    if (coffin && !coffin->isBroken && std::fabs(coffin->xPos - app.player->xPos) <= within) return true;
+    if (coffin && !coffin->isBroken && std::fabs(coffin->xPos - app.player->get_x()) <= within) return true;
   }
   return false;
 }
@@ -138,11 +138,11 @@ Step hold_for(Keys keys, int frames) {
 }
 
 Step until_x_at_least(Keys keys, double x) {
-  return {[keys](const Mirkhallow&) { return keys; }, [x](const Mirkhallow& app) { return app.player->xPos >= x; }};
+  return {[keys](const Mirkhallow&) { return keys; }, [x](const Mirkhallow& app) { return app.player->get_x() >= x; }};
 }
 
 Step until_x_at_most(Keys keys, double x) {
-  return {[keys](const Mirkhallow&) { return keys; }, [x](const Mirkhallow& app) { return app.player->xPos <= x; }};
+  return {[keys](const Mirkhallow&) { return keys; }, [x](const Mirkhallow& app) { return app.player->get_x() <= x; }};
 }
 
 // Walks up to the nearest monster within `reach` and strikes until none is left there.
@@ -150,15 +150,15 @@ Step fight_within(double reach) {
   return {[](const Mirkhallow& app) {
             const mirk::Enemy* enemy = nearest_enemy(app);
             if (!enemy) return Keys{};
-            const double gap = enemy->xPos - app.player->xPos;
+            const double gap = enemy->xPos - app.player->get_x();
             if (std::fabs(gap) > 0.8) return Keys{gap > 0 ? key::Right : key::Left, key::LCtrl};
             // Face it before striking: a step towards it turns the player.
-            if ((gap > 0) != app.player->facingRight) return Keys{gap > 0 ? key::Right : key::Left};
+            if ((gap > 0) != app.player->is_facing_right()) return Keys{gap > 0 ? key::Right : key::Left};
             return Keys{key::LCtrl};
           },
           [reach](const Mirkhallow& app) {
             const mirk::Enemy* enemy = nearest_enemy(app);
-            return !enemy || std::fabs(enemy->xPos - app.player->xPos) > reach;
+            return !enemy || std::fabs(enemy->xPos - app.player->get_x()) > reach;
           }};
 }
 
@@ -179,7 +179,7 @@ Step break_coffin() {
 Step catch_dropped_item() {
   return {[](const Mirkhallow& app) {
             if (app.currentLevel->bouncing_items().empty()) return Keys{};
-            const double gap = app.currentLevel->bouncing_items().front()->_currentX - app.player->xPos;
+            const double gap = app.currentLevel->bouncing_items().front()->_currentX - app.player->get_x();
             return Keys{key::Up, gap > 0 ? key::Right : key::Left};
           },
           [](const Mirkhallow& app) { return app.currentLevel->bouncing_items().empty(); }};
@@ -287,7 +287,7 @@ class ScriptedPlayer : public TickedFrames {
 // What the session did, from the player's statistics: the note beside the figure, so that a
 // session that stopped doing what it is meant to is seen.
 std::string session_summary(const Mirkhallow& app, uint32_t healthLost) {
-  const auto& total = app.player->stats.total;
+  const auto& total = app.player->get_stats().total;
   auto stat = [&](const char* name) { return total.contains(name) ? brannock::json_text(total[name]) : "0"; };
   return "items " + stat("Items collected") + ", kills " + stat("Enemies killed") + ", coffins " +
          stat("Coffins broken") + ", net health lost " + std::to_string(healthLost);
@@ -363,7 +363,7 @@ class SessionTally : public ScriptedPlayer {
     int busy = 0;
     for (int i = 0; i < brannock::Mixer::channelCount; ++i) busy += brannock::Mixer::get_instance().channel_busy(i);
     mostSounds = std::max(mostSounds, busy);
-    const double x = app.player->xPos;
+    const double x = app.player->get_x();
     for (const auto& obj : app.currentLevel->objects()) {
       if (x < obj->xRange.from - 2 || x > obj->xRange.to + 2) continue;
       if (obj->originalSoundName == "spiderweb") hazardsMet.insert("web");
@@ -421,7 +421,7 @@ Recorded record_session(const fs::path& file, const SessionPack& pack) {
   {
     auto app = pack.app();
     if (!app->load_level(1)) throw std::runtime_error("the session's level did not load");
-    app->player->_godMode = true;  // the hazards bite, but must not end the session early
+    app->player->set_god_mode(true);  // the hazards bite, but must not end the session early
     const int health = app->player->get_health() + (app->player->get_lives() - 1) * app->player->get_max_health();
     SessionTally player(*app, script);
     app->frameObserver = &player;
@@ -435,7 +435,7 @@ Recorded record_session(const fs::path& file, const SessionPack& pack) {
     }
     const double seconds = (clock->ticks() - start) / 1000.0;
     const int healthLeft = app->player->get_health() + (app->player->get_lives() - 1) * app->player->get_max_health();
-    const auto& total = app->player->stats.total;
+    const auto& total = app->player->get_stats().total;
     const long long kills = total.contains("Enemies killed") ? total["Enemies killed"].get<long long>() : 0;
     const uint64_t said = spoken - spokenBefore;
     char rate[32];
@@ -486,7 +486,7 @@ void replay_session(const fs::path& file, const SessionPack& pack, FrameTimer& t
   {
     auto app = pack.app();
     if (!app->load_level(1)) throw std::runtime_error("the session's level did not load in the replay");
-    app->player->_godMode = true;
+    app->player->set_god_mode(true);
     timer.new_replay();
     app->frameObserver = &timer;
     try {

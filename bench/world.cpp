@@ -97,7 +97,7 @@ void Session::walk_between(double left, double right) {
 }
 
 void Session::hold_walking_direction() {
-  const double x = player().xPos;
+  const double x = player().get_x();
   if (x > turnLeftAt_) walkingRight_ = false;
   if (x < turnRightAt_) walkingRight_ = true;
   keys_->hold_only(walkingRight_ ? brannock::key::Right : brannock::key::Left);

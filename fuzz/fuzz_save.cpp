@@ -52,7 +52,7 @@ void write_seed(const char* folder) {
   player.add_guts();
   player.add_save_bone_dust(250);
   player.extra_life();
-  player.stats.update_stat("Zombies killed", 3);
+  player.get_stats().update_stat("Zombies killed", 3);
   manager.create_save(player, 3, 0, std::string("escape_from_mirkhallow"), true);
 }
 

@@ -14,7 +14,7 @@ namespace {
 
 const std::string playerHurtSound = "player_takes_damage";  // made once: a hit asks for no memory
 
-bool invulnerable(const Player& player) { return player.isInvincible || player._godMode.value_or(false); }
+bool invulnerable(const Player& player) { return player.is_invincible() || player.in_god_mode(); }
 
 }  // namespace
 
@@ -57,9 +57,9 @@ void Pumpkin::stop_sound(const brannock::SoundBank& sounds, double playerX) {
 }
 
 bool Pumpkin::check_collision(const Player& player) const {
-  if (!isActive || std::fabs(player.xPos - x) >= 1.0) return false;
+  if (!isActive || std::fabs(player.get_x() - x) >= 1.0) return false;
   // The low-sounding kind is jumped over; the other flies over a player who stays down.
-  return isHigh ? !player.isJumping : player.isJumping;
+  return isHigh ? !player.is_jumping() : player.is_jumping();
 }
 
 // ---- Catapult ------------------------------------------------------------------------------
@@ -84,7 +84,7 @@ Catapult::~Catapult() {
 void Catapult::update(uint32_t currentTime, Player& player) {
   if (!isActive) return;
 
-  const bool inRange = std::fabs(player.xPos - xPos) <= firingRange;
+  const bool inRange = std::fabs(player.get_x() - xPos) <= firingRange;
   if (inRange && !isFiring) {
     isFiring = true;
     lastFireTime = currentTime;  // the first shot waits one full interval
@@ -108,11 +108,11 @@ void Catapult::update(uint32_t currentTime, Player& player) {
 
 void Catapult::fire(uint32_t currentTime, const Player& player) {
   lastFireTime = currentTime;
-  brannock::play_directional_sound(*sounds, launchSound, player.xPos, xPos);
+  brannock::play_directional_sound(*sounds, launchSound, player.get_x(), xPos);
   // A shot still waiting for its launch (an interval below the launch delay) gives way to this one.
   pendingPumpkin = PendingPumpkin{
       .isHigh = brannock::randint(0, 1) == 1,
-      .direction = player.xPos > xPos ? 1 : -1,
+      .direction = player.get_x() > xPos ? 1 : -1,
       .playerMaxHealth = player.get_max_health(),
   };
   pumpkinLaunchTime = currentTime + launchDelay;
@@ -122,13 +122,13 @@ void Catapult::update_pumpkins(Player& player) {
   size_t kept = 0;
   for (size_t i = 0; i < activePumpkins.size(); ++i) {
     Pumpkin& pumpkin = activePumpkins[i];
-    bool stays = pumpkin.update(*sounds, player.xPos);
+    bool stays = pumpkin.update(*sounds, player.get_x());
     if (!stays) {
-      pumpkin.stop_sound(*sounds, player.xPos);
+      pumpkin.stop_sound(*sounds, player.get_x());
     } else if (pumpkin.check_collision(player)) {
       // The hit may cost the last life, whose scene stops every sound; the burst follows it.
-      player.set_health(player.get_health() - pumpkin.damage);
-      pumpkin.stop_sound(*sounds, player.xPos);
+      player.take_damage(pumpkin.damage);
+      pumpkin.stop_sound(*sounds, player.get_x());
       pumpkin.isActive = false;
       stays = false;
       if (!invulnerable(player)) brannock::play_sound(*sounds, playerHurtSound);

@@ -21,7 +21,7 @@ bool CoffinObject::hit(double /*playerPos*/) {
   isBroken = true;
   brannock::play_sound(*sounds, "coffin_shatter");
   level->add_points(500);
-  level->player.stats.update_stat("Coffins broken");
+  level->player.get_stats().update_stat("Coffins broken");
   stop_sound();
   isActive = false;
 

@@ -73,7 +73,7 @@ Enemy::Enemy(XRange xRange, double y, std::string type, SharedBank bank, Level& 
   isVulnerable = !hasVulnerabilitySystem;
   if (hasVulnerabilitySystem) {
     vulnerabilityTimer = brannock::get_ticks();
-    channel = brannock::obj_play(*sounds, enemyType, level->player.xPos, xPos);
+    channel = brannock::obj_play(*sounds, enemyType, level->player.get_x(), xPos);
   }
 
   if (enemyType == "zombie") {
@@ -124,7 +124,7 @@ std::unique_ptr<PowerUp> Enemy::take_witch_drop(bool playerHasBroom) {
 
 void Enemy::update(uint32_t currentTime, Player& player) {
   if (!isActive || health <= 0) return;
-  const double px = player.xPos;
+  const double px = player.get_x();
 
   if (hasVulnerabilitySystem) run_vulnerability_cycle(currentTime, px);
 
@@ -189,13 +189,13 @@ void Enemy::patrol_movement() {
 }
 
 bool Enemy::in_bite_reach(const Player& player) const {
-  if (std::fabs(player.xPos - xPos) > attackRange + 0.5) return false;
-  return player.xPos > xPos ? movingRight : !movingRight;
+  if (std::fabs(player.get_x() - xPos) > attackRange + 0.5) return false;
+  return player.get_x() > xPos ? movingRight : !movingRight;
 }
 
 bool Enemy::can_attack(uint32_t currentTime, const Player& player) const {
   if (ticks_since(currentTime, lastAttackTime) < attackCooldown) return false;
-  if (player.isJumping) return false;  // jumping is the way to avoid a bite; ducking is not
+  if (player.is_jumping()) return false;  // jumping is the way to avoid a bite; ducking is not
   return in_bite_reach(player);
 }
 
@@ -204,26 +204,26 @@ bool Enemy::can_attack(uint32_t currentTime, const Player& player) const {
 void Enemy::tick_on_entering_reach(const Player& player) {
   const bool inReach = in_bite_reach(player);
   if (inReach && !wasInReach && reachCueClip) {
-    brannock::play_clip(reachCueClip, {.playerPos = player.xPos, .objPos = xPos, .centerDistance = 0.0});
+    brannock::play_clip(reachCueClip, {.playerPos = player.get_x(), .objPos = xPos, .centerDistance = 0.0});
   }
   wasInReach = inReach;
 }
 
 void Enemy::attack(uint32_t currentTime, Player& player) {
-  if (player.isInvincible) return;  // and the cooldown does not restart: it bites once that ends
+  if (player.is_invincible()) return;  // and the cooldown does not restart: it bites once that ends
   lastAttackTime = currentTime;
   if (attackClip) brannock::play_sound(attackClip);
-  player.set_health(player.get_health() - std::max(0, damage));
+  player.take_damage(std::max(0, damage));
   if (playerDamageClip) brannock::play_sound(playerDamageClip);
 }
 
 void Enemy::call_up(uint32_t currentTime, const Player& player) {
   if (ticks_since(currentTime, lastSpawnTime) < spawnCooldown) return;
-  if (std::fabs(player.xPos - xPos) > brannock::hearingRange) return;
+  if (std::fabs(player.get_x() - xPos) > brannock::hearingRange) return;
   if (brannock::randint(1, 100) > spawnChance) return;
 
   const int side = brannock::randint(0, 1) == 0 ? -1 : 1;
-  const double x = std::clamp(player.xPos + side * spawnDistance, level->leftBoundary, level->rightBoundary);
+  const double x = std::clamp(player.get_x() + side * spawnDistance, level->leftBoundary, level->rightBoundary);
   // Called up during the enemy pass, it is updated later in that same pass.
   level->add_enemy(XRange{x, x}, yPos, spawnType, monster_options(MonsterPreset::CalledUp, level->is_survival()));
   lastSpawnTime = currentTime;
@@ -253,7 +253,7 @@ void Enemy::die() {
 
   if (enemyType == "witch") {
     const Player& player = level->player;
-    bool hasBroom = std::any_of(player.weapons.begin(), player.weapons.end(),
+    bool hasBroom = std::any_of(player.get_weapons().begin(), player.get_weapons().end(),
                                 [](const Weapon& w) { return w.originalName == "witch_broom"; });
     const int dir = brannock::randint(0, 1) == 0 ? -1 : 1;
     const int distance = static_cast<int>(brannock::randint(1, 2));
@@ -261,7 +261,7 @@ void Enemy::die() {
     drop->set_off(xPos + dir * distance, yPos, dir);
     level->drop_item(std::move(drop));
   }
-  level->player.stats.update_stat("Enemies killed");
+  level->player.get_stats().update_stat("Enemies killed");
 }
 
 }  // namespace mirk

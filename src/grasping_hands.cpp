@@ -26,7 +26,7 @@ GraspingHands::~GraspingHands() { brannock::obj_stop(crumbleChannel); }
 bool GraspingHands::update(uint32_t currentTime, Player& player) {
   if (!isActive) return false;
 
-  const double px = player.xPos;
+  const double px = player.get_x();
   const bool inTrap = xRange.from <= px && px <= xRange.to;
   if (inTrap && !isTriggered) {
     trigger(currentTime, px);
@@ -42,12 +42,12 @@ bool GraspingHands::update(uint32_t currentTime, Player& player) {
   if (crumbleSpeed == 0) return false;  // scenery: the crumbling stays where it began
 
   const bool reached = crumbleDirection > 0 ? px <= crumblePosition : px >= crumblePosition;
-  if (!reached || player.isJumping || player.isInvincible || player._godMode.value_or(false)) return false;
+  if (!reached || player.is_jumping() || player.is_invincible() || player.in_god_mode()) return false;
 
   brannock::obj_stop(crumbleChannel);
   crumbleChannel = {};
   brannock::speak(deathMessage);
-  player.set_health(0);
+  player.lose_all_health();
   return true;
 }
 

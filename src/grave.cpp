@@ -12,8 +12,8 @@ GraveObject::GraveObject(double x, double y, SharedBank bank, std::optional<std:
       sounds(std::move(bank)) {}
 
 bool player_can_dig(const Player& player) {
-  return player.isDucking && !player.isRunning && player.currentWeapon &&
-         player.currentWeapon->originalName == "rusty_shovel";
+  return player.is_ducking() && !player.is_running() && player.get_current_weapon() &&
+         player.get_current_weapon()->originalName == "rusty_shovel";
 }
 
 bool GraveObject::collect_grave_item(const Player& player) {

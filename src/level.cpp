@@ -16,7 +16,7 @@ namespace mirk {
 using nlohmann::json;
 
 void add_to_score_board(Player& player, long long points) {
-  player.scoreboard.increase_score(static_cast<double>(points));
+  player.get_scoreboard().increase_score(static_cast<double>(points));
 }
 
 namespace {
@@ -78,10 +78,10 @@ Level::Level(const LevelRecord& record, const brannock::SoundBank& bank, Player&
   }
   make_room_for_death_cries();
   projectiles_.reserve(32);  // room for a busy fight, so a throw in play asks for none
-  player.stats.update_stat("Enemies remaining", static_cast<long long>(enemies_.size()));
+  player.get_stats().update_stat("Enemies remaining", static_cast<long long>(enemies_.size()));
   const auto coffins = std::count_if(objects_.begin(), objects_.end(),
                                      [](const auto& obj) { return obj->kind == ObjectKind::Coffin; });
-  player.stats.update_stat("Coffins remaining", static_cast<long long>(coffins));
+  player.get_stats().update_stat("Coffins remaining", static_cast<long long>(coffins));
 }
 
 Level::~Level() = default;
@@ -100,7 +100,7 @@ void Level::reserve_room_for(const LevelRecord& record) {
   // Everything the level holds, and what play drops, could be taken: room for the player's list
   // of taken items, so taking one asks for no memory.
   bouncingItems_.reserve(16);
-  player.collectedItems.reserve(player.collectedItems.size() + objectCount + 64);
+  player.make_room_for_items(objectCount + 64);
   // The frame's working lists, with room for a crowded stretch of the level, so a frame in play
   // asks for no memory.
   gathered_.reserve(512);

@@ -11,8 +11,6 @@
 namespace mirk {
 
 namespace {
-bool in_god_mode(const Player& player) { return player._godMode.value_or(false); }
-
 // Compared with every object's name every frame: a string compares its length first.
 const std::string webSound = "spiderweb";
 }  // namespace
@@ -21,7 +19,7 @@ bool Level::handle_collisions() {
   if (player.get_health() <= 0) return false;
   const uint32_t now = brannock::get_ticks();
 
-  gather_objects(player.xPos, player.xPos);
+  gather_objects(player.get_x(), player.get_x());
   const size_t known = objects_.size();
   for (Object* obj : nearObjects_) {
     if (collide_with(*obj, now) == GraveOutcome::PlayerFell) return false;
@@ -32,8 +30,8 @@ bool Level::handle_collisions() {
     if (collide_with(*objects_[i], now) == GraveOutcome::PlayerFell) return false;
   }
 
-  if (player.xPos < leftBoundary) {
-    player.xPos = leftBoundary;
+  if (player.get_x() < leftBoundary) {
+    player.move_to(leftBoundary);
     brannock::speak("Start of level!");
   }
 
@@ -46,29 +44,29 @@ bool Level::handle_collisions() {
 Level::GraveOutcome Level::collide_with(Object& obj, uint32_t now) {
   if (!obj.isActive) return GraveOutcome::Passed;
   warn_of_edge(obj, now);  // before the range test: it warns from outside the range too
-  if (!obj.is_in_range(player.xPos)) return GraveOutcome::Passed;
+  if (!obj.is_in_range(player.get_x())) return GraveOutcome::Passed;
 
-  if (obj.isCollectible && player.isJumping && !player.diedThisFrame) {
+  if (obj.isCollectible && player.is_jumping() && !player.died_this_frame()) {
     collect(obj);
     return GraveOutcome::Passed;
   }
   if (obj.originalSoundName == webSound) {
     // A web on the ground is jumped over; one at head height is ducked under.
-    const bool caught = obj.yPos == 0 ? !player.isJumping : !player.isDucking;
+    const bool caught = obj.yPos == 0 ? !player.is_jumping() : !player.is_ducking();
     if (caught) {
       trigger_web(obj);
       return GraveOutcome::Passed;
     }
   }
   auto* grave = object_as<GraveObject>(&obj);
-  if (grave && obj.isHazard && !player.isJumping) return handle_grave(*grave);
+  if (grave && obj.isHazard && !player.is_jumping()) return handle_grave(*grave);
   return GraveOutcome::Passed;
 }
 
 void Level::warn_of_edge(const Object& obj, uint32_t now) {
   if (!obj.isHazard || obj.originalSoundName == webSound || obj.kind == ObjectKind::GraspingHands) return;
-  if (std::fabs(obj.xPos - player.xPos) > 2.0) return;
-  if (player.isJumping || player.isInvincible || in_god_mode(player)) return;
+  if (std::fabs(obj.xPos - player.get_x()) > 2.0) return;
+  if (player.is_jumping() || player.is_invincible() || player.in_god_mode()) return;
   // One spacing for every hazard of the level, so two hazards side by side warn once.
   if (static_cast<int64_t>(now) - static_cast<int64_t>(lastWarningTime) < warningInterval) return;
   const auto* grave = object_as<GraveObject>(&obj);
@@ -78,35 +76,35 @@ void Level::warn_of_edge(const Object& obj, uint32_t now) {
 }
 
 void Level::collect(Object& obj) {
-  const double x = player.xPos;
+  const double x = player.get_x();
   if (!std::isfinite(x)) return;
   // To the nearest whole position, a half to the even neighbour (the default rounding mode).
   const auto position = static_cast<long long>(std::nearbyint(x));
   if (obj.was_collected_at(position)) return;
   if (const brannock::ClipPtr& clip = obj.collect_clip(sounds)) brannock::play_sound(clip);
   obj.collect_at_position(position);
-  player.collectedItems.push_back(obj.originalSoundName);
-  player.stats.update_stat("Items collected");
+  player.collect_item(obj.originalSoundName);
+  player.get_stats().update_stat("Items collected");
   if (obj.originalSoundName == "bone_dust") collect_bone_dust();
 }
 
 void Level::collect_bone_dust() {
-  player._coins += 1;
+  player.add_coins(1);
   player.add_save_bone_dust(1);
   add_points(100);
-  player.stats.update_stat("Bone dust");
-  if (player._coins % 5 == 0 && player.get_health() < player.get_max_health()) {
-    player.set_health(std::min(player.get_health() + 1, player.get_max_health()));
+  player.get_stats().update_stat("Bone dust");
+  if (player.get_coins() % 5 == 0 && player.get_health() < player.get_max_health()) {
+    player.heal(1);
   }
-  if (player._coins < 100) return;
+  if (player.get_coins() < 100) return;
   if (is_survival()) {
-    player._coins = 0;
+    player.set_coins(0);
     add_points(2000);
     brannock::speak("100 bone dust collected! Bonus score!");
     brannock::play_sound(sounds, sounds.contains("survivor_bonus") ? "survivor_bonus" : "bone_dust");
   } else {
-    player._coins -= 100;
-    player._lives += 1;
+    player.set_coins(player.get_coins() - 100);
+    player.extra_life();
     add_points(1000);
     brannock::play_sound(sounds, "get_extra_life");
   }
@@ -124,13 +122,13 @@ void Level::trigger_web(Object& web) {
 
 Level::GraveOutcome Level::handle_grave(GraveObject& grave) {
   // A player who died in this frame takes nothing, and the grave keeps its item for later.
-  const bool canCollect = !player.diedThisFrame && grave.collect_grave_item(player);
+  const bool canCollect = !player.died_this_frame() && grave.collect_grave_item(player);
   const bool canFill = grave.can_fill_grave(player);
   if (canCollect) {
     const std::string item = grave.itemSoundOverride.value_or(*grave.graveItem);
     brannock::play_sound(sounds, "get_" + item);
     play_fill_sound();
-    player.stats.update_stat("Items collected");
+    player.get_stats().update_stat("Items collected");
     PowerUp dugUp(grave.xPos, grave.yPos, item, bank_, 1, leftBoundary, rightBoundary);
     dugUp.apply_effect(player, *this);
     grave.stop_sound();
@@ -140,15 +138,15 @@ Level::GraveOutcome Level::handle_grave(GraveObject& grave) {
   }
   if (canFill && grave.fill_grave(player)) {
     play_fill_sound();
-    player.stats.update_stat("Graves filled");
+    player.get_stats().update_stat("Graves filled");
     grave.stop_sound();
     grave.isActive = false;
     return GraveOutcome::Resolved;
   }
-  if (player.isInvincible || in_god_mode(player)) return GraveOutcome::Passed;
+  if (player.is_invincible() || player.in_god_mode()) return GraveOutcome::Passed;
   brannock::play_sound(sounds, grave.soundName);
   brannock::speak("You fell in an open grave! Now, it's yours!");
-  player.set_health(0);
+  player.lose_all_health();
   return GraveOutcome::PlayerFell;
 }
 
@@ -165,13 +163,13 @@ std::optional<bool> Level::reach_level_end() {
   index_new_objects();
   for (uint32_t number : levelEnds_) {
     const Object* obj = placedObjects_[number].object;
-    if (player.xPos < obj->xPos) continue;
+    if (player.get_x() < obj->xPos) continue;
     const bool enemiesLeft =
         std::any_of(enemies_.begin(), enemies_.end(), [](const auto& enemy) { return enemy->isActive; });
     if (isLocked && enemiesLeft) {
       brannock::speak("You must defeat all enemies before proceeding!");
       brannock::play_sound(sounds, "locked");
-      player.xPos -= 5;
+      player.move_by(-5);
       return false;
     }
     brannock::Mixer::get_instance().stop_all();

@@ -179,34 +179,33 @@ void copy_text(const json& from, const char* key, json& to, const char* toKey) {
 
 void Level::_apply_weapon_overrides(const json& overrides) {
   if (!overrides.is_object()) return;
-  const json checked = checked_weapon_overrides(overrides, levelId);
-  for (Weapon& weapon : player.weapons) {
-    auto entry = checked.find(weapon.originalName);
-    if (entry != checked.end()) weapon.apply_override(*entry);
-  }
-  // Weapons gained later get the same treatment from the player, on this level and the next
-  // ones until a level brings a map of its own.
-  player.set_weapon_overrides(checked);
+  // The weapons held now take them, and weapons gained later get the same treatment from the
+  // player, on this level and the next ones until a level brings a map of its own.
+  player.apply_weapon_overrides(checked_weapon_overrides(overrides, levelId));
 }
 
 void Level::_load_custom_weapons(const json& records) {
-  player.set_custom_weapons(records);
-  // The player's own copies of the records take the level's names and sounds, so that a weapon
+  // The player's copies of the records take the level's names and sounds, so that a weapon
   // crafted later on this level is made themed as well.
-  for (json& record : *player.customWeapons) {
-    if (!record.is_object()) continue;
-    auto entry = weaponOverrides.find(custom_weapon_name(record));
-    if (entry == weaponOverrides.end() || !entry->is_object()) continue;
-    copy_text(*entry, "name", record, "display_name");
-    copy_text(*entry, "attack_sound", record, "attack_sound");
-    copy_text(*entry, "hit_sound", record, "hit_sound");
+  json themed = records;
+  if (themed.is_array()) {
+    for (json& record : themed) {
+      if (!record.is_object()) continue;
+      auto entry = weaponOverrides.find(custom_weapon_name(record));
+      if (entry == weaponOverrides.end() || !entry->is_object()) continue;
+      copy_text(*entry, "name", record, "display_name");
+      copy_text(*entry, "attack_sound", record, "attack_sound");
+      copy_text(*entry, "hit_sound", record, "hit_sound");
+    }
   }
+  player.set_custom_weapons(themed);
   _check_initial_custom_weapons();
 }
 
 void Level::_check_initial_custom_weapons() {
-  if (!player.customWeapons || player.customWeapons->empty()) return;
-  for (const json& record : *player.customWeapons) {
+  const auto& records = player.get_custom_weapons();
+  if (!records || records->empty()) return;
+  for (const json& record : *records) {
     if (!record.is_object()) continue;
     // Already made (on an earlier build of this level, or an earlier level): nothing again.
     if (owns_custom_weapon(player, custom_weapon_name(record))) continue;

@@ -28,7 +28,7 @@ const std::string graveSound = "grave";
 void Level::update_audio() {
   const uint32_t now = brannock::get_ticks();
   // Whatever was heard from last frame's place is still visited: its sound stops as it leaves.
-  const double px = player.xPos;
+  const double px = player.get_x();
   const double previous = std::isnan(lastHeardFrom_) ? px : lastHeardFrom_;
   const double from = std::min(px, previous);
   const double to = std::max(px, previous);
@@ -45,7 +45,7 @@ void Level::update_audio() {
 }
 
 void Level::update_object_sounds() {
-  const double px = player.xPos;
+  const double px = player.get_x();
   for (Object* ptr : nearObjects_) {
     Object& obj = *ptr;
     if (!obj.isActive) continue;
@@ -91,7 +91,7 @@ void Level::step_enemy(size_t i, uint32_t now) {
   enemy.update(now, player);
   if (!enemy.walks_patrol()) keep_every_frame(i);
   if (!enemy.isActive || enemy.hasVulnerabilitySystem) return;  // those keep their own sound
-  const double px = player.xPos;
+  const double px = player.get_x();
   if ((!enemy.channel || !brannock::Mixer::get_instance().is_busy(enemy.channel)) && within_hearing(px, enemy.xPos)) {
     enemy.channel = brannock::obj_play(enemy.loop_clip(), px, enemy.xPos);
   }
@@ -116,10 +116,10 @@ void Level::update_bouncing_items(uint32_t now) {
   for (size_t i = 0; i < bouncingItems_.size(); ++i) {
     PowerUp& item = *bouncingItems_[i];
     bool stays = true;
-    if (!item.update(now, player.xPos)) {
+    if (!item.update(now, player.get_x())) {
       stays = false;
       if (!item.isActive) brannock::speak(spokenText_.assign(item.soundName).append(" got away!"));
-    } else if (std::fabs(item._currentX - player.xPos) < 1.0 && player.isJumping) {
+    } else if (std::fabs(item._currentX - player.get_x()) < 1.0 && player.is_jumping()) {
       if (const brannock::ClipPtr& clip = item.collect_clip(*item.sounds)) brannock::play_sound(clip);
       item.apply_effect(player, *this);
       add_points(1000);
@@ -136,9 +136,9 @@ void Level::update_bouncing_items(uint32_t now) {
 // ---- combat and projectiles ----------------------------------------------------------------
 
 void Level::handle_combat(uint32_t currentTime) {
-  Weapon* weapon = player.currentWeapon;
+  Weapon* weapon = player.get_current_weapon();
   if (!weapon || !weapon->is_attack_active(currentTime)) return;
-  const auto [low, high] = weapon->get_attack_range(player.xPos, player.facingRight);
+  const auto [low, high] = weapon->get_attack_range(player.get_x(), player.is_facing_right());
 
   index_new_enemies(enemyFrame_);
   gather_enemies(low, high);
@@ -152,12 +152,12 @@ void Level::handle_combat(uint32_t currentTime) {
     }
   }
 
-  if (!player.isJumping) return;  // coffins break only under a jumping attack
+  if (!player.is_jumping()) return;  // coffins break only under a jumping attack
   gather_objects(low, high);
   for (Object* obj : nearObjects_) {
     auto* coffin = object_as<CoffinObject>(obj);
     if (!coffin || coffin->isBroken || coffin->xPos < low || coffin->xPos > high) continue;
-    if (coffin->hit(player.xPos) && coffin->droppedItem) drop_item(std::move(coffin->droppedItem));
+    if (coffin->hit(player.get_x()) && coffin->droppedItem) drop_item(std::move(coffin->droppedItem));
   }
 }
 
@@ -176,8 +176,8 @@ void Level::handle_projectiles(uint32_t /*currentTime*/) {
       if (!enemy.isActive || !(std::fabs(enemy.xPos - shot.x) < 1.0)) continue;
       shot.hit_enemy(enemy);
       stays = false;
-      if (brannock::calculate_volume_and_pan(player.xPos, shot.x).volume > 0) {
-        brannock::obj_play(sounds, "pumpkin_splat", player.xPos, shot.x, false);
+      if (brannock::calculate_volume_and_pan(player.get_x(), shot.x).volume > 0) {
+        brannock::obj_play(sounds, "pumpkin_splat", player.get_x(), shot.x, false);
       }
     }
     if (!stays) continue;
@@ -200,10 +200,10 @@ void Level::throw_projectile() {
 }
 
 void Level::create_weapon_projectile(Player& thrower) {
-  const Weapon* weapon = thrower.currentWeapon;
+  const Weapon* weapon = thrower.get_current_weapon();
   if (!weapon || !weapon->is_projectile()) return;
-  const int direction = thrower.facingRight ? 1 : -1;
-  Projectile& shot = launch(Projectile(shot_type("weapon_", weapon->name), thrower.xPos + direction, direction));
+  const int direction = thrower.is_facing_right() ? 1 : -1;
+  Projectile& shot = launch(Projectile(shot_type("weapon_", weapon->name), thrower.get_x() + direction, direction));
   shot.damage = weapon->damage;
   shot.speed = weapon->projectileSpeed;
 }

@@ -1,6 +1,7 @@
 #include "src/player.hpp"
 
 #include <algorithm>
+#include <iterator>
 
 #include "libbrannock/clock.hpp"
 #include "libbrannock/mixer.hpp"
@@ -42,6 +43,15 @@ void Player::update_invincibility(uint32_t currentTime) {
 }
 
 // ---- movement -------------------------------------------------------------------------
+
+void Player::reset_for_level(double x, double y) {
+  isDucking = false;
+  place_at(x, y);
+  isInvincible = false;
+  _last_countdown.reset();
+  invincibilityStartTime = 0;
+  end_web_penalty();  // gives back exactly what the web took
+}
 
 bool Player::duck() {
   if (isDucking || isJumping) return false;
@@ -125,7 +135,7 @@ void Player::play_footstep(uint32_t now) {
 
 void Player::set_health(int value) {
   int old = _health;
-  if (value < old && (isInvincible || _godMode.value_or(false))) return;
+  if (value < old && (isInvincible || godMode)) return;
   _health = std::max(0, value);
   if (_health == 0 && old > 0) lose_a_life();
 }
@@ -217,6 +227,13 @@ Weapon& Player::add_weapon(Weapon weapon) {
   return weapons.back();
 }
 
+Weapon& Player::add_crafted_weapon(Weapon weapon) {
+  Weapon& added = add_weapon(std::move(weapon));
+  if (!craftedCustomWeapons) craftedCustomWeapons.emplace();
+  craftedCustomWeapons->insert(added.originalName);
+  return added;
+}
+
 void Player::equip_weapon(const Weapon& weapon) {
   for (Weapon& held : weapons) {
     if (&held == &weapon) currentWeapon = &held;
@@ -257,6 +274,14 @@ void Player::set_weapon_overrides(const nlohmann::json& overrides) {
   weaponOverrides.clear();
   if (!overrides.is_object()) return;
   for (const auto& [weaponName, entry] : overrides.items()) weaponOverrides[weaponName] = entry;
+}
+
+void Player::apply_weapon_overrides(const nlohmann::json& overrides) {
+  for (Weapon& weapon : weapons) {
+    auto entry = overrides.find(weapon.originalName);
+    if (entry != overrides.end()) weapon.apply_override(*entry);
+  }
+  set_weapon_overrides(overrides);
 }
 
 void Player::set_custom_weapons(const nlohmann::json& records) {
@@ -335,6 +360,44 @@ bool Player::start_attack(uint32_t currentTime) {
 std::optional<std::pair<double, double>> Player::get_attack_range(uint32_t currentTime) const {
   if (!currentWeapon || !currentWeapon->is_attack_active(currentTime)) return std::nullopt;
   return currentWeapon->get_attack_range(xPos, facingRight);
+}
+
+// ---- a save laid on ----------------------------------------------------------------------
+
+void Player::restore(SavedPlayer saved) {
+  brannock::Scoreboard board(saved.currentScore);  // reads the high-score table from config.ini
+  place_at(saved.xPos, saved.yPos);
+  _health = saved.health;
+  _maxHealth = saved.maxHealth;
+  _lives = saved.lives;
+  _coins = saved.coins;
+  _saveBoneDust = saved.saveBoneDust;
+  _jackOLanternCount = saved.jackOLanternCount;
+  shinBoneCount = saved.shinBoneCount;
+  inventory = std::move(saved.inventory);
+  collectedItems = std::move(saved.collectedItems);
+
+  // A running web slowdown keeps giving back its speed, but the weapon it slowed is gone.
+  if (webPenalty) {
+    webPenalty->slowedWeapon = nullptr;
+    webPenalty->durationAdded = 0;
+  }
+  weapons.assign(std::make_move_iterator(saved.weapons.begin()), std::make_move_iterator(saved.weapons.end()));
+  // The weapon held before belongs to the old list; without a saved match the first one is held.
+  currentWeapon = weapons.empty() ? nullptr : &weapons.front();
+  if (saved.currentWeaponName && !saved.currentWeaponName->empty()) {
+    for (Weapon& weapon : weapons) {
+      if (weapon.name == *saved.currentWeaponName) {
+        currentWeapon = &weapon;
+        break;
+      }
+    }
+  }
+  craftedCustomWeapons = std::move(saved.craftedCustomWeapons);
+  customWeapons = std::move(saved.customWeapons);
+  stats = std::move(saved.stats);
+  // The table of config.ini stays in force: a save's copy of it is older than the file.
+  scoreboard = std::move(board);
 }
 
 }  // namespace mirk

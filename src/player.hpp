@@ -1,9 +1,12 @@
 // The character the user steers: position and movement state, health and lives, the hand of
 // glory's invincibility, bone dust and items, the weapons it owns and wields, its statistics and
 // its score board. It has no loop of its own: the game loop calls `update` once per frame, the
-// controls move it, and the level, enemies, hazards and items read and change its fields.
+// controls move it, and the level, enemies, hazards, items, the console and saves read its state
+// through the accessors below and change it only through its operations, which keep its rules.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -29,9 +32,22 @@ struct ThrowRecord {
   int direction = 1;  // 1 to the right, -1 to the left
 };
 
+// What a save holds of the player, checked; `Player::restore` lays it on.
+struct SavedPlayer {
+  double xPos = 0, yPos = 0;
+  int health = 0, maxHealth = 0, lives = 0, coins = 0, saveBoneDust = 0, jackOLanternCount = 0, shinBoneCount = 0;
+  std::vector<std::string> inventory, collectedItems;
+  std::vector<Weapon> weapons;
+  std::optional<std::string> currentWeaponName;
+  std::set<std::string> craftedCustomWeapons;
+  std::vector<nlohmann::json> customWeapons;
+  StatTracker stats;
+  int currentScore = 0;
+};
+
 class Player {
  public:
-  // `sounds` is not copied: it must outlive the player, or be replaced in `sounds` first.
+  // `sounds` is not copied: it must outlive the player, or be replaced through `set_sounds` first.
   Player(double xPos, double yPos, const brannock::SoundBank& sounds);
 
   // `currentWeapon` points into `weapons`; a copy would point into the wrong list.
@@ -61,6 +77,8 @@ class Player {
   // Back on the ground: the footstep sounds, and the next one is counted from here.
   void land(uint32_t now);
 
+  // The walking speed before the weapon and running: a web slowdown halves it.
+  double get_move_speed() const { return moveSpeed; }
   double get_current_speed() const;
   int get_current_jump_duration() const;
   double get_step_distance() const;
@@ -77,14 +95,20 @@ class Player {
 
   // Losses are refused while invincible or in god mode; reaching 0 from above costs one life,
   // stops every sound and plays the "lose_a_life" cut scene (which blocks until it ends or the
-  // user skips it). Callers that heal cap the value at the maximum themselves.
-  void set_health(int value);
+  // user skips it).
+  void take_damage(int amount) { set_health(_health - amount); }
+  // A fall that kills at once (an open grave, the grasping hands), by the same rules.
+  void lose_all_health() { set_health(0); }
+  // Raises the health by `amount`, to the maximum at most; health above the maximum (a save
+  // can hold that) comes down to it.
+  void heal(int amount) { _health = std::min(_health + amount, _maxHealth); }
   void set_max_health(int value) { _maxHealth = value; }
   void restore_health() { _health = _maxHealth; }
   void extra_life() { ++_lives; }
+  void set_lives(int lives) { _lives = lives; }
   // Grows the maximum by 2 up to 20; at 20 it heals to the maximum instead.
   void add_guts();
-  void add_jack_o_lantern() { ++_jackOLanternCount; }
+  void add_jack_o_lantern(int count = 1) { _jackOLanternCount += count; }
   std::optional<ThrowRecord> throw_projectile();
   void add_save_bone_dust(int amount = 1) { _saveBoneDust += amount; }
   bool can_save() const { return _saveBoneDust >= 200; }
@@ -98,7 +122,7 @@ class Player {
   // while a slowdown runs only moves the end time. `end_web_penalty` (called by `update` when the
   // time is up, and by the level load) gives back exactly the speed it took and the attack time
   // it added, to the weapon it slowed, whichever weapon is wielded by then. Use these two rather
-  // than changing the speed or the weapon yourself, or a weapon switch during the slowdown would
+  // than changing the weapon's attack time yourself, or a weapon switch during the slowdown would
   // leave one weapon slow for good.
   void apply_web_penalty(uint32_t currentTime, uint32_t durationMs = 15000);
   void end_web_penalty();
@@ -126,7 +150,102 @@ class Player {
   // The wielded weapon's reach while its attack window is open.
   std::optional<std::pair<double, double>> get_attack_range(uint32_t currentTime) const;
 
-  // ---- state (read and written directly by the level, controls, console and saves) ----
+  // ---- position and posture ----
+
+  double get_x() const { return xPos; }
+  double get_y() const { return yPos; }
+  bool is_jumping() const { return isJumping; }
+  bool is_ducking() const { return isDucking; }
+  bool is_running() const { return isRunning; }
+  bool is_facing_right() const { return facingRight; }
+  // Places the player without a step: a start, a respawn, a save's position.
+  void place_at(double x, double y) {
+    xPos = x;
+    yPos = y;
+  }
+  void move_to(double x) { xPos = x; }
+  // A push the player does not walk: a web, a locked end, the wave line.
+  void move_by(double distance) { xPos += distance; }
+  // The controls set it every frame from the run key and the run lock.
+  void set_running(bool running) { isRunning = running; }
+  // A level built afresh: the player stands at its start, neither ducking nor invincible nor
+  // slowed by a web, without a sound.
+  void reset_for_level(double x, double y);
+
+  // ---- protection ----
+
+  bool is_invincible() const { return isInvincible; }
+  bool in_god_mode() const { return godMode; }
+  void set_god_mode(bool on) { godMode = on; }
+  // Whether a life was lost since the last `update`.
+  bool died_this_frame() const { return diedThisFrame; }
+
+  // ---- what the player collects ----
+
+  void add_coins(int amount = 1) { _coins += amount; }
+  void set_coins(int count) { _coins = count; }
+  void set_save_bone_dust(int amount) { _saveBoneDust = amount; }
+  void set_jack_o_lanterns(int count) { _jackOLanternCount = count; }
+  int get_shin_bones() const { return shinBoneCount; }
+  void add_shin_bone(int count = 1) { shinBoneCount += count; }
+  const std::vector<std::string>& get_inventory() const { return inventory; }
+  // Everything taken, in order: what crafting and item ammunition count.
+  const std::vector<std::string>& get_collected_items() const { return collectedItems; }
+  // Taken without going into the inventory: a level's collectible, guts.
+  void collect_item(const std::string& item) { collectedItems.push_back(item); }
+  // Room for `count` more taken items, so that taking one in play asks for no memory.
+  void make_room_for_items(size_t count) { collectedItems.reserve(collectedItems.size() + count); }
+
+  // ---- weapons held ----
+
+  const std::deque<Weapon>& get_weapons() const { return weapons; }
+  // The wielded weapon, or null; the level registers its hits on it.
+  Weapon* get_current_weapon() { return currentWeapon; }
+  const Weapon* get_current_weapon() const { return currentWeapon; }
+  bool is_projectile_attack() const { return isProjectileAttack; }
+  // A level's weapon made by crafting (or given at the level's start): kept like `add_weapon`,
+  // and remembered by its original name so that it is never made twice.
+  Weapon& add_crafted_weapon(Weapon weapon);
+  // A level's "weapon_sound_overrides", checked: laid on the weapons held now, and kept for those
+  // gained later (`set_weapon_overrides`).
+  void apply_weapon_overrides(const nlohmann::json& overrides);
+  const std::map<std::string, nlohmann::json>& get_weapon_overrides() const { return weaponOverrides; }
+  // The level's custom weapon records (set by `set_custom_weapons`), and the names made so far.
+  const std::optional<std::vector<nlohmann::json>>& get_custom_weapons() const { return customWeapons; }
+  const std::optional<std::set<std::string>>& get_crafted_custom_weapons() const { return craftedCustomWeapons; }
+  // The attack time a running web slowdown added to `weapon`, or 0: a save leaves it out.
+  int get_web_duration_added(const Weapon& weapon) const {
+    return webPenalty && webPenalty->slowedWeapon == &weapon ? webPenalty->durationAdded : 0;
+  }
+  std::optional<uint32_t> get_web_penalty_end() const { return webPenaltyEndTime; }
+
+  // ---- sounds, statistics, score ----
+
+  // A new sound map in force (another pack): `sounds` must outlive the player.
+  void set_sounds(const brannock::SoundBank& bank) { sounds = &bank; }
+  const std::optional<std::string>& get_footstep_sound() const { return footstepSound; }
+  StatTracker& get_stats() { return stats; }
+  const StatTracker& get_stats() const { return stats; }
+  brannock::Scoreboard& get_scoreboard() { return scoreboard; }
+  const brannock::Scoreboard& get_scoreboard() const { return scoreboard; }
+
+  // Lays a save's player state on the player in one go. The weapons are the save's (the one
+  // named held, else the first); a running web slowdown keeps giving back its speed, but has no
+  // weapon to give attack time back to. The score is the save's, the high-score table stays the
+  // one of config.ini: a save's copy of it is older than the file.
+  void restore(SavedPlayer saved);
+
+ private:
+  // Where `take_damage` and `lose_all_health` meet the rules above.
+  void set_health(int value);
+  void lose_a_life();
+  void update_invincibility(uint32_t currentTime);
+  bool holds(const Weapon* weapon) const;
+  double step_factor() const;
+  void play_footstep(uint32_t now);
+
+  // Tests put a player straight into a state play reaches only slowly (tests/support/player_state.hpp).
+  friend struct PlayerTestAccess;
 
   const brannock::SoundBank* sounds;  // the sound map in force; owned by the application
   double xPos;
@@ -154,8 +273,8 @@ class Player {
   int _jackOLanternCount = 0;
   int shinBoneCount = 0;
   // A deque, so that adding a weapon never moves the others: `currentWeapon` (and a running web
-  // slowdown) point at one of them. Whoever replaces the whole list (a restored save) must point
-  // `currentWeapon` into the new list or set it to null.
+  // slowdown) point at one of them. `restore` replaces the whole list and points `currentWeapon`
+  // into the new one.
   std::deque<Weapon> weapons;
   Weapon* currentWeapon = nullptr;
   bool isProjectileAttack = false;
@@ -163,13 +282,13 @@ class Player {
   uint32_t invincibilityStartTime = 0;
   int invincibilityDuration = 10000;
   bool diedThisFrame = false;
+  bool godMode = false;
   std::map<std::string, nlohmann::json> weaponOverrides;
   brannock::Scoreboard scoreboard;  // this game's running score and the high-score table
 
   std::optional<std::string> footstepSound;
   std::optional<uint32_t> webPenaltyEndTime;
   std::optional<int> _last_countdown;
-  std::optional<bool> _godMode;
   std::optional<std::vector<nlohmann::json>> customWeapons;
   std::optional<std::set<std::string>> craftedCustomWeapons;
 
@@ -180,13 +299,6 @@ class Player {
     int durationAdded = 0;
   };
   std::optional<WebPenalty> webPenalty;
-
- private:
-  void lose_a_life();
-  void update_invincibility(uint32_t currentTime);
-  bool holds(const Weapon* weapon) const;
-  double step_factor() const;
-  void play_footstep(uint32_t now);
 };
 
 }  // namespace mirk

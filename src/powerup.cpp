@@ -86,7 +86,7 @@ void PowerUp::apply_effect(Player& player, Level& lvl) {
     player.restore_health();
   } else if (effect == "guts") {
     player.add_guts();
-    player.collectedItems.push_back("guts");
+    player.collect_item("guts");
     check_for_nunchucks(player);
     check_for_custom_weapons(player);
   } else if (effect == "jack_o_lantern") {
@@ -102,7 +102,7 @@ void PowerUp::apply_effect(Player& player, Level& lvl) {
     apply_web(player);
   }
   stop_sound();
-  player.stats.update_stat("Items collected");
+  player.get_stats().update_stat("Items collected");
 }
 
 void PowerUp::apply_extra_life(Player& player, Level& lvl) {
@@ -116,19 +116,19 @@ void PowerUp::apply_extra_life(Player& player, Level& lvl) {
 }
 
 void PowerUp::apply_shin_bone(Player& player, Level& lvl) {
-  ++player.shinBoneCount;
-  player._coins += 5;
+  player.add_shin_bone();
+  player.add_coins(5);
   player.add_save_bone_dust(5);
-  if (player.get_health() < player.get_max_health()) player.set_health(player.get_health() + 1);
+  if (player.get_health() < player.get_max_health()) player.heal(1);
   // Unlike collected bone dust, a shin bone that reaches 100 empties the counter.
-  if (player._coins >= 100) {
-    player._coins = 0;
+  if (player.get_coins() >= 100) {
+    player.set_coins(0);
     if (lvl.is_survival()) {
       lvl.add_points(2000);
       brannock::speak("100 bone dust collected! Bonus score!");
       brannock::play_sound(*sounds, sounds->contains("survivor_bonus") ? "survivor_bonus" : "bone_dust");
     } else {
-      ++player._lives;
+      player.extra_life();
       lvl.add_points(1000);
       brannock::play_sound(*sounds, "get_extra_life");
     }
@@ -140,9 +140,9 @@ void PowerUp::apply_shin_bone(Player& player, Level& lvl) {
 void PowerUp::apply_web(Player& player) {
   const double webX = webObject ? webObject->xPos : xPos;
   const double webY = webObject ? webObject->yPos : yPos;
-  player.xPos += player.xPos > webX ? -3.0 : 3.0;
+  player.move_by(player.get_x() > webX ? -3.0 : 3.0);
 
-  const bool shielded = player.isInvincible || player._godMode.value_or(false);
+  const bool shielded = player.is_invincible() || player.in_god_mode();
   const bool slows = !(webObject && webObject->slowdownOverride == false);
   if (!shielded && slows) player.apply_web_penalty(brannock::get_ticks());
 
@@ -157,23 +157,23 @@ void PowerUp::apply_web(Player& player) {
 // ---- crafting ---------------------------------------------------------------------------
 
 void PowerUp::check_for_nunchucks(Player& player) {
-  if (player.shinBoneCount < 2) return;
-  if (std::find(player.collectedItems.begin(), player.collectedItems.end(), "guts") == player.collectedItems.end())
+  if (player.get_shin_bones() < 2) return;
+  if (std::find(player.get_collected_items().begin(), player.get_collected_items().end(), "guts") == player.get_collected_items().end())
     return;
-  for (const Weapon& held : player.weapons) {
+  for (const Weapon& held : player.get_weapons()) {
     if (held.originalName == "nunchucks") return;
   }
   Weapon& nunchucks = player.add_weapon(Weapon::create_nunchucks());
   player.equip_weapon(nunchucks);
   add_to_score_board(player, static_cast<long long>(nunchucks.damage * 1000 + nunchucks.range * 500));
   brannock::play_sound(*sounds, "get_nunchucks");
-  player.stats.update_stat("Items collected");
+  player.get_stats().update_stat("Items collected");
 }
 
 void PowerUp::check_for_custom_weapons(Player& player) {
-  if (!player.customWeapons || player.customWeapons->empty()) return;
+  if (!player.get_custom_weapons() || player.get_custom_weapons()->empty()) return;
   // Awarding adds to `weapons` only; the record list itself stays as it is while we walk it.
-  for (const json& record : *player.customWeapons) {
+  for (const json& record : *player.get_custom_weapons()) {
     if (!record.is_object()) continue;
     const std::string name = custom_weapon_name(record);
     if (owns_custom_weapon(player, name) || !meets_requirements(player, record)) continue;
@@ -184,8 +184,8 @@ void PowerUp::check_for_custom_weapons(Player& player) {
 std::string custom_weapon_name(const json& record) { return text_of(record, "name"); }
 
 bool owns_custom_weapon(const Player& player, const std::string& name) {
-  if (player.craftedCustomWeapons && player.craftedCustomWeapons->count(name)) return true;
-  for (const Weapon& held : player.weapons) {
+  if (player.get_crafted_custom_weapons() && player.get_crafted_custom_weapons()->count(name)) return true;
+  for (const Weapon& held : player.get_weapons()) {
     if (held.originalName == name) return true;
   }
   return false;
@@ -198,11 +198,11 @@ bool meets_requirements(const Player& player, const json& record) {
     const double wanted = count.is_number() ? count.get<double>() : 0.0;
     double held;
     if (item == "shin_bone") {
-      held = player.shinBoneCount;
+      held = player.get_shin_bones();
     } else if (item == "jack_o_lantern") {
-      held = player._jackOLanternCount;
+      held = player.get_jack_o_lanterns();
     } else {
-      held = static_cast<double>(std::count(player.collectedItems.begin(), player.collectedItems.end(), item));
+      held = static_cast<double>(std::count(player.get_collected_items().begin(), player.get_collected_items().end(), item));
     }
     if (held < wanted) return false;
   }
@@ -216,9 +216,7 @@ Weapon* award_custom_weapon(Player& player, const json& record, const brannock::
     std::cout << "Custom weapon not made: " << error << std::endl;
     return nullptr;
   }
-  Weapon& weapon = player.add_weapon(std::move(*made));
-  if (!player.craftedCustomWeapons) player.craftedCustomWeapons.emplace();
-  player.craftedCustomWeapons->insert(weapon.originalName);
+  Weapon& weapon = player.add_crafted_weapon(std::move(*made));
   add_to_score_board(player, static_cast<long long>(weapon.damage * 1000 + weapon.range * 500));
   const std::string craftSound = text_of(record, "craft_sound");
   if (!craftSound.empty() && sounds.contains(craftSound)) {
@@ -226,7 +224,7 @@ Weapon* award_custom_weapon(Player& player, const json& record, const brannock::
   } else {
     brannock::play_sound(sounds, sounds.contains("get_weapon") ? "get_weapon" : "get_nunchucks");
   }
-  player.stats.update_stat("Items collected");
+  player.get_stats().update_stat("Items collected");
   return &weapon;
 }
 

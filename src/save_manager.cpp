@@ -195,40 +195,39 @@ SaveRecord weapon_record(const Weapon& weapon, int webAddedDuration) {
 
 SaveRecord player_record(const Player& player) {
   SaveRecord weapons = SaveRecord::array();
-  for (const Weapon& weapon : player.weapons) {
-    bool slowed = player.webPenalty && player.webPenalty->slowedWeapon == &weapon;
-    weapons.push_back(weapon_record(weapon, slowed ? player.webPenalty->durationAdded : 0));
+  for (const Weapon& weapon : player.get_weapons()) {
+    weapons.push_back(weapon_record(weapon, player.get_web_duration_added(weapon)));
   }
   SaveRecord crafted = SaveRecord::array();
-  if (player.craftedCustomWeapons) {
-    for (const std::string& name : *player.craftedCustomWeapons) crafted.push_back(name);
+  if (const auto& made = player.get_crafted_custom_weapons()) {
+    for (const std::string& name : *made) crafted.push_back(name);
   }
   SaveRecord custom = SaveRecord::array();
-  if (player.customWeapons) {
-    for (const nlohmann::json& record : *player.customWeapons) custom.push_back(SaveRecord(record));
+  if (const auto& records = player.get_custom_weapons()) {
+    for (const nlohmann::json& record : *records) custom.push_back(SaveRecord(record));
   }
   SaveRecord highScores = SaveRecord::array();
-  for (const brannock::HighScore& entry : player.scoreboard.get_high_scores()) {
+  for (const brannock::HighScore& entry : player.get_scoreboard().get_high_scores()) {
     highScores.push_back(SaveRecord{{"name", entry.name}, {"score", entry.score}});
   }
   return SaveRecord{
-      {"xPos", player.xPos},
-      {"yPos", player.yPos},
-      {"health", player._health},
-      {"maxHealth", player._maxHealth},
-      {"lives", player._lives},
-      {"coins", player._coins},
-      {"saveBoneDust", player._saveBoneDust},
-      {"jackOLanternCount", player._jackOLanternCount},
-      {"shinBoneCount", player.shinBoneCount},
-      {"inventory", player.inventory},
-      {"collectedItems", player.collectedItems},
+      {"xPos", player.get_x()},
+      {"yPos", player.get_y()},
+      {"health", player.get_health()},
+      {"maxHealth", player.get_max_health()},
+      {"lives", player.get_lives()},
+      {"coins", player.get_coins()},
+      {"saveBoneDust", player.get_save_bone_dust()},
+      {"jackOLanternCount", player.get_jack_o_lanterns()},
+      {"shinBoneCount", player.get_shin_bones()},
+      {"inventory", player.get_inventory()},
+      {"collectedItems", player.get_collected_items()},
       {"weapons", weapons},
-      {"currentWeaponName", player.currentWeapon ? SaveRecord(player.currentWeapon->name) : SaveRecord(nullptr)},
+      {"currentWeaponName", player.get_current_weapon() ? SaveRecord(player.get_current_weapon()->name) : SaveRecord(nullptr)},
       {"craftedCustomWeapons", crafted},
       {"customWeapons", custom},
-      {"stats", SaveRecord{{"total", player.stats.total}, {"level", player.stats.level}}},
-      {"scoreboard", SaveRecord{{"currentScore", player.scoreboard.get_score()}, {"highScores", highScores}}},
+      {"stats", SaveRecord{{"total", player.get_stats().total}, {"level", player.get_stats().level}}},
+      {"scoreboard", SaveRecord{{"currentScore", player.get_scoreboard().get_score()}, {"highScores", highScores}}},
   };
 }
 
@@ -299,30 +298,18 @@ Weapon read_weapon(const SaveRecord& entry, size_t index) {
 }
 
 // Everything the player takes from a save, checked in full before any of it is laid on.
-struct PlayerSnapshot {
-  double xPos = 0, yPos = 0;
-  int health = 0, maxHealth = 0, lives = 0, coins = 0, saveBoneDust = 0, jackOLanternCount = 0, shinBoneCount = 0;
-  std::vector<std::string> inventory, collectedItems;
-  std::vector<Weapon> weapons;
-  std::optional<std::string> currentWeaponName;
-  std::set<std::string> craftedCustomWeapons;
-  std::vector<nlohmann::json> customWeapons;
-  StatTracker stats;
-  int currentScore = 0;
-};
-
 void lay_over(nlohmann::ordered_json& defaults, const SaveRecord* saved, const std::string& where) {
   if (!saved) return;
   if (!saved->is_object()) throw SaveFormatError(where + " is not a map");
   for (const auto& [name, value] : saved->items()) defaults[name] = value;
 }
 
-PlayerSnapshot read_player_state(const SaveRecord& record) {
+SavedPlayer read_player_state(const SaveRecord& record) {
   if (!record.is_object()) throw SaveFormatError("the save is not a map");
   auto state = record.find("playerState");
   if (state == record.end()) throw SaveFormatError("the save has no \"playerState\"");
   const SaveReader r = map_reader(*state, "playerState");
-  PlayerSnapshot s;
+  SavedPlayer s;
   s.xPos = number(r, "xPos", -maxPosition, maxPosition);
   s.yPos = number(r, "yPos", -maxPosition, maxPosition);
   auto counter = [&](const char* key) { return static_cast<int>(whole(r, key, 0, maxCounter)); };
@@ -378,43 +365,6 @@ SavedGame read_game_state(const SaveRecord& record) {
   // Saves without it began their play time when loaded.
   game.playTimeMs = r.whole("playTime", 0, maxPlayTimeMs).value_or(0);
   return game;
-}
-
-void apply(PlayerSnapshot s, Player& player) {
-  brannock::Scoreboard board(s.currentScore);  // reads the high-score table from config.ini
-  player.xPos = s.xPos;
-  player.yPos = s.yPos;
-  player._health = s.health;
-  player._maxHealth = s.maxHealth;
-  player._lives = s.lives;
-  player._coins = s.coins;
-  player._saveBoneDust = s.saveBoneDust;
-  player._jackOLanternCount = s.jackOLanternCount;
-  player.shinBoneCount = s.shinBoneCount;
-  player.inventory = std::move(s.inventory);
-  player.collectedItems = std::move(s.collectedItems);
-
-  // A running web slowdown keeps giving back its speed, but the weapon it slowed is gone.
-  if (player.webPenalty) {
-    player.webPenalty->slowedWeapon = nullptr;
-    player.webPenalty->durationAdded = 0;
-  }
-  player.weapons.assign(std::make_move_iterator(s.weapons.begin()), std::make_move_iterator(s.weapons.end()));
-  // The weapon held before belongs to the old list; without a saved match the first one is held.
-  player.currentWeapon = player.weapons.empty() ? nullptr : &player.weapons.front();
-  if (s.currentWeaponName && !s.currentWeaponName->empty()) {
-    for (Weapon& weapon : player.weapons) {
-      if (weapon.name == *s.currentWeaponName) {
-        player.currentWeapon = &weapon;
-        break;
-      }
-    }
-  }
-  player.craftedCustomWeapons = std::move(s.craftedCustomWeapons);
-  player.customWeapons = std::move(s.customWeapons);
-  player.stats = std::move(s.stats);
-  // The table of config.ini stays in force: a save's copy of it is older than the file.
-  player.scoreboard = std::move(board);
 }
 
 std::string failed_to_load(const std::string& error) { return "Failed to load save: " + error; }
@@ -558,13 +508,13 @@ SaveCheck SaveManager::check_save(const SaveRecord& record) {
 }
 
 std::pair<bool, std::string> SaveManager::restore_player_state(Player& player, const SaveRecord& record) {
-  PlayerSnapshot snapshot;
+  SavedPlayer snapshot;
   try {
     snapshot = read_player_state(record);
   } catch (const SaveFormatError& e) {
     return {false, failed_to_load(e.what())};
   }
-  apply(std::move(snapshot), player);
+  player.restore(std::move(snapshot));
   return {true, ""};
 }
 

@@ -40,7 +40,7 @@ uint32_t SkullStorm::fall_duration() const {
 void SkullStorm::update(uint32_t currentTime, Player& player) {
   if (!isActive) return;
 
-  const bool inStorm = xRange.from <= player.xPos && player.xPos <= xRange.to;
+  const bool inStorm = xRange.from <= player.get_x() && player.get_x() <= xRange.to;
   if (inStorm && !playerInRange) {
     brannock::play_sound(*sounds, "skull_storm");
     playerInRange = true;
@@ -75,7 +75,7 @@ void SkullStorm::carry_falling_sounds(uint32_t currentTime, Player& player) {
     const double height = yPos * (1.0 - fallen);
     if (skull.channel || !fallingClips->empty()) {
       skull.channel =
-          brannock::play_random_falling(*fallingClips, player.xPos, skull.x, yPos, height, scaleTop, skull.channel);
+          brannock::play_random_falling(*fallingClips, player.get_x(), skull.x, yPos, height, scaleTop, skull.channel);
     }
     if (kept != i) activeSkulls[kept] = activeSkulls[i];
     ++kept;
@@ -97,10 +97,10 @@ void SkullStorm::spawn_skull(uint32_t currentTime) {
 void SkullStorm::handle_landing(Skull& skull, Player& player) {
   brannock::obj_stop(skull.channel);
   skull.channel = {};
-  brannock::obj_play(*sounds, "skull_lands", player.xPos, skull.x, false);
+  brannock::obj_play(*sounds, "skull_lands", player.get_x(), skull.x, false);
   // Neither jumping nor ducking helps: only standing clear of the spot does.
-  if (std::fabs(player.xPos - skull.x) >= 1.0 || player.isInvincible || player._godMode.value_or(false)) return;
-  player.set_health(player.get_health() - std::max(0, damage));
+  if (std::fabs(player.get_x() - skull.x) >= 1.0 || player.is_invincible() || player.in_god_mode()) return;
+  player.take_damage(std::max(0, damage));
   brannock::play_sound(*sounds, "player_takes_damage");
   brannock::speak(hitMessage);
 }

@@ -53,8 +53,8 @@ TEST_F(AmbienceTest, ALevelBuiltAgainAfterALostLifeGoesOnWhileItsAmbienceIsRead)
   write_level("pack", 1, level(1, 50, {{"ambience", "wind.wav"}}));
   start_story("pack");
   ASSERT_NO_FATAL_FAILURE(expect_held_off_the_game_thread());
-  app->player->_lives = 2;
-  app->player->set_health(0);
+  app->player->set_lives(2);
+  app->player->lose_all_health();
   const uint32_t diedAt = clock().ticks();
 
   until_script_ends([&] { app->story.play(1); });  // the first frame builds the level again
@@ -77,7 +77,7 @@ TEST_F(AmbienceTest, ANewWaveGoesOnWhileItsAmbienceIsRead) {
   script().press(Return);  // the opening box
   ASSERT_TRUE(app->survival.begin());
   ASSERT_NO_FATAL_FAILURE(expect_held_off_the_game_thread());
-  app->player->xPos = 290;  // past the wave's line, with no monster to hold it
+  app->player->move_to(290);  // past the wave's line, with no monster to hold it
   const int scoreBefore = app->survival.score;
 
   until_script_ends([&] { app->survival.play_waves(); });

@@ -4,6 +4,7 @@
 
 #include "app_fixture.hpp"
 #include "src/coffin.hpp"
+#include "support/player_state.hpp"
 
 namespace key = brannock::key;
 
@@ -45,12 +46,12 @@ TEST_F(ConsoleTest, CommandsChangeThePlayerAndSayWhatTheyDid) {
   for (auto [command, expected] : replies) EXPECT_EQ(reply(command), expected) << '"' << command << '"';
   EXPECT_EQ(p().get_lives(), 2);
   EXPECT_EQ(p().get_jack_o_lanterns(), 13);
-  EXPECT_FALSE(p()._godMode.value_or(true));
+  EXPECT_FALSE(p().in_god_mode());
 
-  p()._health = 3;
+  PlayerTestAccess::set_health(p(), 3);
   EXPECT_EQ(reply("wkhgcib"), "Health restored to 10");
 
-  p().xPos = 7.8;
+  p().move_to(7.8);
   const size_t objects = app->currentLevel->objects().size();
   EXPECT_EQ(reply("imqylrdbpi"), "Coffin spawned at your location");
   ASSERT_EQ(app->currentLevel->objects().size(), objects + 1);
@@ -65,8 +66,8 @@ TEST_F(ConsoleTest, CommandsChangeThePlayerAndSayWhatTheyDid) {
   EXPECT_EQ(p().get_coins(), 999);
   EXPECT_EQ(p().get_save_bone_dust(), 999);
   EXPECT_EQ(p().get_jack_o_lanterns(), 99);
-  EXPECT_EQ(p().weapons.size(), 3u);
-  EXPECT_TRUE(p()._godMode.value_or(false));
+  EXPECT_EQ(p().get_weapons().size(), 3u);
+  EXPECT_TRUE(p().in_god_mode());
 
   // Without a player, the player's commands do nothing at all.
   app->currentLevel.reset();
@@ -111,21 +112,21 @@ TEST_F(ConsoleTest, TheConsoleOpensFromTheStoryLoopButNotOnSurvivalLevels) {
 }
 
 TEST_F(ConsoleTest, WarpLoadsTheChosenLevelFreshAndCancelLeavesAll) {
-  p()._health = 6;
-  p().xPos = 30;
+  PlayerTestAccess::set_health(p(), 6);
+  p().move_to(30);
   app->story.canSave = false;
 
   script().press(key::Down).press(key::Down).press(key::Down).press(key::Return);  // Cancel
   EXPECT_EQ(reply("aynxubi"), "Cancel");
   EXPECT_EQ(app->currentLevel->levelId, 1);
-  EXPECT_EQ(p().xPos, 30);
+  EXPECT_EQ(p().get_x(), 30);
 
   script().press(key::Down).press(key::Down).press(key::Return);  // Level 2
   EXPECT_EQ(reply("aynxubi"), "Warped to level 2");
   EXPECT_EQ(app->currentLevel->levelId, 2);
   EXPECT_EQ(app->story.levelNumber, 2);
   EXPECT_TRUE(app->story.canSave);
-  EXPECT_EQ(p().xPos, 4);
+  EXPECT_EQ(p().get_x(), 4);
   EXPECT_EQ(p().get_health(), 6);
   EXPECT_TRUE(said("Warp to which level?"));
 
@@ -140,7 +141,7 @@ TEST_F(ConsoleTest, EnemyReportAndWarpFailures) {
                                                     {{"enemy_type", "witch"}, {"x", 20}, {"y", 0}}}}}));
   script().press(key::Down).press(key::Down).press(key::Down).press(key::Return);  // Level 3
   EXPECT_EQ(reply("aynxubi"), "Warped to level 3");
-  p().xPos = 2;
+  p().move_to(2);
   EXPECT_EQ(reply("xewghzfbk"), "Closest enemy: witch close to the right");
   EXPECT_TRUE(said("2 enemies remaining on this level"));
   for (auto& enemy : app->currentLevel->enemies()) enemy->isActive = false;

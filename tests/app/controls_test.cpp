@@ -2,6 +2,7 @@
 #include <functional>
 
 #include "app_fixture.hpp"
+#include "support/player_state.hpp"
 
 namespace key = brannock::key;
 using mirk::Weapon;
@@ -57,26 +58,34 @@ TEST_F(ControlsTest, StatusReportsSayWhatThePlayerAsks) {
     std::string expected;
   };
   const std::vector<Case> cases{
-      {"bone dust", key::C, [&] { p()._coins = 12, p()._saveBoneDust = 3; },
+      {"bone dust", key::C, [&] { p().set_coins(12); p().set_save_bone_dust(3); },
        "12 bone dust for extra lives, 3 bone dust for saves"},
-      {"health", key::H, [&] { p()._health = 7; }, "7 health of 10"},
+      {"health", key::H, [&] { PlayerTestAccess::set_health(p(), 7); }, "7 health of 10"},
       {"shovel", key::E, [] {}, "Wielding rusty shovel"},
-      {"no weapon", key::E, [&] { p().currentWeapon = nullptr; }, "No weapon equipped"},
-      {"shin bones", key::E, [&] { p().currentWeapon = &p().weapons.emplace_back(boneGun), p().shinBoneCount = 4; },
+      {"no weapon", key::E, [&] { PlayerTestAccess::unequip(p()); }, "No weapon equipped"},
+      {"shin bones", key::E, [&] { p().equip_weapon(p().add_weapon(boneGun)); p().add_shin_bone(4); },
        "Wielding bone gun. 4 shin bones"},
       {"hands of glory", key::E,
-       [&] { p().currentWeapon = &p().weapons.emplace_back(gloryWand), p().collectedItems = {"hand_of_glory", "guts"}; },
+       [&] {
+         p().equip_weapon(p().add_weapon(gloryWand));
+         p().collect_item("hand_of_glory");
+         p().collect_item("guts");
+       },
        "Wielding Glory Wand. 1 hands of glory"},
       {"other ammunition", key::E,
-       [&] { p().currentWeapon = &p().weapons.emplace_back(cornGun), p().collectedItems = {"candy_corn", "candy_corn"}; },
+       [&] {
+         p().equip_weapon(p().add_weapon(cornGun));
+         p().collect_item("candy_corn");
+         p().collect_item("candy_corn");
+       },
        "Wielding bone gun. 2 candy corn"},
-      {"melee never counts ammunition", key::E, [&] { p().currentWeapon = &p().weapons.emplace_back(meleeWithAmmo); },
+      {"melee never counts ammunition", key::E, [&] { p().equip_weapon(p().add_weapon(meleeWithAmmo)); },
        "Wielding bone gun"},
-      {"level info", key::I, [&] { p().xPos = 20, app->currentLevel->levelScore = 1234; },
+      {"level info", key::I, [&] { p().move_to(20); app->currentLevel->levelScore = 1234; },
        "Level 1, Level1. 10 health of 10. 1234 points on this level so far. 1 lives remaining. zombie close to the right"},
-      {"lives", key::L, [&] { p()._lives = 3; }, "3 lives"},
-      {"jack o'lanterns", key::J, [&] { p()._jackOLanternCount = 2; }, "2 jack o'lanterns"},
-      {"thirteen", key::J, [&] { p()._jackOLanternCount = 13; }, "13 jack o'lanterns, this power courses through my soul."},
+      {"lives", key::L, [&] { p().set_lives(3); }, "3 lives"},
+      {"jack o'lanterns", key::J, [&] { p().set_jack_o_lanterns(2); }, "2 jack o'lanterns"},
+      {"thirteen", key::J, [&] { p().set_jack_o_lanterns(13); }, "13 jack o'lanterns, this power courses through my soul."},
   };
   for (const Case& c : cases) {
     start_story("pack");
@@ -91,7 +100,7 @@ TEST_F(ControlsTest, StatusReportsSayWhatThePlayerAsks) {
 
   // On a survival level the bone dust and the overview speak of the wave.
   start_story("waves");
-  p()._coins = 5;
+  p().set_coins(5);
   for (auto [k, expected] : {std::pair{key::C, "5 bone dust collected"},
                              std::pair{key::I, "Wave 1. 10 health of 10. 0 points on this wave so far. 1 lives remaining."}}) {
     clock().advance(1000);
@@ -117,41 +126,41 @@ TEST_F(ControlsTest, StatusReportsAreSpacedAndTheFirstHeldKeyWins) {
 }
 
 TEST_F(ControlsTest, WalkingRunningDuckingAndJumping) {
-  p().xPos = 10;
+  p().move_to(10);
   hold({key::A, key::D});
   frame();
-  EXPECT_LT(p().xPos, 10) << "left wins when both are held";
-  EXPECT_FALSE(p().facingRight);
+  EXPECT_LT(p().get_x(), 10) << "left wins when both are held";
+  EXPECT_FALSE(p().is_facing_right());
   release({key::A});
   frame();
-  EXPECT_TRUE(p().facingRight);
+  EXPECT_TRUE(p().is_facing_right());
 
   hold({key::LShift});
   frame();
-  EXPECT_TRUE(p().isRunning);
+  EXPECT_TRUE(p().is_running());
   app->controls.runLock = true;
   frame();
-  EXPECT_FALSE(p().isRunning) << "with the run lock a run key walks";
+  EXPECT_FALSE(p().is_running()) << "with the run lock a run key walks";
   release({key::LShift, key::D});
   frame();
-  EXPECT_TRUE(p().isRunning);
+  EXPECT_TRUE(p().is_running());
   app->controls.runLock = false;
 
   hold({key::Down});
   frame();
-  EXPECT_TRUE(p().isDucking);
+  EXPECT_TRUE(p().is_ducking());
   hold({key::Up});
   frame();
-  EXPECT_FALSE(p().isJumping) << "no jump while ducking";
+  EXPECT_FALSE(p().is_jumping()) << "no jump while ducking";
   release({key::Down});
   frame();
-  EXPECT_TRUE(p().isJumping);
+  EXPECT_TRUE(p().is_jumping());
   hold({key::S});
   frame();
-  EXPECT_FALSE(p().isDucking) << "no duck while jumping";
+  EXPECT_FALSE(p().is_ducking()) << "no duck while jumping";
   release({key::S, key::Up});
-  for (int i = 0; i < 70 && p().isJumping; ++i) frame();
-  EXPECT_FALSE(p().isJumping) << "the jump lands after its duration";
+  for (int i = 0; i < 70 && p().is_jumping(); ++i) frame();
+  EXPECT_FALSE(p().is_jumping()) << "the jump lands after its duration";
 }
 
 TEST_F(ControlsTest, TheBroomLandsAtOnceAndHoldsOffDucking) {
@@ -159,20 +168,20 @@ TEST_F(ControlsTest, TheBroomLandsAtOnceAndHoldsOffDucking) {
   hold({key::Up});
   frame();
   release({key::Up});
-  ASSERT_TRUE(p().isJumping);
+  ASSERT_TRUE(p().is_jumping());
   frame();
   hold({key::Down});
   const uint32_t landedAt = clock().ticks();
   frame();
-  EXPECT_FALSE(p().isJumping);
+  EXPECT_FALSE(p().is_jumping());
   EXPECT_EQ(app->controls.lastBroomLandingTime, landedAt);
-  EXPECT_EQ(p().lastStepTime, landedAt);
+  EXPECT_EQ(PlayerTestAccess::last_step_time(p()), landedAt);
   while (clock().ticks() - landedAt < 250) {
     frame();
-    EXPECT_FALSE(p().isDucking) << "the still-held Down does not duck yet";
+    EXPECT_FALSE(p().is_ducking()) << "the still-held Down does not duck yet";
   }
   frame();
-  EXPECT_TRUE(p().isDucking);
+  EXPECT_TRUE(p().is_ducking());
 }
 
 TEST_F(ControlsTest, WeaponKeysThrowsAndAttacks) {
@@ -182,15 +191,15 @@ TEST_F(ControlsTest, WeaponKeysThrowsAndAttacks) {
 
   hold({key::Num0});
   frame();
-  EXPECT_EQ(p().currentWeapon->name, "scythe") << "0 is weapon 10";
+  EXPECT_EQ(p().get_current_weapon()->name, "scythe") << "0 is weapon 10";
   release({key::Num0});
   const uint32_t switched = app->controls.lastWeaponSwitchTime;
 
   hold({key::Num1, key::Num2});
   frame(200);
-  EXPECT_EQ(p().currentWeapon->name, "scythe") << "within 200 ms of a switch";
+  EXPECT_EQ(p().get_current_weapon()->name, "scythe") << "within 200 ms of a switch";
   frame();
-  EXPECT_EQ(p().currentWeapon->name, "rusty_shovel") << "1 wins over 2";
+  EXPECT_EQ(p().get_current_weapon()->name, "rusty_shovel") << "1 wins over 2";
   release({key::Num1});
   const uint32_t second = app->controls.lastWeaponSwitchTime;
   EXPECT_GT(second, switched);
@@ -213,7 +222,7 @@ TEST_F(ControlsTest, WeaponKeysThrowsAndAttacks) {
 
   hold({key::RCtrl});
   frame();
-  EXPECT_TRUE(p().currentWeapon->is_attack_active(clock().ticks() - 16));
+  EXPECT_TRUE(p().get_current_weapon()->is_attack_active(clock().ticks() - 16));
   bool attackSounded = false;
   for (int i = 0; i < brannock::Mixer::channelCount; ++i) {
     const auto& state = brannock::Mixer::get_instance().state(i);
@@ -241,7 +250,7 @@ TEST_F(ControlsTest, TheClosestEnemyIsDescribedByDistanceAndSide) {
       {25, 15, true, "zombie very close to the right"},  // a tie: the first in the list
       {25, 80, false, "witch far to the right"},
   };
-  p().xPos = 20;
+  p().move_to(20);
   for (const Case& c : cases) {
     zombie.xPos = c.zombieX;
     witch.xPos = c.witchX;

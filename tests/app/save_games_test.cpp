@@ -4,6 +4,7 @@
 
 #include "app_fixture.hpp"
 #include "support/game_report.hpp"
+#include "support/player_state.hpp"
 
 using brannock::key::Down;
 using brannock::key::Escape;
@@ -107,7 +108,7 @@ TEST_F(SaveGamesTest, TheSaveBetweenLevelsIsPaidForAndSaysWhatWentWrong) {
   for (const Case& c : cases) {
     brannock::Mixer::get_instance().stop_all();
     remove_save_files(goodFolder);
-    p._saveBoneDust = c.saveBoneDust;
+    p.set_save_bone_dust(c.saveBoneDust);
     app->currentLevel->levelId = c.survival ? mirk::survivalLevelId : 1;
     if (!c.withSaveClip) app->soundSystem->erase("save");
     app->saveManager.saveDir = c.writable ? goodFolder : (base / "not-a-folder" / "saves").string();
@@ -122,7 +123,7 @@ TEST_F(SaveGamesTest, TheSaveBetweenLevelsIsPaidForAndSaysWhatWentWrong) {
     if (failedToWrite) {
       EXPECT_EQ(spoken().last() + "\n", log.substr(log.find("Save failed: "))) << c.what;
     }
-    EXPECT_EQ(p._saveBoneDust, c.dustAfter) << c.what;
+    EXPECT_EQ(p.get_save_bone_dust(), c.dustAfter) << c.what;
     EXPECT_EQ(log.rfind(c.log, 0), 0u) << c.what << ": " << log;
     app->saveManager.saveDir = goodFolder;
     EXPECT_EQ(app->saveManager.get_save_files().size(), c.saved ? 1u : 0u) << c.what;
@@ -149,8 +150,8 @@ TEST_F(SaveGamesTest, ASaveThatCannotBePlayedIsReportedAndChangesNothing) {
   app->currentGame = "other";
   app->initialize_pack_sounds();
   ASSERT_TRUE(app->load_level(1));
-  app->player->_health = 3;
-  app->player->xPos = 7;
+  PlayerTestAccess::set_health(*app->player, 3);
+  app->player->move_to(7);
   const int64_t startBefore = *app->gameStartTime;
 
   const std::pair<std::function<void(json&)>, const char*> cases[] = {
@@ -174,7 +175,7 @@ TEST_F(SaveGamesTest, ASaveThatCannotBePlayedIsReportedAndChangesNothing) {
     app->load_game();
     EXPECT_NE(said_containing(message), "") << message;
     EXPECT_EQ(app->player->get_health(), 3) << message;
-    EXPECT_EQ(app->player->xPos, 7) << message;
+    EXPECT_EQ(app->player->get_x(), 7) << message;
     EXPECT_EQ(*app->gameStartTime, startBefore) << message;
     if (std::string(message).rfind("Failed to load saved level", 0) != 0) {
       EXPECT_EQ(app->currentGame, "other") << message;
@@ -188,8 +189,8 @@ TEST_F(SaveGamesTest, ASaveThatCannotBePlayedIsReportedAndChangesNothing) {
 TEST_F(SaveGamesTest, APositionOutsideTheLevelStartsThePlayerAtItsStart) {
   write_level("pack", 1, level(1, 50));
   start_story("pack");
-  const double startX = app->player->xPos;
-  app->player->_coins = 42;
+  const double startX = app->player->get_x();
+  app->player->set_coins(42);
   const fs::path file = save_now();
   const json good = read_json(file);
   for (double x : {1e8, -1e8}) {
@@ -199,7 +200,7 @@ TEST_F(SaveGamesTest, APositionOutsideTheLevelStartsThePlayerAtItsStart) {
     script().press(Down).press(Return);  // the save
     const std::string log = captured_log([&] { until_script_ends([&] { app->load_game(); }); });
     EXPECT_EQ(app->currentLevel->levelId, 1) << x;
-    EXPECT_EQ(app->player->xPos, startX) << x;
+    EXPECT_EQ(app->player->get_x(), startX) << x;
     EXPECT_EQ(app->player->get_coins(), 42) << x;
     EXPECT_NE(log.find("lies outside level 1 (0 to 50); starting at the level's start"), std::string::npos) << log;
   }
@@ -211,15 +212,15 @@ TEST_F(SaveGamesTest, AGameSavedBetweenLevelsGoesOnInAFreshRunWhereItWasSaved) {
   write_level("pack", 2, level(2, 50, {{"weapon_sound_overrides", {{"witch_broom", {{"name", "frost_broom"}}}}}}));
   start_story("pack");
   mirk::Player& p = *app->player;
-  p._saveBoneDust = 250;
-  p._coins = 31;
-  p._health = 7;
-  p._jackOLanternCount = 4;
-  p.inventory = {"bone_key"};
-  p.collectedItems = {"bone_key", "candle"};
+  p.set_save_bone_dust(250);
+  p.set_coins(31);
+  PlayerTestAccess::set_health(p, 7);
+  p.set_jack_o_lanterns(4);
+  p.add_item("bone_key");
+  p.collect_item("candle");
   p.add_weapon(mirk::Weapon::create_witch_broom());
   ASSERT_TRUE(p.switch_to_weapon(2));
-  p.stats.update_stat("Enemies killed", 3);
+  p.get_stats().update_stat("Enemies killed", 3);
 
   script().key_down(Right).pause(3000).key_up(Right).press(Space).press(Return);  // level 1 and its report
   until_script_ends([&] { app->story.play(1); });
@@ -231,9 +232,9 @@ TEST_F(SaveGamesTest, AGameSavedBetweenLevelsGoesOnInAFreshRunWhereItWasSaved) {
   EXPECT_GE(playedMs, 3000);
 
   // What the loaded game must give back: the player as it stood when level 2 began.
-  EXPECT_EQ(p._saveBoneDust, 50);
-  const int savedLives = p.get_lives(), savedCoins = p.get_coins(), savedScore = p.scoreboard.get_score();
-  const nlohmann::ordered_json savedTotals = p.stats.total;
+  EXPECT_EQ(p.get_save_bone_dust(), 50);
+  const int savedLives = p.get_lives(), savedCoins = p.get_coins(), savedScore = p.get_scoreboard().get_score();
+  const nlohmann::ordered_json savedTotals = p.get_stats().total;
 
   // A new run: ticks start again, and the pack's author has renamed the broom meanwhile.
   app.reset();
@@ -256,14 +257,14 @@ TEST_F(SaveGamesTest, AGameSavedBetweenLevelsGoesOnInAFreshRunWhereItWasSaved) {
   EXPECT_EQ(q.get_coins(), savedCoins);
   EXPECT_EQ(q.get_save_bone_dust(), 50);
   EXPECT_EQ(q.get_jack_o_lanterns(), 4);
-  EXPECT_EQ(q.inventory, std::vector<std::string>{"bone_key"});
-  EXPECT_EQ(q.collectedItems, (std::vector<std::string>{"bone_key", "candle"}));
-  ASSERT_EQ(q.weapons.size(), 2u);
-  EXPECT_EQ(q.weapons[1].originalName, "witch_broom");
-  EXPECT_EQ(q.weapons[1].name, "ice_broom") << "the level's overrides go back on the restored weapons";
-  EXPECT_EQ(q.currentWeapon, &q.weapons[1]);
-  EXPECT_EQ(q.stats.total, savedTotals);
-  EXPECT_EQ(q.scoreboard.get_score(), savedScore);
+  EXPECT_EQ(q.get_inventory(), std::vector<std::string>{"bone_key"});
+  EXPECT_EQ(q.get_collected_items(), (std::vector<std::string>{"bone_key", "candle"}));
+  ASSERT_EQ(q.get_weapons().size(), 2u);
+  EXPECT_EQ(q.get_weapons()[1].originalName, "witch_broom");
+  EXPECT_EQ(q.get_weapons()[1].name, "ice_broom") << "the level's overrides go back on the restored weapons";
+  EXPECT_EQ(q.get_current_weapon(), &q.get_weapons()[1]);
+  EXPECT_EQ(q.get_stats().total, savedTotals);
+  EXPECT_EQ(q.get_scoreboard().get_score(), savedScore);
   EXPECT_GT(savedScore, 0);
 
   // The total time carries on from the first run's play time.

@@ -82,7 +82,7 @@ class RandomPlayer : public brannock::InputBackend {
  private:
   void end_of_frame() {
     ++frames_;
-    if (app_.player) app_.player->_godMode = true;  // a run that lasts the hour
+    if (app_.player) app_.player->set_god_mode(true);  // a run that lasts the hour
     if (app_.survival.wave != lastWave_) {
       lastWave_ = app_.survival.wave;
       heapByWave.emplace_back(lastWave_, live_heap_bytes());
@@ -99,7 +99,7 @@ class RandomPlayer : public brannock::InputBackend {
     auto chance = [this](double p) { return std::bernoulli_distribution(p)(random_); };
     // A wave ends only when its monsters are dead: now and then the player hunts the nearest.
     const std::optional<double> monster = nearest_monster();
-    if (monster && chance(0.5)) held_.push_back(*monster < app_.player->xPos ? key::Left : key::Right);
+    if (monster && chance(0.5)) held_.push_back(*monster < app_.player->get_x() ? key::Left : key::Right);
     else if (chance(0.75)) held_.push_back(key::Right);
     else if (chance(0.5)) held_.push_back(key::Left);
     if (chance(0.5)) held_.push_back(key::LCtrl);
@@ -116,7 +116,7 @@ class RandomPlayer : public brannock::InputBackend {
     std::optional<double> nearest;
     for (const auto& enemy : app_.currentLevel->enemies()) {
       if (!enemy->isActive) continue;
-      if (!nearest || std::fabs(enemy->xPos - app_.player->xPos) < std::fabs(*nearest - app_.player->xPos)) {
+      if (!nearest || std::fabs(enemy->xPos - app_.player->get_x()) < std::fabs(*nearest - app_.player->get_x())) {
         nearest = enemy->xPos;
       }
     }

@@ -33,7 +33,7 @@ class StopSignalAppTest : public AppTest {
     }
     const std::string printed = testing::internal::GetCapturedStdout();
     EXPECT_TRUE(ended) << printed;
-    EXPECT_GT(app->player->xPos, 1.0) << "the level was being played";
+    EXPECT_GT(app->player->get_x(), 1.0) << "the level was being played";
     EXPECT_FALSE(brannock::Mixer::get_instance().is_open());
   }
 };

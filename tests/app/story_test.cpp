@@ -76,14 +76,14 @@ TEST_F(AppTest, ALevelThatCannotBeBuiltIsReportedAndChangesNothing) {
   fs::create_symlink("5.json", pack_dir("pack") / "5.json");  // a link to itself: no file, nor the pack's end
   write_text(pack_dir("pack") / "7.json", "{\"level_id\": 21e308}");  // a number no double holds
   start_story("pack");
-  app->player->xPos = 7;
+  app->player->move_to(7);
 
   for (int n : {2, 3, 4, 5, 7}) {
     script().press(Return);
     EXPECT_FALSE(app->load_level(n)) << n;
     const std::string box = said_containing("Cannot play levels/pack/" + std::to_string(n) + ".json: ");
     EXPECT_NE(box, "") << n;
-    EXPECT_EQ(app->player->xPos, 7) << "the player is not moved by a level that was refused";
+    EXPECT_EQ(app->player->get_x(), 7) << "the player is not moved by a level that was refused";
     ASSERT_TRUE(app->currentLevel);
     EXPECT_EQ(app->currentLevel->levelId, 1);
   }
@@ -107,7 +107,7 @@ TEST_F(AppTest, ADeathWithLivesLeftRestartsTheLevelAndItsTimer) {
   write_level("pack", 2, level(2, 50, {{"description", "Next."}}));
   start_story("pack");
   const int64_t gameStart = *app->gameStartTime;
-  app->player->_lives = 2;
+  app->player->set_lives(2);
   app->story.canSave = false;  // as after the console's free save in this level
 
   script()
@@ -140,10 +140,10 @@ TEST_F(AppTest, ADeathAtTheEndRebuildsTheLevelInsteadOfFinishingIt) {
   write_level("pack", 1, level(1, 40, {{"player_start", {{"x", 3}, {"y", 0}}}, {"objects", {hands, witch}}}));
   write_level("pack", 2, level(2, 50, {{"description", "Next."}}));
   start_story("pack");
-  app->player->_lives = 2;
+  app->player->set_lives(2);
   ASSERT_EQ(app->currentLevel->enemies().size(), 1u);
   app->currentLevel->enemies()[0]->isActive = false;
-  app->player->xPos = 40;
+  app->player->move_to(40);
 
   // A few frames after the death, Escape: the game-over report, whose wait for a key ends the test.
   script().at(clock().ticks() + 100, {.type = brannock::EventType::KeyDown, .key = Escape}).key_up(Escape);
@@ -154,7 +154,7 @@ TEST_F(AppTest, ADeathAtTheEndRebuildsTheLevelInsteadOfFinishingIt) {
   ASSERT_TRUE(app->currentLevel);
   EXPECT_EQ(app->currentLevel->levelId, 1);
   EXPECT_EQ(app->story.levelNumber, 1);
-  EXPECT_EQ(app->player->xPos, 3);
+  EXPECT_EQ(app->player->get_x(), 3);
   ASSERT_EQ(app->currentLevel->enemies().size(), 1u);
   EXPECT_TRUE(app->currentLevel->enemies()[0]->isActive);
 }
@@ -181,7 +181,7 @@ TEST_F(AppTest, EscapeEndsTheGameWithTheReport) {
 TEST_F(AppTest, AScoreThatEarnsAPlaceAsksForTheName) {
   write_level("pack", 1, level(1, 50));
   start_story("pack");
-  app->player->scoreboard.set_score(2'000'000'000);  // first place, whatever the table holds
+  app->player->get_scoreboard().set_score(2'000'000'000);  // first place, whatever the table holds
 
   script().pause(3000).press(Escape)
       .type("Ada").press(Return)               // the name for the table

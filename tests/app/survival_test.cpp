@@ -67,12 +67,12 @@ TEST_F(SurvivalTest, WavesGrowLongerAndTheScoreDoublesOnceWhenEveryMonsterIsUnlo
   for (int wave = 2; wave <= 11; ++wave) {
     SCOPED_TRACE("wave " + std::to_string(wave));
     spoken().clear();
-    p().xPos = 250;
+    p().move_to(250);
     ASSERT_TRUE(app->survival.advance_wave());
     EXPECT_EQ(app->survival.wave, wave);
     EXPECT_EQ(app->currentLevel->rightBoundary, lengths[wave - 2]);
     EXPECT_EQ(app->currentLevel->levelName, "Wave " + std::to_string(wave));
-    EXPECT_EQ(p().xPos, 10);
+    EXPECT_EQ(p().get_x(), 10);
     EXPECT_EQ(app->survival.score, wave >= 6 ? 200 : 100);
     const std::string bonus = " All monsters unlocked bonus! Score doubled!";
     EXPECT_EQ(spoken().last(), "Wave " + std::to_string(wave) + "!" + (wave == 6 ? bonus : ""));
@@ -85,14 +85,14 @@ TEST_F(SurvivalTest, TheLineHoldsWhileMonstersLiveAndOpensOnceTheyAreDead) {
   begin("crypt");
   ASSERT_FALSE(app->currentLevel->enemies().empty());
   move_monsters(30);
-  p().xPos = 279;  // the line is at 280
+  p().move_to(279);  // the line is at 280
 
   // Holding Right walks into the line again and again; each time the player is pushed back.
   script().key_down(Right).pause(6000).key_up(Right);
   until_script_ends([&] { app->survival.play_waves(); });
   EXPECT_GE(times_said("You must defeat all enemies before proceeding to the next wave!"), 3u);
-  EXPECT_LT(p().xPos, 280);
-  EXPECT_GE(p().xPos, 274);
+  EXPECT_LT(p().get_x(), 280);
+  EXPECT_GE(p().get_x(), 274);
   EXPECT_EQ(app->survival.wave, 1);
 
   for (auto& enemy : app->currentLevel->enemies()) enemy->isActive = false;
@@ -112,14 +112,14 @@ TEST_F(SurvivalTest, ADeathKeepsTheWaveItsMonstersAndTheScoreUntilTheLastLife) {
   const size_t monsters = wave->enemies().size();
   ASSERT_GT(monsters, 0u);
   app->survival.score = 50;
-  p()._lives = 2;
-  p().xPos = 150;
+  p().set_lives(2);
+  p().move_to(150);
 
-  p().set_health(0);  // takes a life; the loop's next frame stands the player up again
+  p().lose_all_health();  // takes a life; the loop's next frame stands the player up again
   until_script_ends([&] { app->survival.play_waves(); });
   EXPECT_EQ(p().get_lives(), 1);
   EXPECT_EQ(p().get_health(), p().get_max_health());
-  EXPECT_EQ(p().xPos, 10);
+  EXPECT_EQ(p().get_x(), 10);
   EXPECT_EQ(app->currentLevel.get(), wave);
   EXPECT_EQ(app->currentLevel->enemies().size(), monsters);
   EXPECT_EQ(app->survival.wave, 2);
@@ -128,7 +128,7 @@ TEST_F(SurvivalTest, ADeathKeepsTheWaveItsMonstersAndTheScoreUntilTheLastLife) {
   // The last life ends the run with its report, read after the two cut scenes.
   script().at(clock().ticks() + 300, {.type = brannock::EventType::KeyDown, .key = Space})
       .key_up(Space).press(Return);
-  p().set_health(0);
+  p().lose_all_health();
   app->survival.play_waves();
   const std::string report = said_containing("Survival Mode Complete!");
   EXPECT_NE(report.find("Final Wave Reached: 2\nFinal Score: " + std::to_string(app->survival.score)),

@@ -42,7 +42,7 @@ brannock::IniDocument score_table(int base) {
   (void)!::write(readyFd, "r", 1);
   for (int i = 0;; ++i) {
     ++second;
-    player._coins = i % 100;
+    player.set_coins(i % 100);
     manager.create_save(player, 1 + i % 7, 0, std::string("escape_from_mirkhallow"), true);
     brannock::write_file_atomically(config.string(), i % 2 ? newTable : oldTable);
   }

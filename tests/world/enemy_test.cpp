@@ -3,6 +3,7 @@
 #include "hazard_fixture.hpp"
 #include "libbrannock/config_service.hpp"
 #include "src/monster_presets.hpp"
+#include "support/player_state.hpp"
 
 using namespace mirk;
 using nlohmann::json;
@@ -41,7 +42,7 @@ TEST_F(HazardTest, KillPoints) {
     EXPECT_EQ(level->levelScore, c.points);
     EXPECT_EQ(all_of<DeathSound>().size(), 1u);
   }
-  EXPECT_EQ(player->stats.get_total_stat("Enemies killed"), 4);
+  EXPECT_EQ(player->get_stats().get_total_stat("Enemies killed"), 4);
 }
 
 // What a death leaves is made with the enemy: the cry and the drop must still come from where it
@@ -59,7 +60,7 @@ TEST_F(HazardTest, WitchDropsHerBroomOrACauldron) {
     if (c.renamed) extra["weapon_sound_overrides"] = {{"witch_broom", {{"name", "besom"}}}};
     build(record({enemy_at("witch", 50)}, extra));
     if (c.renamed) {
-      ASSERT_EQ(player->weapons.back().name, "besom");
+      ASSERT_EQ(player->get_weapons().back().name, "besom");
     }
 
     level->enemies()[0]->xPos = 60;  // she walked
@@ -96,9 +97,9 @@ TEST_F(HazardTest, BitesNeedReachFacingAndAFootOnTheGround) {
       {51, true, false, true, true},       // a duck does not
   };
   for (const Case& c : cases) {
-    player->xPos = c.playerX;
-    player->isJumping = c.jumping;
-    player->isDucking = c.ducking;
+    player->move_to(c.playerX);
+    PlayerTestAccess::set_jumping(*player, c.jumping);
+    PlayerTestAccess::set_ducking(*player, c.ducking);
     elf.movingRight = c.movingRight;
     EXPECT_EQ(elf.can_attack(now, *player), c.bites) << c.playerX << " " << c.movingRight;
   }
@@ -107,7 +108,7 @@ TEST_F(HazardTest, BitesNeedReachFacingAndAFootOnTheGround) {
 TEST_F(HazardTest, BiteCooldownSurvivesInvincibility) {
   build(record({enemy_at("elf", 50, {{"damage", 3}})}));
   Enemy& elf = *level->enemies()[0];
-  player->xPos = 51;
+  player->move_to(51);
   elf.movingRight = true;
 
   const uint32_t first = at(0);
@@ -117,14 +118,14 @@ TEST_F(HazardTest, BiteCooldownSurvivesInvincibility) {
   EXPECT_EQ(started("player_takes_damage"), 1);
   EXPECT_FALSE(elf.can_attack(at(999), *player));
 
-  player->isInvincible = true;
+  PlayerTestAccess::set_invincible(*player, true);
   elf.attack(at(1), *player);  // refused: no sound, and the cooldown keeps its start
   EXPECT_EQ(elf.lastAttackTime, first);
   EXPECT_EQ(started("elf_attack"), 0);
-  player->isInvincible = false;
+  PlayerTestAccess::set_invincible(*player, false);
   EXPECT_TRUE(elf.can_attack(at(16), *player));
 
-  player->_godMode = true;  // god mode takes no health but hears the bite
+  player->set_god_mode(true);  // god mode takes no health but hears the bite
   elf.attack(clock().ticks(), *player);
   EXPECT_EQ(player->get_health(), 7);
   EXPECT_EQ(started("elf_attack"), 1);
@@ -133,7 +134,7 @@ TEST_F(HazardTest, BiteCooldownSurvivesInvincibility) {
 TEST_F(HazardTest, HunterKeepsItsDirectionInsideTheThreshold) {
   build(record({enemy_at("elf", 0, {{"x_range", {40, 60}}, {"attack_pattern", {{"type", "hunter"}}}})}));
   Enemy& elf = *level->enemies()[0];
-  player->xPos = 50;
+  player->move_to(50);
   elf.update(at(16), *player);
   ASSERT_TRUE(elf.hunting);
 
@@ -151,7 +152,7 @@ TEST_F(HazardTest, HunterKeepsItsDirectionInsideTheThreshold) {
   // A chaser stops at the level's boundary and turns back.
   elf.xPos = 99.99;
   elf.movingRight = true;
-  player->xPos = 97;
+  player->move_to(97);
   elf.update(at(16), *player);
   EXPECT_EQ(elf.xPos, 100);
   EXPECT_FALSE(elf.movingRight);
@@ -159,7 +160,7 @@ TEST_F(HazardTest, HunterKeepsItsDirectionInsideTheThreshold) {
 
 TEST_F(HazardTest, PatrolWalksItsRangeAndAPointRangeStaysPut) {
   build(record({enemy_at("elf", 0, {{"x_range", {10, 11}}}), enemy_at("elf", 30)}));
-  player->xPos = 90;
+  player->move_to(90);
   Enemy& walker = *level->enemies()[0];
   Enemy& still = *level->enemies()[1];
   double lowest = 30, highest = 30;
@@ -181,12 +182,12 @@ TEST_F(HazardTest, PatrolWalksItsRangeAndAPointRangeStaysPut) {
 TEST_F(HazardTest, SpawnerCallsUpWithinTwelveUnitsAfterItsCooldown) {
   build(record({enemy_at("witch", 50, {{"can_spawn", true}, {"spawn_chance", 100}})}));
   Enemy& witch = *level->enemies()[0];
-  player->xPos = 62.1;  // the witch steps between 50 and 50.03: always beyond 12
+  player->move_to(62.1);  // the witch steps between 50 and 50.03: always beyond 12
   for (int i = 0; i < 200; ++i) frame();
   EXPECT_EQ(level->enemies().size(), 1u);
   EXPECT_FALSE(said("zombie spawned"));
 
-  player->xPos = 62;
+  player->move_to(62);
   frame();
   ASSERT_EQ(level->enemies().size(), 2u);
   EXPECT_TRUE(said("zombie spawned"));
@@ -210,7 +211,7 @@ TEST_F(HazardTest, SpawnerCallsUpWithinTwelveUnitsAfterItsCooldown) {
 }
 
 TEST_F(HazardTest, VulnerabilityCycleShieldsThenOpens) {
-  player->xPos = 55;
+  player->move_to(55);
   build(record({enemy_at("elf", 50,
                          {{"has_vulnerability", true}, {"invulnerability_duration", 5000},
                           {"vulnerability_duration", 1000}})}));
@@ -235,10 +236,10 @@ TEST_F(HazardTest, VulnerabilityCycleShieldsThenOpens) {
   EXPECT_FALSE(elf.isVulnerable);
   EXPECT_GE(channel_of("elf"), 0);
 
-  player->xPos = 80;  // out of hearing the loop stops, and comes back with the player
+  player->move_to(80);  // out of hearing the loop stops, and comes back with the player
   elf.update(at(16), *player);
   EXPECT_FALSE(elf.channel);
-  player->xPos = elf.xPos + 1;
+  player->move_to(elf.xPos + 1);
   elf.update(at(16), *player);
   EXPECT_TRUE(elf.channel);
 }
@@ -267,7 +268,7 @@ TEST_F(HazardTest, EnemyNumbersThatAreNotAboveZeroTakeTheDefaults) {
 
   // Near the player, a shielded witch calls up one monster in two seconds and keeps her guard;
   // far from it, an elf is alive and walks.
-  player->xPos = 55;
+  player->move_to(55);
   json witch = allBad;
   witch.update({{"can_spawn", true}, {"spawn_chance", 100}, {"has_vulnerability", true}});
   json elf = allBad;
@@ -338,7 +339,7 @@ TEST_F(HazardTest, ReachCueTicksOnceAsAMonsterComesWithinReach) {
   Enemy& elf = *level->enemies()[0];
   auto& mixer = brannock::Mixer::get_instance();
   auto step_with_player_at = [&](double offset) {
-    player->xPos = elf.xPos + offset;
+    player->move_to(elf.xPos + offset);
     elf.update(at(16), *player);
   };
 
@@ -350,9 +351,9 @@ TEST_F(HazardTest, ReachCueTicksOnceAsAMonsterComesWithinReach) {
   EXPECT_GT(heard.left, 0);
   EXPECT_NEAR(heard.right / heard.left, 0.505, 1e-9);
   step_with_player_at(1.2);  // still in reach, or in the air over it: no second tick
-  player->isJumping = true;
+  PlayerTestAccess::set_jumping(*player, true);
   step_with_player_at(1.0);
-  player->isJumping = false;
+  PlayerTestAccess::set_jumping(*player, false);
   EXPECT_EQ(started("reach_cue"), 0);
 
   step_with_player_at(-1.0);  // behind it: not facing, so out of its reach

@@ -4,6 +4,7 @@
 
 #include "hazard_fixture.hpp"
 #include "src/catapult.hpp"
+#include "support/player_state.hpp"
 
 using namespace mirk;
 using nlohmann::json;
@@ -26,7 +27,7 @@ TEST_F(HazardTest, FarPatrolComesOutAsIfSteppedEveryFrame) {
     void (*look)(Level&, Player&);
   };
   const Case cases[] = {
-      {"the player walks into hearing", [](Level&, Player& p) { p.xPos = 116; }},  // out of its patrol and bite
+      {"the player walks into hearing", [](Level&, Player& p) { p.move_to(116); }},  // out of its patrol and bite
       {"a shot flies over its patrol",
        [](Level& level, Player&) {
          Projectile& shot = level.launch(Projectile("jack_o_lantern", 103.5, 1));
@@ -65,13 +66,13 @@ TEST_F(HazardTest, FarPatrolComesOutAsIfSteppedEveryFrame) {
 }
 
 TEST_F(HazardTest, FarWorldKeepsGoingWithoutThePlayer) {
-  player->xPos = 60;
+  player->move_to(60);
   build(long_level({{{"type", "catapult"}, {"x", 50}, {"y", 0}}}));
   Catapult& catapult = *all_of<Catapult>()[0];
   while (catapult.activePumpkins.empty()) frame();
   // The pumpkin flies on, and a shot already launched from afar still leaves, however far away
   // the player has gone.
-  player->xPos = 900;
+  player->move_to(900);
   const double launchedAt = catapult.activePumpkins[0].x;
   for (int i = 0; i < 100; ++i) frame();
   EXPECT_DOUBLE_EQ(catapult.activePumpkins[0].x - launchedAt, 100 * Pumpkin::defaultSpeed);
@@ -83,14 +84,14 @@ TEST_F(HazardTest, FarWorldKeepsGoingWithoutThePlayer) {
 
   // An object added in play is found where it lies.
   level->add_object(std::make_unique<Object>(XRange{700, 700}, 0, "gem", true, true));
-  player->xPos = 700;
-  player->isJumping = true;
+  player->move_to(700);
+  PlayerTestAccess::set_jumping(*player, true);
   level->handle_collisions();
-  EXPECT_EQ(player->collectedItems, std::vector<std::string>{"gem"});
+  EXPECT_EQ(player->get_collected_items(), std::vector<std::string>{"gem"});
 
   // The end is found from anywhere.
-  player->isJumping = false;
-  player->xPos = 1000;
+  PlayerTestAccess::set_jumping(*player, false);
+  player->move_to(1000);
   EXPECT_TRUE(level->handle_collisions());
 }
 
@@ -117,7 +118,7 @@ TEST_F(HazardTest, ClosestEnemyIsExactWithoutWalkingEveryFarMonster) {
     for (int i = 0; i < c.frames; ++i) frame();
     const double beyondSettled = beyond.xPos;
 
-    const Enemy* closest = level->closest_enemy_to(player->xPos);
+    const Enemy* closest = level->closest_enemy_to(player->get_x());
     EXPECT_EQ(beyond.xPos, beyondSettled) << "a monster that cannot be the nearest is not walked";
 
     // The reference: every monster walked up to this frame, then the nearest, the first among equals.

@@ -6,6 +6,7 @@
 #include "src/skull_storm.hpp"
 
 #include "libbrannock/volume.hpp"
+#include "support/player_state.hpp"
 
 using namespace mirk;
 using nlohmann::json;
@@ -34,13 +35,13 @@ TEST_F(HazardTest, CatapultActivatesAtItsRangeAndNotBeyond) {
   build(record({catapult_at(50)}));
   Catapult& catapult = *all_of<Catapult>()[0];
 
-  player->xPos = 70;  // exactly the default range of 20
+  player->move_to(70);  // exactly the default range of 20
   catapult.update(at(0), *player);
   catapult.update(at(300), *player);
   EXPECT_TRUE(catapult.isFiring);
   EXPECT_EQ(times_said("Pumpkin catapult activates!"), 1);
 
-  player->xPos = 70.1;
+  player->move_to(70.1);
   catapult.update(at(300), *player);
   catapult.update(at(300), *player);
   EXPECT_FALSE(catapult.isFiring);
@@ -50,7 +51,7 @@ TEST_F(HazardTest, CatapultActivatesAtItsRangeAndNotBeyond) {
 TEST_F(HazardTest, CatapultShotTimeline) {
   build(record({catapult_at(50)}));
   Catapult& catapult = *all_of<Catapult>()[0];
-  player->xPos = 60;
+  player->move_to(60);
   catapult.update(at(0), *player);  // comes in range
 
   catapult.update(at(4999), *player);
@@ -60,7 +61,7 @@ TEST_F(HazardTest, CatapultShotTimeline) {
   EXPECT_EQ(started("catapult_launch"), 1);
   EXPECT_EQ(catapult.pendingPumpkin->direction, 1);
   const bool isHigh = catapult.pendingPumpkin->isHigh;
-  player->isJumping = !isHigh;  // stand where this kind hits
+  PlayerTestAccess::set_jumping(*player, !isHigh);  // stand where this kind hits
 
   catapult.update(at(899), *player);
   EXPECT_TRUE(catapult.activePumpkins.empty());
@@ -94,11 +95,11 @@ TEST_F(HazardTest, PumpkinKindsHitAndPassAsHeard) {
   };
   for (const Case& c : cases) {
     Pumpkin pumpkin(10, c.isHigh, 1, 10, json::object());
-    player->xPos = 10.9;
-    player->isJumping = c.jumping;
-    player->isDucking = c.ducking;
+    player->move_to(10.9);
+    PlayerTestAccess::set_jumping(*player, c.jumping);
+    PlayerTestAccess::set_ducking(*player, c.ducking);
     EXPECT_EQ(pumpkin.check_collision(*player), c.hits) << c.isHigh << c.jumping << c.ducking;
-    player->xPos = 11;  // a unit away is a miss for every kind
+    player->move_to(11);  // a unit away is a miss for every kind
     EXPECT_FALSE(pumpkin.check_collision(*player));
   }
 
@@ -112,11 +113,12 @@ TEST_F(HazardTest, PumpkinKindsHitAndPassAsHeard) {
 TEST_F(HazardTest, PumpkinBurstsOnAnInvinciblePlayerWithoutHarm) {
   build(record({catapult_at(50, {{"range", 5}})}));
   Catapult& catapult = *all_of<Catapult>()[0];
-  player->xPos = 60;  // out of range: only the pumpkin placed by hand flies
-  player->_maxHealth = player->_health = 15;
+  player->move_to(60);  // out of range: only the pumpkin placed by hand flies
+  player->set_max_health(15);
+  player->restore_health();
 
   for (bool invincible : {true, false}) {
-    player->isInvincible = invincible;
+    PlayerTestAccess::set_invincible(*player, invincible);
     catapult.activePumpkins.emplace_back(59.5, true, 1, player->get_max_health(), json::object());
     catapult.update(at(16), *player);
     EXPECT_TRUE(catapult.activePumpkins.empty());
@@ -131,7 +133,7 @@ TEST_F(HazardTest, CatapultIntervalThatIsNotAboveZeroTakesTheDefault) {
     build(record({catapult_at(50, {{"fireInterval", interval}})}));
     Catapult& catapult = *all_of<Catapult>()[0];
     EXPECT_EQ(catapult.fireInterval, 5000);
-    player->xPos = 50;
+    player->move_to(50);
     catapult.update(at(0), *player);
     catapult.update(at(16), *player);
     EXPECT_FALSE(catapult.pendingPumpkin);  // not a shot every frame
@@ -148,7 +150,7 @@ TEST_F(HazardTest, GraspingHandsCrumbleFromTheSideEnteredAndCatchAStillPlayer) {
   } cases[] = {{10.2, 10, 1}, {19.9, 20, -1}};
   for (const Case& c : cases) {
     player = std::make_unique<Player>(c.entry, 0, bank);
-    player->_lives = 2;
+    player->set_lives(2);
     build(record({hands_over(10, 20)}));
     GraspingHands& hands = *all_of<GraspingHands>()[0];
 
@@ -177,28 +179,28 @@ TEST_F(HazardTest, GraspingHandsCrumbleFromTheSideEnteredAndCatchAStillPlayer) {
 TEST_F(HazardTest, GraspingHandsReArmWhenLeftAndSpareAJumpOrAnInvinciblePlayer) {
   build(record({hands_over(10, 20, {{"delay", 0}})}));
   GraspingHands& hands = *all_of<GraspingHands>()[0];
-  player->xPos = 10.5;
-  player->isJumping = true;
+  player->move_to(10.5);
+  PlayerTestAccess::set_jumping(*player, true);
   for (int i = 0; i < 20; ++i) EXPECT_FALSE(hands.update(at(16), *player));  // the edge passes below
   EXPECT_GT(hands.crumblePosition, 10.5);
   EXPECT_GE(channel_of("grasping_hands"), 0);
 
-  player->xPos = 20.5;  // out over the far end
+  player->move_to(20.5);  // out over the far end
   EXPECT_FALSE(hands.update(at(16), *player));
   EXPECT_TRUE(hands.isReset);
   EXPECT_FALSE(hands.isTriggered);
   EXPECT_EQ(started("grasping_hands_end"), 1);
   EXPECT_EQ(channel_of("grasping_hands"), -1);
 
-  player->xPos = 10.1;
-  player->isJumping = false;
-  player->isInvincible = true;
+  player->move_to(10.1);
+  PlayerTestAccess::set_jumping(*player, false);
+  PlayerTestAccess::set_invincible(*player, true);
   hands.update(at(300), *player);
   EXPECT_EQ(times_said("The ground crumbles as the dead reach for you."), 2);
   for (int i = 0; i < 10; ++i) EXPECT_FALSE(hands.update(at(16), *player));
   EXPECT_EQ(player->get_health(), 10);
 
-  player->isInvincible = false;  // landing where the edge has passed
+  PlayerTestAccess::set_invincible(*player, false);  // landing where the edge has passed
   EXPECT_TRUE(hands.update(at(16), *player));
   EXPECT_EQ(player->get_health(), 0);
 }
@@ -214,11 +216,11 @@ TEST_F(HazardTest, GraspingHandsOfNoSpeedNeverReachThePlayer) {
   EXPECT_EQ(hands[0]->crumbleSpeed, 0);
   EXPECT_EQ(hands[1]->crumbleSpeed, 0);
   for (double standAt : {10.0, 30.0}) {
-    player->xPos = standAt;
+    player->move_to(standAt);
     frame();
     EXPECT_EQ(started("grasping_hands_start"), 1) << standAt;
     for (int i = 0; i < 300; ++i) frame();
-    EXPECT_EQ(player->get_health(), player->_maxHealth) << standAt;
+    EXPECT_EQ(player->get_health(), player->get_max_health()) << standAt;
   }
 }
 
@@ -258,13 +260,13 @@ TEST_F(HazardTest, SkullFallsForItsHeightAndHurtsWithinAUnit) {
 }
 
 TEST_F(HazardTest, LeavingTheStormSilencesItsSkulls) {
-  player->xPos = 15;
+  player->move_to(15);
   build(record({storm_over(10, 20, 12)}));
   frame();
   frame();
   ASSERT_GE(channel_of("falling_skull1"), 0);
 
-  player->xPos = 25;
+  player->move_to(25);
   frame();
   EXPECT_EQ(started("skull_storm_ends"), 1);
   EXPECT_TRUE(said("Skull storm ended."));
@@ -278,8 +280,8 @@ TEST_F(HazardTest, OneSkullAtATimeWaitsForLandingAndDelay) {
   for (double seconds : {2.0, 0.5}) {
     build(record({storm_over(10, 20, 12, {{"maximum_skulls", 1}, {"frequency", {{"min", seconds}, {"max", seconds}}}})}));
     SkullStorm& storm = *all_of<SkullStorm>()[0];
-    player->isInvincible = true;
-    player->xPos = 15;
+    PlayerTestAccess::set_invincible(*player, true);
+    player->move_to(15);
     const uint32_t first = at(0);
     storm.update(first, *player);
     ASSERT_EQ(storm.activeSkulls.size(), 1u);
@@ -309,7 +311,7 @@ TEST_F(HazardTest, FallingSkullSwellsAsItComesDown) {
     double heightFactor;
   } cases[] = {{12, 600, 0.7}, {12, 1100, 1 - (12 * (1 - 1100.0 / 1200)) / 20}, {40, 1000, 0.25}, {40, 2000, 0.5}};
   for (const Case& c : cases) {
-    player->xPos = 15;
+    player->move_to(15);
     build(record({storm_over(10, 20, c.y)}));
     SkullStorm& storm = *all_of<SkullStorm>()[0];
     const uint32_t spawned = at(0);
@@ -336,14 +338,14 @@ TEST_F(HazardTest, SkullStormOfNoSkullsDropsNone) {
   EXPECT_EQ(storms[0]->maxSkulls, 0);
   EXPECT_EQ(storms[1]->maxSkulls, 0);
   for (SkullStorm* storm : storms) {
-    player->xPos = storm->xRange.from + 1;
+    player->move_to(storm->xRange.from + 1);
     storm->update(at(16), *player);
     EXPECT_EQ(started("skull_storm"), 1);
     for (int i = 0; i < 1200; ++i) {
       storm->update(at(16), *player);
       ASSERT_TRUE(storm->activeSkulls.empty());
     }
-    player->xPos = storm->xRange.to + 5;
+    player->move_to(storm->xRange.to + 5);
     storm->update(at(16), *player);
     EXPECT_EQ(started("skull_storm_ends"), 1);
   }
@@ -362,7 +364,7 @@ TEST_F(HazardTest, SkullStormBadInput) {
 
   // A storm on or under the ground drops its skulls at once, without dividing by a zero fall.
   for (SkullStorm* storm : storms) {
-    player->xPos = storm->xRange.from + 1;
+    player->move_to(storm->xRange.from + 1);
     storm->update(at(16), *player);
     ASSERT_EQ(storm->activeSkulls.size(), 1u);
     EXPECT_EQ(storm->activeSkulls[0].fall_duration, 0u);
@@ -379,13 +381,13 @@ TEST_F(HazardTest, ThemedHazardsPlayTheirOwnClips) {
                                    {"pumpkin_splat", "coffin"}}}}),
                 hands_over(10, 20, {{"delay", 0}, {"sound_overrides", {{"base", "rock"}, {"warning_message", "Mud!"}}}})}));
   Catapult& catapult = *all_of<Catapult>()[0];
-  player->xPos = 52;
+  player->move_to(52);
   catapult.update(at(0), *player);
   catapult.update(at(5000), *player);
   EXPECT_EQ(started("zombie"), 1);
   ASSERT_TRUE(catapult.pendingPumpkin);
   const bool isHigh = catapult.pendingPumpkin->isHigh;
-  player->isJumping = !isHigh;
+  PlayerTestAccess::set_jumping(*player, !isHigh);
   catapult.update(at(900), *player);
   EXPECT_EQ(started(isHigh ? "gem" : "rock"), 1);
   for (int i = 0; i < 10 && !catapult.activePumpkins.empty(); ++i) catapult.update(at(16), *player);
@@ -394,8 +396,8 @@ TEST_F(HazardTest, ThemedHazardsPlayTheirOwnClips) {
   EXPECT_EQ(started("pumpkin_splat"), 0);
 
   GraspingHands& hands = *all_of<GraspingHands>()[0];
-  player->xPos = 10.5;
-  player->isJumping = true;
+  player->move_to(10.5);
+  PlayerTestAccess::set_jumping(*player, true);
   hands.update(at(16), *player);
   EXPECT_TRUE(said("Mud!"));
   EXPECT_GE(channel_of("rock"), 0);  // the crumbling under its new name

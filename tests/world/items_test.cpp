@@ -2,6 +2,7 @@
 
 #include "level_fixture.hpp"
 #include "src/item_types.hpp"
+#include "support/player_state.hpp"
 
 using namespace mirk;
 using nlohmann::json;
@@ -49,15 +50,15 @@ class ItemTest : public LevelTest {
 };
 
 TEST_F(ItemTest, Effects) {
-  player->_maxHealth = 18;
+  player->set_max_health(18);
   apply("guts", *level);
   EXPECT_EQ(player->get_max_health(), 20);
-  player->_health = 12;
+  PlayerTestAccess::set_health(*player, 12);
   apply("reindeer_guts", *level);  // a themed name acts as the item it stands for
   EXPECT_EQ(player->get_health(), 20);
-  EXPECT_EQ(player->collectedItems, (std::vector<std::string>{"guts", "guts"}));
+  EXPECT_EQ(player->get_collected_items(), (std::vector<std::string>{"guts", "guts"}));
 
-  player->_health = 3;
+  PlayerTestAccess::set_health(*player, 3);
   apply("cauldron", *level);
   EXPECT_EQ(player->get_health(), 20);
 
@@ -65,26 +66,26 @@ TEST_F(ItemTest, Effects) {
   EXPECT_EQ(player->get_jack_o_lanterns(), 1);
 
   apply("hand_of_glory", *level);
-  EXPECT_TRUE(player->isInvincible);
+  EXPECT_TRUE(player->is_invincible());
 
   apply("witch_broom", *level);
   apply("witch_broom", *level);  // a second broom is made all the same
-  EXPECT_EQ(player->weapons.size(), 3u);
-  EXPECT_EQ(player->currentWeapon, &player->weapons.back());
-  EXPECT_EQ(player->currentWeapon->originalName, "witch_broom");
+  EXPECT_EQ(player->get_weapons().size(), 3u);
+  EXPECT_EQ(player->get_current_weapon(), &player->get_weapons().back());
+  EXPECT_EQ(player->get_current_weapon()->originalName, "witch_broom");
 
   apply("gem", *level);  // no effect beyond the count
-  EXPECT_EQ(player->stats.get_total_stat("Items collected"), 8);
+  EXPECT_EQ(player->get_stats().get_total_stat("Items collected"), 8);
 }
 
 TEST_F(ItemTest, ShinBoneAndExtraLifeByLevelKind) {
-  player->_coins = 97;
-  player->_health = 4;
+  player->set_coins(97);
+  PlayerTestAccess::set_health(*player, 4);
   apply("candy_cane", *level);
-  EXPECT_EQ(player->_coins, 0);  // 102 would be 2 over: a shin bone empties the counter
+  EXPECT_EQ(player->get_coins(), 0);  // 102 would be 2 over: a shin bone empties the counter
   EXPECT_EQ(player->get_lives(), 2);
-  EXPECT_EQ(player->_saveBoneDust, 5);
-  EXPECT_EQ(player->shinBoneCount, 1);
+  EXPECT_EQ(player->get_save_bone_dust(), 5);
+  EXPECT_EQ(player->get_shin_bones(), 1);
   EXPECT_EQ(player->get_health(), 5);
   EXPECT_EQ(level->levelScore, 1000);
 
@@ -100,14 +101,14 @@ TEST_F(ItemTest, ShinBoneAndExtraLifeByLevelKind) {
 }
 
 TEST_F(ItemTest, NunchucksAreMadeOnce) {
-  player->scoreboard.reset_score();
+  player->get_scoreboard().reset_score();
   for (const char* item : {"shin_bone", "guts", "shin_bone", "shin_bone", "guts"}) apply(item, *level);
   int nunchucks = 0;
-  for (const Weapon& w : player->weapons) nunchucks += w.originalName == "nunchucks";
+  for (const Weapon& w : player->get_weapons()) nunchucks += w.originalName == "nunchucks";
   EXPECT_EQ(nunchucks, 1);
-  EXPECT_EQ(player->currentWeapon->originalName, "nunchucks");
-  EXPECT_EQ(player->scoreboard.get_score(), 8000);
-  EXPECT_EQ(player->stats.get_total_stat("Items collected"), 6);
+  EXPECT_EQ(player->get_current_weapon()->originalName, "nunchucks");
+  EXPECT_EQ(player->get_scoreboard().get_score(), 8000);
+  EXPECT_EQ(player->get_stats().get_total_stat("Items collected"), 6);
 }
 
 TEST_F(ItemTest, CustomWeaponsAreCraftedFromWhatThePlayerHolds) {
@@ -116,18 +117,18 @@ TEST_F(ItemTest, CustomWeaponsAreCraftedFromWhatThePlayerHolds) {
               {"craft_sound", "rock"}};
   json r = record(json::array(), {{"custom_weapons", {bow}}});
   build(r);
-  player->scoreboard.reset_score();
+  player->get_scoreboard().reset_score();
   apply("jack_o_lantern", *level);
-  player->collectedItems.push_back("gem");
+  player->collect_item("gem");
   apply("jack_o_lantern", *level);
-  ASSERT_EQ(player->weapons.size(), 2u);
-  EXPECT_EQ(player->currentWeapon->originalName, "bow");
+  ASSERT_EQ(player->get_weapons().size(), 2u);
+  EXPECT_EQ(player->get_current_weapon()->originalName, "bow");
   EXPECT_EQ(player->get_jack_o_lanterns(), 2);  // nothing is used up
-  EXPECT_TRUE(player->craftedCustomWeapons->count("bow"));
-  EXPECT_EQ(player->scoreboard.get_score(), 2000 + 4000);
+  EXPECT_TRUE(player->get_crafted_custom_weapons()->count("bow"));
+  EXPECT_EQ(player->get_scoreboard().get_score(), 2000 + 4000);
   EXPECT_EQ(started("rock"), 1);
   apply("jack_o_lantern", *level);
-  EXPECT_EQ(player->weapons.size(), 2u);
+  EXPECT_EQ(player->get_weapons().size(), 2u);
 }
 
 TEST_F(LevelTest, CoffinsBreakUnderAJumpingAttackAndDropTheirItem) {
@@ -147,9 +148,9 @@ TEST_F(LevelTest, CoffinsBreakUnderAJumpingAttackAndDropTheirItem) {
       json r = record({{{"type", "coffin"}, {"x", 11}, {"y", 0}, {"item", c.item}}});
       r["level_id"] = c.levelId;
       build(r);
-      player->xPos = 10;
-      player->facingRight = true;
-      player->isJumping = true;
+      player->move_to(10);
+      PlayerTestAccess::set_facing_right(*player, true);
+      PlayerTestAccess::set_jumping(*player, true);
       auto* coffin = object_as<CoffinObject>(level->objects()[1].get());
       ASSERT_TRUE(player->start_attack(clock().ticks()));
       level->handle_combat(clock().ticks());
@@ -167,11 +168,11 @@ TEST_F(LevelTest, CoffinsBreakUnderAJumpingAttackAndDropTheirItem) {
     }
     EXPECT_EQ(drops, c.drops) << c.item.dump();
   }
-  EXPECT_GE(player->stats.get_total_stat("Coffins broken"), 160);
+  EXPECT_GE(player->get_stats().get_total_stat("Coffins broken"), 160);
 
   // Standing on the ground, the same attack leaves a coffin whole.
   build(record({{{"type", "coffin"}, {"x", 11}, {"y", 0}}}));
-  player->isJumping = false;
+  PlayerTestAccess::set_jumping(*player, false);
   ASSERT_TRUE(player->start_attack(clock().ticks()));
   level->handle_combat(clock().ticks());
   EXPECT_FALSE(object_as<CoffinObject>(level->objects()[1].get())->isBroken);
@@ -185,7 +186,7 @@ TEST_F(LevelTest, DroppedItemsBounceGetCaughtOrGetAway) {
     return level->bouncing_items().back().get();
   };
   // At a boundary the item turns back.
-  player->xPos = 95;
+  player->move_to(95);
   PowerUp* bouncing = drop(99.98, 1, "jack_o_lantern");
   level->update_audio();
   EXPECT_EQ(bouncing->_currentX, 100);
@@ -194,7 +195,7 @@ TEST_F(LevelTest, DroppedItemsBounceGetCaughtOrGetAway) {
   build(record(json::array()));  // the item gone
 
   // More than 12 units from the player it is lost, by its own name.
-  player->xPos = 8;
+  player->move_to(8);
   drop(20, 1, "hand_of_glory");
   level->update_audio();
   EXPECT_TRUE(level->bouncing_items().empty());
@@ -202,7 +203,7 @@ TEST_F(LevelTest, DroppedItemsBounceGetCaughtOrGetAway) {
 
   // Jumping within 1 unit catches it.
   drop(8.5, 1, "jack_o_lantern");
-  player->isJumping = true;
+  PlayerTestAccess::set_jumping(*player, true);
   level->update_audio();
   EXPECT_TRUE(level->bouncing_items().empty());
   EXPECT_EQ(player->get_jack_o_lanterns(), 1);
@@ -216,8 +217,8 @@ TEST_F(LevelTest, ThrownJackOLanternFliesItsRange) {
   EXPECT_TRUE(said("No jack o'lanterns to throw!"));
   EXPECT_TRUE(level->projectiles().empty());
 
-  player->xPos = 50;
-  player->_jackOLanternCount = 1;
+  player->move_to(50);
+  player->set_jack_o_lanterns(1);
   level->throw_projectile();
   ASSERT_EQ(level->projectiles().size(), 1u);
   EXPECT_EQ(player->get_jack_o_lanterns(), 0);
@@ -237,7 +238,7 @@ TEST_F(LevelTest, ThrownJackOLanternFliesItsRange) {
 TEST_F(LevelTest, ProjectilesHitTheEarlierEnemy) {
   build(record({{{"enemy_type", "elf"}, {"x", 55.8}, {"y", 0}, {"health", 9}},
                 {{"enemy_type", "elf"}, {"x", 54.5}, {"y", 0}, {"health", 9}}}));
-  player->xPos = 50;
+  player->move_to(50);
   level->launch(Projectile("jack_o_lantern", 55.0, 1));  // 55.2 after its first step
   level->handle_projectiles(clock().ticks());
   EXPECT_TRUE(level->projectiles().empty());
@@ -250,7 +251,7 @@ TEST_F(LevelTest, ProjectilesHitTheEarlierEnemy) {
   sling.weaponType = "projectile";
   sling.projectileSpeed = 0.5;
   player->equip_weapon(player->add_weapon(sling));
-  player->facingRight = false;
+  PlayerTestAccess::set_facing_right(*player, false);
   level->create_weapon_projectile(*player);
   ASSERT_EQ(level->projectiles().size(), 1u);
   EXPECT_EQ(level->projectiles()[0].x, 49);
@@ -263,7 +264,7 @@ TEST_F(LevelTest, ProjectilesHitTheEarlierEnemy) {
 TEST_F(LevelTest, ASecondShotPassesTheEnemyTheFirstKilled) {
   build(record({{{"enemy_type", "elf"}, {"x", 55.4}, {"y", 0}, {"health", 1}},
                 {{"enemy_type", "elf"}, {"x", 55.6}, {"y", 0}, {"health", 9}}}));
-  player->xPos = 50;
+  player->move_to(50);
   level->launch(Projectile("jack_o_lantern", 55.0, 1));
   level->launch(Projectile("jack_o_lantern", 55.0, 1));
   level->handle_projectiles(clock().ticks());
@@ -275,7 +276,7 @@ TEST_F(LevelTest, ASecondShotPassesTheEnemyTheFirstKilled) {
 TEST_F(LevelTest, MeleeHitsEachEnemyOncePerAttackAndDeathLeavesACry) {
   build(record({{{"enemy_type", "witch"}, {"x", 11.5}, {"y", 0}, {"health", 3}},
                 {{"enemy_type", "elf"}, {"x", 13}, {"y", 0}}}));
-  player->xPos = 10;
+  player->move_to(10);
   ASSERT_TRUE(player->start_attack(clock().ticks()));
   for (int i = 0; i < 3; ++i) level->handle_combat(clock().ticks() + i);
   EXPECT_EQ(level->enemies()[0]->health, 1);  // the shovel: 2 damage, once
@@ -286,7 +287,7 @@ TEST_F(LevelTest, MeleeHitsEachEnemyOncePerAttackAndDeathLeavesACry) {
   ASSERT_TRUE(player->start_attack(clock().ticks()));
   level->handle_combat(clock().ticks());
   EXPECT_FALSE(level->enemies()[0]->isActive);
-  EXPECT_EQ(player->stats.get_total_stat("Enemies killed"), 1);
+  EXPECT_EQ(player->get_stats().get_total_stat("Enemies killed"), 1);
   ASSERT_EQ(level->bouncing_items().size(), 1u);  // the witch drops her broom
   EXPECT_EQ(level->bouncing_items()[0]->itemType, "witch_broom");
   auto cries = all_of<DeathSound>();

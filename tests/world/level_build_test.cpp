@@ -70,7 +70,7 @@ TEST_F(LevelTest, BuildsEveryKindInFileOrderAfterTheEnd) {
   EXPECT_EQ(spider.xPos, 30);  // an enemy starts at the left end of its range
   EXPECT_DOUBLE_EQ(spider.movementSpeed, 0.06);
   EXPECT_EQ(spider.attackPattern, (json{{"type", "hunter"}}));
-  EXPECT_EQ(player->footstepSound, "footstep");
+  EXPECT_EQ(player->get_footstep_sound(), "footstep");
   EXPECT_EQ(level->warningInterval, 500u);
 }
 
@@ -201,18 +201,18 @@ TEST_F(LevelTest, CustomWeaponsWithoutRequirementsAreGivenAtStartOnce) {
                       {"attack_sound", "a"},
                       {"hit_sound", "h"},
                       {"requires", {{"shin_bone", 1}}}}}}});
-  player->scoreboard.reset_score();
+  player->get_scoreboard().reset_score();
   build(r);
-  ASSERT_EQ(player->weapons.size(), 2u);
-  EXPECT_EQ(player->weapons[0].name, "spade");
-  EXPECT_EQ(player->weapons[1].originalName, "axe");
-  EXPECT_EQ(player->weapons[1].spoken_name(), "Big Axe");
-  EXPECT_EQ(player->currentWeapon->originalName, "rusty_shovel");  // given, not wielded
-  EXPECT_EQ(player->scoreboard.get_score(), 4 * 1000 + 2 * 500);
+  ASSERT_EQ(player->get_weapons().size(), 2u);
+  EXPECT_EQ(player->get_weapons()[0].name, "spade");
+  EXPECT_EQ(player->get_weapons()[1].originalName, "axe");
+  EXPECT_EQ(player->get_weapons()[1].spoken_name(), "Big Axe");
+  EXPECT_EQ(player->get_current_weapon()->originalName, "rusty_shovel");  // given, not wielded
+  EXPECT_EQ(player->get_scoreboard().get_score(), 4 * 1000 + 2 * 500);
   EXPECT_EQ(started("get_weapon"), 1);
-  EXPECT_EQ(player->stats.get_total_stat("Items collected"), 1);
+  EXPECT_EQ(player->get_stats().get_total_stat("Items collected"), 1);
 
   build(r);  // the same level again after a lost life grants nothing more
-  EXPECT_EQ(player->weapons.size(), 2u);
-  EXPECT_EQ(player->scoreboard.get_score(), 5000);
+  EXPECT_EQ(player->get_weapons().size(), 2u);
+  EXPECT_EQ(player->get_scoreboard().get_score(), 5000);
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "level_fixture.hpp"
+#include "support/player_state.hpp"
 
 using namespace mirk;
 using nlohmann::json;
@@ -14,27 +15,27 @@ json gem_over(double from, double to) {
 TEST_F(LevelTest, CollectingByRoundedPosition) {
   build(record({gem_over(10, 12)}));
   Object& gem = *level->objects()[1];
-  player->isJumping = true;
+  PlayerTestAccess::set_jumping(*player, true);
   // 9.6 counts as 10, and a second jump at 10 collects nothing; 12.5 goes to the even 12.
   for (double x : {9.6, 10.4, 11.0, 12.5}) {
-    player->xPos = x;
+    player->move_to(x);
     level->handle_collisions();
   }
   EXPECT_EQ(gem.collectedPositions, (std::vector<long long>{10, 11, 12}));
   EXPECT_FALSE(gem.isActive);
-  EXPECT_EQ(player->collectedItems, (std::vector<std::string>{"gem", "gem", "gem"}));
-  EXPECT_EQ(player->stats.get_total_stat("Items collected"), 3);
+  EXPECT_EQ(player->get_collected_items(), (std::vector<std::string>{"gem", "gem", "gem"}));
+  EXPECT_EQ(player->get_stats().get_total_stat("Items collected"), 3);
   EXPECT_EQ(started("get_gem"), 3);
   level->update_audio();
   EXPECT_EQ(level->objects().size(), 1u);  // gone from the level in the next update
 
   // A point needs one jump; walking through collects nothing.
   build(record({gem_over(20, 20)}));
-  player->xPos = 20.3;
-  player->isJumping = false;
+  player->move_to(20.3);
+  PlayerTestAccess::set_jumping(*player, false);
   level->handle_collisions();
   EXPECT_TRUE(level->objects()[1]->isActive);
-  player->isJumping = true;
+  PlayerTestAccess::set_jumping(*player, true);
   level->handle_collisions();
   EXPECT_FALSE(level->objects()[1]->isActive);
 }
@@ -55,18 +56,18 @@ TEST_F(LevelTest, BoneDustHealsAndBuysLives) {
   };
   for (const auto& c : cases) {
     player = std::make_unique<Player>(10, 0, bank);
-    player->_health = 5;
-    player->_coins = c.coinsBefore;
+    PlayerTestAccess::set_health(*player, 5);
+    player->set_coins(c.coinsBefore);
     build(c.survivalLevel ? survival({dust}) : record({dust}));
     spoken().clear();
-    player->isJumping = true;
+    PlayerTestAccess::set_jumping(*player, true);
     level->handle_collisions();
-    EXPECT_EQ(player->_coins, c.coinsAfter);
-    EXPECT_EQ(player->_saveBoneDust, 1);
+    EXPECT_EQ(player->get_coins(), c.coinsAfter);
+    EXPECT_EQ(player->get_save_bone_dust(), 1);
     EXPECT_EQ(player->get_health(), 6);  // 5 and 100 are both multiples of 5
     EXPECT_EQ(player->get_lives(), c.lives);
     EXPECT_EQ(level->levelScore, c.score);
-    EXPECT_EQ(player->stats.get_total_stat("Bone dust"), 1);
+    EXPECT_EQ(player->get_stats().get_total_stat("Bone dust"), 1);
     EXPECT_EQ(said("100 bone dust collected! Bonus score!"), c.bonusSpoken);
   }
 }
@@ -74,7 +75,7 @@ TEST_F(LevelTest, BoneDustHealsAndBuysLives) {
 TEST_F(LevelTest, OneEdgeWarningPerIntervalForTwoHazards) {
   build(record({{{"sound", "rock"}, {"x", 10}, {"y", 0}, {"hazard", true}},
                 {{"sound", "rock"}, {"x", 11}, {"y", 0}, {"hazard", true}}}));
-  player->xPos = 9.2;  // within warning range of both, 0.8 and 1.8 away
+  player->move_to(9.2);  // within warning range of both, 0.8 and 1.8 away
   int warnings = 0;
   for (int i = 0; i < 40; ++i) {  // 640 ms
     frame();
@@ -84,7 +85,7 @@ TEST_F(LevelTest, OneEdgeWarningPerIntervalForTwoHazards) {
 
   // A jumping player hears none.
   clock().advance(1000);
-  player->isJumping = true;
+  PlayerTestAccess::set_jumping(*player, true);
   frame();
   EXPECT_EQ(started("edge"), 0);
 }
@@ -95,20 +96,20 @@ TEST_F(LevelTest, GravePaths) {
 
   // Jumping passes over any grave.
   build(record({grave}));
-  player->xPos = 10;
-  player->isJumping = true;
+  player->move_to(10);
+  PlayerTestAccess::set_jumping(*player, true);
   EXPECT_FALSE(level->handle_collisions());
   EXPECT_EQ(player->get_health(), 10);
 
   // Near its edge a grave with an item warns with its own clip.
-  player->isJumping = false;
-  player->xPos = 8.4;
+  PlayerTestAccess::set_jumping(*player, false);
+  player->move_to(8.4);
   level->handle_collisions();
   EXPECT_EQ(started("_edge"), 1);
   EXPECT_EQ(started("edge"), 0);
 
   // Walking in without digging: the player falls in.
-  player->xPos = 10;
+  player->move_to(10);
   EXPECT_FALSE(level->handle_collisions());
   EXPECT_EQ(player->get_health(), 0);
   EXPECT_EQ(player->get_lives(), 0);
@@ -116,7 +117,7 @@ TEST_F(LevelTest, GravePaths) {
 
   // An invincible player is unharmed and the grave stays.
   player = std::make_unique<Player>(10, 0, bank);
-  player->isInvincible = true;
+  PlayerTestAccess::set_invincible(*player, true);
   build(record({grave}));
   level->handle_collisions();
   EXPECT_EQ(player->get_health(), 10);
@@ -124,26 +125,26 @@ TEST_F(LevelTest, GravePaths) {
 
   // Ducking with the shovel, not running: the item is dug up and applied.
   player = std::make_unique<Player>(10, 0, bank);
-  player->isDucking = true;
+  PlayerTestAccess::set_ducking(*player, true);
   build(record({grave}));
   level->handle_collisions();
   EXPECT_FALSE(level->objects()[1]->isActive);
-  EXPECT_TRUE(player->isInvincible);
+  EXPECT_TRUE(player->is_invincible());
   EXPECT_EQ(started("get_hand_of_glory"), 1);
   EXPECT_EQ(started("fill_in_grave"), 1);
-  EXPECT_EQ(player->stats.get_total_stat("Items collected"), 2);
+  EXPECT_EQ(player->get_stats().get_total_stat("Items collected"), 2);
 
   // Running, the shovel does not dig, and the player falls in.
   player = std::make_unique<Player>(10, 0, bank);
-  player->isDucking = true;
-  player->isRunning = true;
+  PlayerTestAccess::set_ducking(*player, true);
+  player->set_running(true);
   build(record({empty}));
   level->handle_collisions();
   EXPECT_EQ(player->get_health(), 0);
 
   // An empty grave is filled instead.
   player = std::make_unique<Player>(10, 0, bank);
-  player->isDucking = true;
+  PlayerTestAccess::set_ducking(*player, true);
   build(record({empty}));
   level->handle_collisions();
   auto* filled = object_as<GraveObject>(level->objects()[1].get());
@@ -168,19 +169,19 @@ TEST_F(LevelTest, WebsPushSlowAndReleaseASpider) {
   for (const auto& c : cases) {
     player = std::make_unique<Player>(9.8, 0, bank);
     build(record({{{"type", "spider_web"}, {"x", 10}, {"y", c.webY}}}));
-    player->isJumping = c.jumping;
-    player->isDucking = c.ducking;
-    player->isInvincible = c.invincible;
+    PlayerTestAccess::set_jumping(*player, c.jumping);
+    PlayerTestAccess::set_ducking(*player, c.ducking);
+    PlayerTestAccess::set_invincible(*player, c.invincible);
     level->handle_collisions();
     Object& web = *level->objects()[1];
     EXPECT_EQ(!web.isActive, c.caught);
     if (!c.caught) {
-      EXPECT_EQ(player->xPos, 9.8);
+      EXPECT_EQ(player->get_x(), 9.8);
       continue;
     }
-    EXPECT_DOUBLE_EQ(player->xPos, 12.8);  // from the left of the centre: pushed right
+    EXPECT_DOUBLE_EQ(player->get_x(), 12.8);  // from the left of the centre: pushed right
     EXPECT_EQ(started("hit_spiderweb"), 1);
-    EXPECT_EQ(player->webPenaltyEndTime.has_value(), !c.invincible);
+    EXPECT_EQ(player->get_web_penalty_end().has_value(), !c.invincible);
     ASSERT_EQ(level->enemies().size(), 1u);
     const Enemy& spider = *level->enemies()[0];
     EXPECT_EQ(spider.enemyType, "spider");
@@ -188,37 +189,37 @@ TEST_F(LevelTest, WebsPushSlowAndReleaseASpider) {
     EXPECT_EQ(spider.damage, 8);
     EXPECT_EQ(spider.patrolStart, 5);
     EXPECT_EQ(spider.patrolEnd, 15);
-    EXPECT_EQ(player->stats.get_total_stat("Items collected"), 1);
+    EXPECT_EQ(player->get_stats().get_total_stat("Items collected"), 1);
   }
 }
 
 TEST_F(LevelTest, LockedEndWaitsForTheLastEnemy) {
   json r = record({{{"enemy_type", "elf"}, {"x", 40}, {"y", 0}}}, {{"locked", true}});
   build(r);
-  player->scoreboard.reset_score();
-  player->xPos = 100;
+  player->get_scoreboard().reset_score();
+  player->move_to(100);
   EXPECT_FALSE(level->handle_collisions());
   EXPECT_TRUE(said("You must defeat all enemies before proceeding!"));
-  EXPECT_EQ(player->xPos, 95);
+  EXPECT_EQ(player->get_x(), 95);
   EXPECT_EQ(started("locked"), 1);
 
   level->enemies()[0]->take_damage(5);
-  player->xPos = 100.2;
+  player->move_to(100.2);
   EXPECT_TRUE(level->handle_collisions());
   EXPECT_EQ(started("end_of_level"), 1);
   EXPECT_EQ(level->levelScore, 1030 + 10000);
-  EXPECT_EQ(player->scoreboard.get_score(), 11030);
+  EXPECT_EQ(player->get_scoreboard().get_score(), 11030);
 }
 
 TEST_F(LevelTest, EmptyLevelEndsAtTheRightBoundaryAndHoldsTheLeft) {
   build(record(json::array()));
-  player->xPos = -2;
+  player->move_to(-2);
   EXPECT_FALSE(level->handle_collisions());
-  EXPECT_EQ(player->xPos, 0);
+  EXPECT_EQ(player->get_x(), 0);
   EXPECT_TRUE(said("Start of level!"));
-  player->xPos = 99.9;
+  player->move_to(99.9);
   EXPECT_FALSE(frame());
-  player->xPos = 100;
+  player->move_to(100);
   EXPECT_TRUE(frame());
 }
 
@@ -238,7 +239,7 @@ TEST_F(LevelTest, ObjectLoopsFollowThePlayerAndComeBack) {
   EXPECT_TRUE(rock.channel);
   EXPECT_TRUE(mixer.is_busy(rock.channel));
 
-  player->xPos = 30;
+  player->move_to(30);
   level->update_audio();
   EXPECT_FALSE(rock.channel);
 }
@@ -247,23 +248,23 @@ TEST_F(LevelTest, GraveZombieIsRolledOnce) {
   build(record({{{"sound", "grave"}, {"x", 10}, {"y", 0}, {"zombieSpawnChance", 100}},
                 {{"type", "grave"}, {"x", 50}, {"y", 0}, {"zombieSpawnChance", 100}},
                 {{"sound", "grave"}, {"x", 70}, {"y", 0}, {"zombie_spawn_chance", 100}}}));
-  player->xPos = 4;
+  player->move_to(4);
   level->update_audio();
   EXPECT_TRUE(level->enemies().empty());  // 6 away: not yet
-  player->xPos = 4.1;
+  player->move_to(4.1);
   level->update_audio();
   ASSERT_EQ(level->enemies().size(), 1u);
   EXPECT_TRUE(said("A zombie emerges from the grave!"));
   const Enemy& zombie = *level->enemies()[0];
   EXPECT_EQ(zombie.health, 1);
   EXPECT_EQ(zombie.damage, player->get_max_health());
-  player->xPos = 30;
+  player->move_to(30);
   level->update_audio();
-  player->xPos = 10;
+  player->move_to(10);
   level->update_audio();
   // Each kind reads only its own spelling of the chance: the other two never raise one.
   for (double x : {50.0, 70.0}) {
-    player->xPos = x;
+    player->move_to(x);
     level->update_audio();
   }
   EXPECT_EQ(level->enemies().size(), 1u);
@@ -278,7 +279,7 @@ TEST_F(LevelTest, WebsOffTheGroundSoundTheirHeight) {
                      {{"type", "spider_web"}, {"x", 22}, {"y", 2}},
                      {{"sound", "spiderweb"}, {"x", 28}, {"y", 1}},
                      {{"type", "spider_web"}, {"x", 34}, {"y", 2}, {"sound_overrides", {{"base", "tinsel"}}}}};
-  player->xPos = 25;
+  player->move_to(25);
   build(record(webs));
   level->update_audio();
   EXPECT_EQ(started("spiderweb"), 3);  // no "_high" in the bank: the ground clip for all three
@@ -292,7 +293,7 @@ TEST_F(LevelTest, WebsOffTheGroundSoundTheirHeight) {
   EXPECT_EQ(started("tinsel_high"), 1);
   EXPECT_EQ(started("tinsel"), 0);
 
-  player->xPos = 21.8;  // standing under the head-height web: caught as before
+  player->move_to(21.8);  // standing under the head-height web: caught as before
   level->handle_collisions();
   EXPECT_FALSE(level->objects()[2]->isActive);
   EXPECT_EQ(level->objects()[2]->originalSoundName, "spiderweb");

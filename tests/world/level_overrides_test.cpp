@@ -10,6 +10,7 @@
 #include "src/grasping_hands.hpp"
 #include "src/pack_sound_system.hpp"
 #include "src/skull_storm.hpp"
+#include "support/player_state.hpp"
 
 using nlohmann::json;
 
@@ -48,7 +49,7 @@ json at(double x, json fields) {
 TEST_F(OverridesTest, RenamedShovelIsAnnouncedByItsNewNameAndStillDigs) {
   build(record({at(5, {{"type", "grave"}, {"item", "jack_o_lantern"}})},
                {{"weapon_sound_overrides", {{"rusty_shovel", {{"name", "snow_shovel"}, {"attack_sound", "gem"}}}}}}));
-  mirk::Weapon& shovel = *player->currentWeapon;
+  mirk::Weapon& shovel = *player->get_current_weapon();
   EXPECT_EQ(shovel.originalName, "rusty_shovel");
   EXPECT_EQ(shovel.attackSound, "gem");
   EXPECT_EQ(shovel.hitSound, "player_shovel_hit");  // a key the entry lacks stays as it was
@@ -56,7 +57,7 @@ TEST_F(OverridesTest, RenamedShovelIsAnnouncedByItsNewNameAndStillDigs) {
   EXPECT_TRUE(player->switch_to_weapon(1));
   EXPECT_EQ(spoken().messages.back().text, "snow shovel");
 
-  player->xPos = 5;
+  player->move_to(5);
   player->duck();
   frame();
   EXPECT_EQ(started("get_jack_o_lantern"), 1);
@@ -73,28 +74,28 @@ TEST_F(OverridesTest, CustomWeaponWithoutRequirementsIsGivenOnceThemedByTheOverr
   json r = record(json::array(),
                   {{"weapon_sound_overrides", {{"axe", {{"name", "Big Axe"}, {"attack_sound", "whoosh"}, {"hit_sound", 5}}}}},
                    {"custom_weapons", {axe, bow}}});
-  player->scoreboard.reset_score();
+  player->get_scoreboard().reset_score();
   build(r);
 
-  ASSERT_EQ(player->weapons.size(), 2u);
-  const mirk::Weapon& made = player->weapons[1];
+  ASSERT_EQ(player->get_weapons().size(), 2u);
+  const mirk::Weapon& made = player->get_weapons()[1];
   EXPECT_EQ(made.originalName, "axe");
   EXPECT_EQ(made.displayName, "Big Axe");
   EXPECT_EQ(made.attackSound, "whoosh");
   EXPECT_EQ(made.hitSound, "h");  // a number is no sound key
-  EXPECT_EQ((*player->customWeapons)[0]["display_name"], "Big Axe");
-  EXPECT_FALSE((*player->customWeapons)[1].contains("display_name"));
-  EXPECT_EQ(player->currentWeapon->originalName, "rusty_shovel");  // given, not wielded
-  EXPECT_EQ(player->scoreboard.get_score(), 4 * 1000 + 2 * 500);
+  EXPECT_EQ((*player->get_custom_weapons())[0]["display_name"], "Big Axe");
+  EXPECT_FALSE((*player->get_custom_weapons())[1].contains("display_name"));
+  EXPECT_EQ(player->get_current_weapon()->originalName, "rusty_shovel");  // given, not wielded
+  EXPECT_EQ(player->get_scoreboard().get_score(), 4 * 1000 + 2 * 500);
   EXPECT_EQ(started("anvil"), 1);
   EXPECT_EQ(started("get_weapon"), 0);
-  EXPECT_EQ(player->stats.get_total_stat("Items collected"), 1);
+  EXPECT_EQ(player->get_stats().get_total_stat("Items collected"), 1);
 
   build(r);  // the same level after a lost life
-  EXPECT_EQ(player->weapons.size(), 2u);
-  EXPECT_EQ(player->scoreboard.get_score(), 5000);
+  EXPECT_EQ(player->get_weapons().size(), 2u);
+  EXPECT_EQ(player->get_scoreboard().get_score(), 5000);
   EXPECT_EQ(started("anvil"), 0);
-  EXPECT_EQ(player->stats.get_total_stat("Items collected"), 1);
+  EXPECT_EQ(player->get_stats().get_total_stat("Items collected"), 1);
 }
 
 // "base" takes a clip of the bank on every kind but grasping hands, whose stem it sets unchecked.
@@ -119,8 +120,8 @@ TEST_F(OverridesTest, BaseReplacesTheSoundOnlyWithAClipOfTheBank) {
   EXPECT_EQ(object_as<mirk::GraspingHands>(6).soundPrefix, "no_such_clip");
 
   // Re-sounded bone dust is still bone dust.
-  player->xPos = 2;
-  player->isJumping = true;
+  player->move_to(2);
+  PlayerTestAccess::set_jumping(*player, true);
   frame();
   EXPECT_EQ(started("get_gem"), 1);
   EXPECT_EQ(player->get_coins(), 1);
@@ -168,7 +169,7 @@ TEST_F(OverridesTest, ItemOverrideRenamesOnlyAnItemTheObjectHolds) {
   EXPECT_FALSE(object_as<mirk::GraveObject>(4).itemSoundOverride);
 
   auto& coffin = object_as<mirk::CoffinObject>(1);
-  ASSERT_TRUE(coffin.hit(player->xPos));
+  ASSERT_TRUE(coffin.hit(player->get_x()));
   EXPECT_EQ(coffin.droppedItem->itemType, "candy_cane");
 }
 
@@ -189,11 +190,11 @@ TEST_F(OverridesTest, WebSettingsFromItsOverrides) {
   EXPECT_FALSE(object(3).spawnEnemyOverride);
 
   // {"slowdown": false}: pushed and an elf comes out, but the player keeps their pace.
-  player->xPos = 5;
+  player->move_to(5);
   frame();
-  EXPECT_DOUBLE_EQ(player->xPos, 8);
-  EXPECT_DOUBLE_EQ(player->moveSpeed, 0.05);
-  EXPECT_FALSE(player->webPenaltyEndTime);
+  EXPECT_DOUBLE_EQ(player->get_x(), 8);
+  EXPECT_DOUBLE_EQ(player->get_move_speed(), 0.05);
+  EXPECT_FALSE(player->get_web_penalty_end());
   EXPECT_EQ(started("rock"), 1);
   EXPECT_EQ(started("hit_spiderweb"), 0);
   ASSERT_EQ(level->enemies().size(), 1u);
@@ -257,9 +258,9 @@ TEST_F(OverridesTest, BadOverridesAreIgnoredKeyByKey) {
             "Level 1, object at x 30: sound override \"coffin_shatter\" must be text, not 7; ignored\n"
             "Level 1, object at x 40: sound override \"spawn_enemy\" must be text, not 2; ignored\n"
             "Level 1, object at x 40: sound override \"enemy_stats\" must be a record, not \"strong\"; ignored\n");
-  EXPECT_EQ(player->currentWeapon->name, "rusty_shovel");
-  EXPECT_EQ(player->currentWeapon->attackSound, "gem");
-  EXPECT_FALSE(player->weaponOverrides.count("witch_broom"));
+  EXPECT_EQ(player->get_current_weapon()->name, "rusty_shovel");
+  EXPECT_EQ(player->get_current_weapon()->attackSound, "gem");
+  EXPECT_FALSE(player->get_weapon_overrides().count("witch_broom"));
   EXPECT_EQ(object(0).soundName, "rock");
   auto& hands = object_as<mirk::GraspingHands>(1);
   EXPECT_EQ(hands.warningMessage, "The ground crumbles as the dead reach for you.");
@@ -273,7 +274,7 @@ TEST_F(OverridesTest, BadOverridesAreIgnoredKeyByKey) {
 
   // A weapon map that is no record at all changes nothing.
   build(record(json::array(), {{"weapon_sound_overrides", 5}}));
-  EXPECT_EQ(player->currentWeapon->attackSound, "gem");
+  EXPECT_EQ(player->get_current_weapon()->attackSound, "gem");
 }
 
 // The themed pack shipped with the game, on its own generated clips laid over the general set.
@@ -306,20 +307,20 @@ TEST_F(OverridesTest, ThemedDefaultPackPlaysWithItsRenamesAndReplacedClips) {
 
   {
     mirk::Level one(load(1), pack, hero, "yuletide_graves");
-    EXPECT_EQ(hero.weapons[0].name, "snow_shovel");
-    EXPECT_EQ(hero.weapons[0].attackSound, "player_snow_shovel_attack");
-    EXPECT_EQ((*hero.customWeapons)[0]["display_name"], "frost flinger");
+    EXPECT_EQ(hero.get_weapons()[0].name, "snow_shovel");
+    EXPECT_EQ(hero.get_weapons()[0].attackSound, "player_snow_shovel_attack");
+    EXPECT_EQ((*hero.get_custom_weapons())[0]["display_name"], "frost flinger");
     EXPECT_TRUE(hero.switch_to_weapon(1));
     EXPECT_EQ(spoken().messages.back().text, "snow shovel");
 
     mirk::Object& bells = *one.objects()[1];
     EXPECT_EQ(bells.soundName, "sleigh_bell");
-    hero.xPos = 10;
-    hero.isJumping = true;
+    hero.move_to(10);
+    PlayerTestAccess::set_jumping(hero, true);
     one.handle_collisions();
     EXPECT_TRUE(playing(packClip("get_sleigh_bell")));
     EXPECT_EQ(hero.get_coins(), 1);
-    hero.isJumping = false;
+    PlayerTestAccess::set_jumping(hero, false);
 
     EXPECT_EQ(mirk::object_as<mirk::GraveObject>(&first(one, mirk::ObjectKind::Grave))->itemSoundOverride,
               "candy_cane");

@@ -154,7 +154,7 @@ TEST_F(LevelTest, OddCustomWeaponValuesAreNamedWithTheLevelAndTakeTheirDefaults)
             "ignored\n"
             "Level 1: custom_weapons[0]: Custom weapon \"axe\": \"key\" must be a whole number from 4 to 10; "
             "ignored\n");
-  const mirk::Weapon& made = player->weapons.back();
+  const mirk::Weapon& made = player->get_weapons().back();
   EXPECT_EQ(made.originalName, "axe");
   EXPECT_EQ(made.cooldown, 500);
   EXPECT_FALSE(made.keyBinding);
@@ -168,8 +168,8 @@ TEST_F(LevelTest, RefusedLevelChangesNothing) {
                    {"description", "Never shown"},
                    {"weapon_sound_overrides", {{"rusty_shovel", {{"name", "spade"}}}}}});
   EXPECT_THROW(build(r), LevelError);
-  EXPECT_FALSE(player->footstepSound);
-  EXPECT_EQ(player->currentWeapon->name, "rusty_shovel");
+  EXPECT_FALSE(player->get_footstep_sound());
+  EXPECT_EQ(player->get_current_weapon()->name, "rusty_shovel");
   EXPECT_TRUE(spoken().messages.empty());
 }
 

@@ -11,6 +11,7 @@
 #include "libbrannock/config_service.hpp"
 #include "libbrannock/scoreboard.hpp"
 #include "support/headless_test.hpp"
+#include "support/player_state.hpp"
 
 namespace fs = std::filesystem;
 using mirk::SaveManager;
@@ -81,32 +82,32 @@ class SaveManagerTest : public HeadlessTest {
 };
 
 TEST_F(SaveManagerTest, SavingCostsTwoHundredSaveBoneDustUnlessTheCostIsWaived) {
-  player->_saveBoneDust = 199;
+  player->set_save_bone_dust(199);
   EXPECT_EQ(manager->create_save(*player, 2, 0, std::string("graveyard")),
             std::make_pair(false, std::string("Not enough bone dust to save (need 200)")));
-  EXPECT_EQ(player->_saveBoneDust, 199);
+  EXPECT_EQ(player->get_save_bone_dust(), 199);
   EXPECT_FALSE(manager->has_saves());
 
-  player->_saveBoneDust = 250;
+  player->set_save_bone_dust(250);
   EXPECT_EQ(manager->create_save(*player, 2, 0, std::string("graveyard")),
             std::make_pair(true, std::string("Game saved to save_2024-10-31_23-05-09.pickle")));
-  EXPECT_EQ(player->_saveBoneDust, 50);
+  EXPECT_EQ(player->get_save_bone_dust(), 50);
   EXPECT_EQ(only_save()["playerState"]["saveBoneDust"], 50);
 
-  player->_saveBoneDust = 0;
+  player->set_save_bone_dust(0);
   stamp += std::chrono::seconds(1);
   EXPECT_TRUE(manager->create_save(*player, 2, 0, std::string("graveyard"), true).first);
-  EXPECT_EQ(player->_saveBoneDust, 0);
+  EXPECT_EQ(player->get_save_bone_dust(), 0);
   EXPECT_EQ(manager->get_save_files().size(), 2u);
 }
 
 TEST_F(SaveManagerTest, ASaveNeedsAGameAndALevel) {
-  player->_saveBoneDust = 200;
+  player->set_save_bone_dust(200);
   EXPECT_EQ(manager->create_save(*player, 2, 0, std::nullopt),
             std::make_pair(false, std::string("No game selected to save")));
   EXPECT_EQ(manager->create_save(*player, std::nullopt, 0, std::string("graveyard")),
             std::make_pair(false, std::string("No current level to save")));
-  EXPECT_EQ(player->_saveBoneDust, 200);
+  EXPECT_EQ(player->get_save_bone_dust(), 200);
   EXPECT_TRUE(file_names().empty());
 }
 
@@ -114,11 +115,11 @@ TEST_F(SaveManagerTest, AFailedWriteGivesTheBoneDustBack) {
   // Root may write anywhere, so the folder is made unusable by putting a file in its place.
   fs::remove_all(folder);
   write_text(folder, "not a folder");
-  player->_saveBoneDust = 250;
+  player->set_save_bone_dust(250);
   auto [ok, message] = manager->create_save(*player, 2, 0, std::string("graveyard"));
   EXPECT_FALSE(ok);
   EXPECT_EQ(message.rfind("Failed to save game: ", 0), 0u) << message;
-  EXPECT_EQ(player->_saveBoneDust, 250);
+  EXPECT_EQ(player->get_save_bone_dust(), 250);
   EXPECT_EQ(read_text(folder), "not a folder");
 
   // The same when the folder could not be made in the first place.
@@ -126,14 +127,14 @@ TEST_F(SaveManagerTest, AFailedWriteGivesTheBoneDustBack) {
   SaveManager blocked((folder / "inside").string());
   EXPECT_NE(testing::internal::GetCapturedStdout().find("Error creating save folder"), std::string::npos);
   EXPECT_FALSE(blocked.create_save(*player, 2, 0, std::string("graveyard")).first);
-  EXPECT_EQ(player->_saveBoneDust, 250);
+  EXPECT_EQ(player->get_save_bone_dust(), 250);
 }
 
 // Two saves within one second (two copies of the game, a clock set back) each keep their file.
 TEST_F(SaveManagerTest, SavesInTheSameSecondEachKeepTheirOwnFile) {
-  player->_coins = 1;
+  player->set_coins(1);
   save_free(2, 0);
-  player->_coins = 2;
+  player->set_coins(2);
   stamp += std::chrono::milliseconds(400);
   EXPECT_EQ(save_free(2, 0), "Game saved to save_2024-10-31_23-05-09-2.pickle");
   EXPECT_EQ(file_names(),
@@ -153,7 +154,7 @@ TEST_F(SaveManagerTest, ASaveJustWrittenIsKeptWhateverTheClocksSay) {
   const auto now = stamp;
   stamp += std::chrono::hours(24 * 365);
   for (int i = 1; i <= 10; ++i) {
-    player->_coins = i;
+    player->set_coins(i);
     save_free(i);
   }
   // The system stamped these files as written long ago, oldest first.
@@ -163,7 +164,7 @@ TEST_F(SaveManagerTest, ASaveJustWrittenIsKeptWhateverTheClocksSay) {
   }
   const std::string oldestWritten = files.back().filepath;  // coins 1
   stamp = now;
-  player->_coins = 99;
+  player->set_coins(99);
   const std::string message = save_free(5);
   const fs::path justWritten = folder / message.substr(std::string("Game saved to ").size());
   EXPECT_TRUE(fs::exists(justWritten)) << message;
@@ -174,7 +175,7 @@ TEST_F(SaveManagerTest, ASaveJustWrittenIsKeptWhateverTheClocksSay) {
 TEST_F(SaveManagerTest, OnlyTheTenNewestValidSavesRemain) {
   write_text(folder / "save_0000-keep.pickle", R"({"playerState": {}, "game_state": {}, "version": "1.0"})");
   for (int i = 1; i <= 11; ++i) {
-    player->_coins = i;
+    player->set_coins(i);
     save_free(i);
   }
   auto saves = manager->get_save_files();
@@ -253,7 +254,7 @@ TEST_F(SaveManagerTest, BadFilesAreReportedAndOnlyDamagedOnesDeleted) {
   stamp = local_instant(2024, 11, 1, 0, 0, 0);
   fs::remove(folder / "save_2024-11-01_00-00-00.pickle");
   fs::create_symlink(outside, folder / "save_2024-11-01_00-00-00.pickle");
-  player->_coins = 77;
+  player->set_coins(77);
   EXPECT_EQ(save_free(), "Game saved to save_2024-11-01_00-00-00-2.pickle");
   EXPECT_EQ(read_text(outside), good);
   EXPECT_TRUE(fs::is_symlink(folder / "save_2024-11-01_00-00-00.pickle"));
@@ -280,14 +281,13 @@ TEST_F(SaveManagerTest, LoadingReadsOnlySavesOfTheFolder) {
 }
 
 TEST_F(SaveManagerTest, RestoreBringsBackThePlayerAsSaved) {
-  player->xPos = 42.5;
-  player->yPos = 1.0;
-  player->_health = 7;
-  player->_maxHealth = 14;
-  player->_lives = 3;
-  player->_coins = 61;
-  player->_jackOLanternCount = 5;
-  player->shinBoneCount = 2;
+  player->place_at(42.5, 1.0);
+  PlayerTestAccess::set_health(*player, 7);
+  player->set_max_health(14);
+  player->set_lives(3);
+  player->set_coins(61);
+  player->set_jack_o_lanterns(5);
+  player->add_shin_bone(2);
   player->add_item("guts");
   player->add_item("cauldron");
   player->add_weapon(mirk::Weapon::create_witch_broom());
@@ -298,28 +298,27 @@ TEST_F(SaveManagerTest, RestoreBringsBackThePlayerAsSaved) {
        {"requires", {{"shin_bone", 3}}}, {"craft_sound", "craft"}},
       &error);
   ASSERT_TRUE(custom) << error;
-  player->equip_weapon(player->add_weapon(*custom));
-  player->customWeapons = std::vector<nlohmann::json>{nlohmann::json{{"name", "bone_bow"}, {"damage", 4}}};
-  player->craftedCustomWeapons = std::set<std::string>{"bone_bow"};
-  player->stats.update_stat("Enemies killed", 4);
-  player->stats.total["Custom note"] = "fractions stay 0.5";
-  player->scoreboard.set_score(12345);
+  player->set_custom_weapons(nlohmann::json::array({{{"name", "bone_bow"}, {"damage", 4}}}));
+  player->equip_weapon(player->add_crafted_weapon(*custom));
+  player->get_stats().update_stat("Enemies killed", 4);
+  player->get_stats().total["Custom note"] = "fractions stay 0.5";
+  player->get_scoreboard().set_score(12345);
   save_free();
   SaveRecord record = only_save();
 
   auto fresh = std::make_unique<mirk::Player>(0.0, 0.0, bank);
   ASSERT_TRUE(SaveManager::restore_player_state(*fresh, record).first);
-  EXPECT_EQ(fresh->xPos, 42.5);
-  EXPECT_EQ(fresh->_health, 7);
-  EXPECT_EQ(fresh->_maxHealth, 14);
-  EXPECT_EQ(fresh->_lives, 3);
-  EXPECT_EQ(fresh->_coins, 61);
-  EXPECT_EQ(fresh->_jackOLanternCount, 5);
-  EXPECT_EQ(fresh->shinBoneCount, 2);
-  EXPECT_EQ(fresh->collectedItems, (std::vector<std::string>{"guts", "cauldron"}));
-  ASSERT_EQ(fresh->weapons.size(), 3u);
-  const mirk::Weapon& bow = fresh->weapons[2];
-  EXPECT_EQ(fresh->currentWeapon, &bow);
+  EXPECT_EQ(fresh->get_x(), 42.5);
+  EXPECT_EQ(fresh->get_health(), 7);
+  EXPECT_EQ(fresh->get_max_health(), 14);
+  EXPECT_EQ(fresh->get_lives(), 3);
+  EXPECT_EQ(fresh->get_coins(), 61);
+  EXPECT_EQ(fresh->get_jack_o_lanterns(), 5);
+  EXPECT_EQ(fresh->get_shin_bones(), 2);
+  EXPECT_EQ(fresh->get_collected_items(), (std::vector<std::string>{"guts", "cauldron"}));
+  ASSERT_EQ(fresh->get_weapons().size(), 3u);
+  const mirk::Weapon& bow = fresh->get_weapons()[2];
+  EXPECT_EQ(fresh->get_current_weapon(), &bow);
   EXPECT_EQ(bow.range, 9.5);
   EXPECT_EQ(bow.keyBinding, 5);
   EXPECT_EQ(bow.displayName, "bone_bow");
@@ -328,12 +327,12 @@ TEST_F(SaveManagerTest, RestoreBringsBackThePlayerAsSaved) {
   EXPECT_EQ(bow.ammoCost, 2);
   EXPECT_EQ(bow.craftRequirements, (std::map<std::string, int>{{"shin_bone", 3}}));
   EXPECT_EQ(bow.craftSound, "craft");
-  EXPECT_EQ(fresh->weapons[1].speedBonus, 1.17);
-  EXPECT_EQ(*fresh->customWeapons, *player->customWeapons);
-  EXPECT_EQ(*fresh->craftedCustomWeapons, *player->craftedCustomWeapons);
-  EXPECT_EQ(fresh->stats.total, player->stats.total);
-  EXPECT_EQ(fresh->stats.level, player->stats.level);
-  EXPECT_EQ(fresh->scoreboard.get_score(), 12345);
+  EXPECT_EQ(fresh->get_weapons()[1].speedBonus, 1.17);
+  EXPECT_EQ(*fresh->get_custom_weapons(), *player->get_custom_weapons());
+  EXPECT_EQ(*fresh->get_crafted_custom_weapons(), *player->get_crafted_custom_weapons());
+  EXPECT_EQ(fresh->get_stats().total, player->get_stats().total);
+  EXPECT_EQ(fresh->get_stats().level, player->get_stats().level);
+  EXPECT_EQ(fresh->get_scoreboard().get_score(), 12345);
   // Whole numbers and fractions keep their kind through the file.
   EXPECT_TRUE(record["playerState"]["health"].is_number_integer());
   EXPECT_TRUE(record["playerState"]["weapons"][0]["damage"].is_number_float());
@@ -351,16 +350,16 @@ TEST_F(SaveManagerTest, OldBroomsAndNunchucksAreTunedOnLoad) {
   // A renamed broom is still the broom.
   weapons[1]["name"] = "candy_sled";
   ASSERT_TRUE(SaveManager::restore_player_state(*player, record).first);
-  EXPECT_EQ(player->weapons[1].speedBonus, 1.17);
-  EXPECT_EQ(player->weapons[1].jumpDurationBonus, 1.25);
-  EXPECT_EQ(player->weapons[2].cooldown, 250);
+  EXPECT_EQ(player->get_weapons()[1].speedBonus, 1.17);
+  EXPECT_EQ(player->get_weapons()[1].jumpDurationBonus, 1.25);
+  EXPECT_EQ(player->get_weapons()[2].cooldown, 250);
 
   weapons[2]["cooldown"] = 400;  // tuned by hand: left alone
   weapons[2].erase("originalName");
   weapons[2]["name"] = "nunchucks";
   ASSERT_TRUE(SaveManager::restore_player_state(*player, record).first);
-  EXPECT_EQ(player->weapons[2].cooldown, 400);
-  EXPECT_EQ(player->weapons[2].originalName, "nunchucks");
+  EXPECT_EQ(player->get_weapons()[2].cooldown, 400);
+  EXPECT_EQ(player->get_weapons()[2].originalName, "nunchucks");
 }
 
 TEST_F(SaveManagerTest, TheConfigurationTableWinsOverSavedHighScores) {
@@ -368,7 +367,7 @@ TEST_F(SaveManagerTest, TheConfigurationTableWinsOverSavedHighScores) {
   config.localConfig.set("scoreboard", "score_1", "500");
   config.localConfig.set("scoreboard", "name_1", "Old");
   config.write_local_config();
-  player->scoreboard = brannock::Scoreboard(300);
+  player->get_scoreboard() = brannock::Scoreboard(300);  // reads the table just written
   save_free();
   SaveRecord record = only_save();
   EXPECT_EQ(record["playerState"]["scoreboard"]["highScores"][0]["name"], "Old");
@@ -377,8 +376,8 @@ TEST_F(SaveManagerTest, TheConfigurationTableWinsOverSavedHighScores) {
   config.localConfig.set("scoreboard", "name_1", "Newer");
   config.write_local_config();
   ASSERT_TRUE(SaveManager::restore_player_state(*player, record).first);
-  EXPECT_EQ(player->scoreboard.get_score(), 300);
-  EXPECT_EQ(player->scoreboard.get_high_scores()[0], (brannock::HighScore{"Newer", 9000}));
+  EXPECT_EQ(player->get_scoreboard().get_score(), 300);
+  EXPECT_EQ(player->get_scoreboard().get_high_scores()[0], (brannock::HighScore{"Newer", 9000}));
   config.localConfig.remove_section("scoreboard");
   config.write_local_config();
 }
@@ -388,9 +387,9 @@ TEST_F(SaveManagerTest, ARecordThatCannotBeRestoredLeavesThePlayerUntouched) {
   player->add_weapon(mirk::Weapon::create_nunchucks());
   save_free();
   const SaveRecord good = only_save();
-  player->_health = 9;
+  PlayerTestAccess::set_health(*player, 9);
   player->add_item("guts");
-  const mirk::Weapon* held = player->currentWeapon;
+  const mirk::Weapon* held = player->get_current_weapon();
 
   SaveRecord tenThousand = SaveRecord::array();
   for (int i = 0; i < 10000; ++i) tenThousand.push_back(good["playerState"]["weapons"][0]);
@@ -416,10 +415,10 @@ TEST_F(SaveManagerTest, ARecordThatCannotBeRestoredLeavesThePlayerUntouched) {
     EXPECT_FALSE(ok) << name;
     EXPECT_EQ(message.rfind("Failed to load save: ", 0), 0u) << name << ": " << message;
     EXPECT_FALSE(SaveManager::check_save(record).success) << name;
-    EXPECT_EQ(player->_health, 9) << name;
-    EXPECT_EQ(player->inventory.size(), 1u) << name;
-    EXPECT_EQ(player->weapons.size(), 2u) << name;
-    EXPECT_EQ(player->currentWeapon, held) << name;
+    EXPECT_EQ(player->get_health(), 9) << name;
+    EXPECT_EQ(player->get_inventory().size(), 1u) << name;
+    EXPECT_EQ(player->get_weapons().size(), 2u) << name;
+    EXPECT_EQ(player->get_current_weapon(), held) << name;
   }
 }
 
@@ -450,15 +449,15 @@ TEST_F(SaveManagerTest, WhereTheGameGoesOnIsCheckedBeforeItBecomesAPath) {
 }
 
 TEST_F(SaveManagerTest, ASaveDuringAWebSlowdownKeepsTheWeaponsOwnTiming) {
-  int own = player->currentWeapon->attackDuration;
+  int own = player->get_current_weapon()->attackDuration;
   player->apply_web_penalty(1000);
-  ASSERT_EQ(player->currentWeapon->attackDuration, 2 * own);
+  ASSERT_EQ(player->get_current_weapon()->attackDuration, 2 * own);
   save_free();
   EXPECT_EQ(only_save()["playerState"]["weapons"][0]["attackDuration"], own);
 
   // Restoring during a slowdown: its end gives back the speed and leaves the new weapons alone.
   ASSERT_TRUE(SaveManager::restore_player_state(*player, only_save()).first);
   player->end_web_penalty();
-  EXPECT_EQ(player->currentWeapon->attackDuration, own);
-  EXPECT_EQ(player->moveSpeed, 0.05);
+  EXPECT_EQ(player->get_current_weapon()->attackDuration, own);
+  EXPECT_EQ(player->get_move_speed(), 0.05);
 }
