@@ -201,6 +201,7 @@ void Level::build_object(const ObjectRecord& rec) {
   }
   if (rec.soundOverrides) _apply_object_sound_overrides(*made, *rec.soundOverrides);
   give_web_its_height(*made);
+  if (auto* storm = object_as<SkullStorm>(made.get())) storm->find_falling_clips();  // its bank is final now
   add_object(std::move(made));
 }
 
