@@ -119,12 +119,12 @@ void Mirkhallow::grant_missing_weapons(std::vector<std::string>* grantedNames) {
 }
 
 void Mirkhallow::console_enemy_report() {
-  if (!currentLevel || currentLevel->enemies.empty()) return brannock::speak("No enemies found");
-  const auto active = std::count_if(currentLevel->enemies.begin(), currentLevel->enemies.end(),
+  if (!currentLevel || currentLevel->enemies().empty()) return brannock::speak("No enemies found");
+  const auto active = std::count_if(currentLevel->enemies().begin(), currentLevel->enemies().end(),
                                     [](const auto& enemy) { return enemy->isActive; });
   if (active == 0) return brannock::speak("No active enemies on this level");
   brannock::speak(std::to_string(active) + " enemies remaining on this level");
-  if (std::optional<std::string> closest = get_closest_enemy_info()) brannock::speak("Closest enemy: " + *closest);
+  if (std::optional<std::string> closest = closest_enemy_info(currentLevel.get(), player.get())) brannock::speak("Closest enemy: " + *closest);
 }
 
 void Mirkhallow::console_spawn_coffin() {
@@ -137,14 +137,14 @@ void Mirkhallow::console_spawn_coffin() {
 }
 
 void Mirkhallow::console_free_save() {
-  if (!canSave) return brannock::speak("Save already used for this level");
+  if (!story.canSave) return brannock::speak("Save already used for this level");
   if (currentLevel && currentLevel->is_survival()) return brannock::speak("Cannot save in survival mode");
   if (!player) return;
   try {
     const std::optional<int> levelId = currentLevel ? std::optional<int>(currentLevel->levelId) : std::nullopt;
     auto [saved, message] = saveManager.create_save(*player, levelId, gameStartTime, currentGame, true);
     if (!saved) return brannock::speak("Save failed: " + message);
-    canSave = false;
+    story.canSave = false;
     brannock::speak("Game saved");
     play_if_present("save");
   } catch (const std::exception& e) {
@@ -185,8 +185,8 @@ void Mirkhallow::show_level_select_menu() {
   brannock::Mixer::get_instance().stop_music();
   brannock::discard_pending_events();
   if (load_level(n)) {
-    currentLevelNum = n;
-    canSave = true;
+    story.levelNumber = n;
+    story.canSave = true;
     brannock::speak("Warped to level " + std::to_string(n));
   } else {
     brannock::speak("Failed to load level " + std::to_string(n));

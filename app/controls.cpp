@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "app/controls.hpp"
 #include "app/mirkhallow.hpp"
 #include "libbrannock/clock.hpp"
 #include "libbrannock/framework.hpp"
@@ -53,9 +54,15 @@ const char* distance_words(double distance) {
 
 }  // namespace
 
-void Mirkhallow::handle_input() {
-  if (!player || !currentLevel) return;
-  Player& p = *player;
+void Controls::toggle_run_lock() {
+  runLock = !runLock;
+  brannock::speak(std::string("Run lock ") + (runLock ? "enabled." : "disabled."));
+}
+
+void Controls::read_held_keys(Mirkhallow& app) {
+  if (!app.player || !app.currentLevel) return;
+  Player& p = *app.player;
+  Level& level = *app.currentLevel;
   uint32_t now = brannock::get_ticks();
   const bool downHeld = any_held({key::S, key::Down});
 
@@ -85,7 +92,7 @@ void Mirkhallow::handle_input() {
     lastStatusTime = now;
     for (char reportKey : {'c', 'e', 'h', 'i'}) {
       if (is_key_held(reportKey)) {
-        speak_status_report(reportKey);
+        speak_status_report(reportKey, app);
         break;
       }
     }
@@ -100,7 +107,7 @@ void Mirkhallow::handle_input() {
 
   // The throw timer runs whether or not anything was thrown.
   if (any_held({key::F, key::Z, key::Slash}) && ticks_since(now, lastThrowTime) >= throwDelay) {
-    currentLevel->throw_projectile();
+    level.throw_projectile();
     lastThrowTime = now;
   }
 
@@ -116,8 +123,8 @@ void Mirkhallow::handle_input() {
   }
 
   if (any_held({key::LCtrl, key::RCtrl}) && p.start_attack(now)) {
-    if (p.currentWeapon) brannock::play_sound(get_sounds(), p.currentWeapon->attackSound);
-    if (p.isProjectileAttack) currentLevel->create_weapon_projectile(p);
+    if (p.currentWeapon) brannock::play_sound(app.get_sounds(), p.currentWeapon->attackSound);
+    if (p.isProjectileAttack) level.create_weapon_projectile(p);
   }
 
   if (any_held({key::W, key::Up})) p.jump(now);
@@ -125,16 +132,17 @@ void Mirkhallow::handle_input() {
   p.land_when_due(now);
 }
 
-const std::string& Mirkhallow::count_text(int count, std::string_view noun) {
+const std::string& Controls::count_text(int count, std::string_view noun) {
   spokenText_.clear();
   append_number(spokenText_, count);
   spokenText_ += noun;
   return spokenText_;
 }
 
-void Mirkhallow::speak_status_report(char reportKey) {
-  const Player& p = *player;
-  const bool survival = currentLevel->is_survival();
+void Controls::speak_status_report(char reportKey, Mirkhallow& app) {
+  const Player& p = *app.player;
+  Level& level = *app.currentLevel;
+  const bool survival = level.is_survival();
   std::string& text = spokenText_;
   text.clear();
   auto append_health = [&] {
@@ -154,7 +162,7 @@ void Mirkhallow::speak_status_report(char reportKey) {
       }
       break;
     case 'e':
-      append_weapon_report(text);
+      append_weapon_report(text, p);
       break;
     case 'h':
       append_health();
@@ -162,35 +170,29 @@ void Mirkhallow::speak_status_report(char reportKey) {
     default:
       if (survival) {
         text += "Wave ";
-        append_number(text, survivalWave);
+        append_number(text, app.survival.wave);
       } else {
         text += "Level ";
-        append_number(text, currentLevel->levelId);
+        append_number(text, level.levelId);
         text += ", ";
-        text += currentLevel->levelName;
+        text += level.levelName;
       }
       text += ". ";
       append_health();
       text += ". ";
-      append_number(text, currentLevel->levelScore);
+      append_number(text, level.levelScore);
       text += survival ? " points on this wave so far. " : " points on this level so far. ";
       append_number(text, p.get_lives());
       text += " lives remaining.";
       const size_t beforeEnemy = text.size();
       text += ' ';
-      if (!append_closest_enemy_info(text)) text.resize(beforeEnemy);
+      if (!append_closest_enemy_info(text, level, p)) text.resize(beforeEnemy);
   }
   brannock::speak(text);
 }
 
-std::string Mirkhallow::weapon_report() const {
-  std::string text;
-  append_weapon_report(text);
-  return text;
-}
-
-void Mirkhallow::append_weapon_report(std::string& text) const {
-  const Weapon* weapon = player->currentWeapon;
+void append_weapon_report(std::string& text, const Player& player) {
+  const Weapon* weapon = player.currentWeapon;
   if (!weapon) {
     text += "No weapon equipped";
     return;
@@ -199,23 +201,22 @@ void Mirkhallow::append_weapon_report(std::string& text) const {
   weapon->append_spoken_name(text);
   if (weapon->is_projectile() && weapon->ammoType) {
     text += ". ";
-    append_number(text, player->get_ammo_count(*weapon->ammoType));
+    append_number(text, player.get_ammo_count(*weapon->ammoType));
     text += ' ';
     append_ammo_name(text, *weapon->ammoType);
   }
 }
 
-std::optional<std::string> Mirkhallow::get_closest_enemy_info() const {
+std::optional<std::string> closest_enemy_info(Level* level, const Player* player) {
   std::string text;
-  if (!append_closest_enemy_info(text)) return std::nullopt;
+  if (!level || !player || !append_closest_enemy_info(text, *level, *player)) return std::nullopt;
   return text;
 }
 
-bool Mirkhallow::append_closest_enemy_info(std::string& text) const {
-  if (!currentLevel || !player) return false;
-  const Enemy* closest = currentLevel->closest_enemy_to(player->xPos);
+bool append_closest_enemy_info(std::string& text, Level& level, const Player& player) {
+  const Enemy* closest = level.closest_enemy_to(player.xPos);
   if (!closest) return false;
-  const double best = std::fabs(closest->xPos - player->xPos);
+  const double best = std::fabs(closest->xPos - player.xPos);
   text += closest->enemyType;
   if (best == 0) {
     text += " right on top of you";
@@ -223,7 +224,7 @@ bool Mirkhallow::append_closest_enemy_info(std::string& text) const {
   }
   text += ' ';
   text += distance_words(best);
-  text += closest->xPos > player->xPos ? " to the right" : " to the left";
+  text += closest->xPos > player.xPos ? " to the right" : " to the left";
   return true;
 }
 

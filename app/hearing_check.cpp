@@ -97,7 +97,7 @@ class LevelEar {
   }
 
   void gather_objects() {
-    for (const auto& obj : level_.objects) {
+    for (const auto& obj : level_.objects()) {
       if (!obj->isActive) continue;
       const int source = new_source();
       const double from = obj->xRange.from, to = obj->xRange.to;
@@ -138,7 +138,7 @@ class LevelEar {
   }
 
   void gather_enemies() {
-    for (const auto& enemy : level_.enemies) {
+    for (const auto& enemy : level_.enemies()) {
       const bool chases = !enemy->walks_patrol() || text_of(enemy->attackPattern, "type") == "hunter";
       const double from = chases ? -everywhere : enemy->patrolStart, to = chases ? everywhere : enemy->patrolEnd;
       const int source = add_monster(enemy->enemyType, *enemy->sounds, from, to, enemy->hasVulnerabilitySystem);
@@ -242,7 +242,7 @@ class LevelEar {
   void find_low_warnings(std::vector<std::string>& lines) {
     std::set<std::string> warned;
     bool itemInGrave = false;
-    for (const auto& obj : level_.objects) {
+    for (const auto& obj : level_.objects()) {
       if (!obj->isActive || !obj->isHazard || obj->originalSoundName == webSound) continue;
       if (obj->kind == ObjectKind::GraspingHands || obj->soundName.empty()) continue;
       warned.insert(obj->soundName);

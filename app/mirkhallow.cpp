@@ -89,7 +89,6 @@ Mirkhallow::Mirkhallow(brannock::SoundBank generalSounds) : sounds(std::move(gen
   // and the player's own voice.
   brannock::restore_volumes();
   brannock::restore_voice_settings();
-  spokenText_.reserve(256);  // the longest status report, with a long level name
 }
 
 Mirkhallow::~Mirkhallow() {
@@ -135,7 +134,7 @@ void Mirkhallow::play() {
   if (mode == "story") start_story();
   // What the check parsed serves this one game: a later game reads the files as they are then.
   checkedLevels.clear();
-  if (mode == "survival") start_survival_mode();
+  if (mode == "survival") survival.play();
 }
 
 void Mirkhallow::start_story() {
@@ -143,7 +142,15 @@ void Mirkhallow::start_story() {
   currentLevel.reset();
   player.reset();
   gameStartTime = brannock::get_ticks();
-  if (load_level(1)) game_loop(1);
+  if (load_level(1)) story.play(1);
+}
+
+void Mirkhallow::advance_frame(uint32_t currentTime) {
+  player->update(currentTime);
+  handle_input();
+  currentLevel->update_audio();
+  currentLevel->handle_combat(currentTime);
+  currentLevel->handle_projectiles(currentTime);
 }
 
 void Mirkhallow::show_high_scores_fallback() {

@@ -1,7 +1,7 @@
 // The application: it starts the framework, owns everything that outlives a frame (the general
 // sound bank, the pack's sound map, the player, the level), runs the main menu and carries out
-// each choice. The story loop lives in game_loop.cpp, survival in survival_mode.cpp, the held keys
-// in controls.cpp, the developer console in console.cpp.
+// each choice. The runs of play are its parts: the story (story_run), survival (survival_run),
+// both on the frame of run.hpp; the keys are its controls, the developer console is console.cpp.
 #pragma once
 
 #include <cstdint>
@@ -14,12 +14,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/controls.hpp"
+#include "app/story_run.hpp"
+#include "app/survival_run.hpp"
 #include "libbrannock/sound.hpp"
 #include "src/level.hpp"
 #include "src/pack_sound_system.hpp"
 #include "src/player.hpp"
 #include "src/save_manager.hpp"
-#include "src/survival_generator.hpp"
 
 namespace mirk {
 
@@ -62,31 +64,13 @@ class Mirkhallow {
   // One line per level file of the pack that does not parse; empty when all do.
   std::vector<std::string> validate_levels();
 
-  // ---- story mode (game_loop.cpp) ----
-  void game_loop(int startingLevelNum = 1);
-  void display_level_stats(uint32_t timeTaken);
-  void display_game_over(uint32_t timeTaken);
-
-  // ---- held keys (controls.cpp) ----
-  void handle_input();
-  std::optional<std::string> get_closest_enemy_info() const;
+  // The held keys of this frame (the controls), on the player and the level.
+  void handle_input() { controls.read_held_keys(*this); }
 
   // ---- developer console (console.cpp) ----
   void open_console();
   void process_console_command(const std::string& command);
   void show_level_select_menu();
-
-  // ---- survival mode (survival_mode.cpp) ----
-  // Plays a run on the chosen pack, from wave 1 to the loss of the last life or Escape.
-  void start_survival_mode();
-  // Everything start_survival_mode does before the loop: a fresh generator and player, the
-  // opening box and wave 1. False (already reported) when the pack gives no wave to play.
-  bool begin_survival_run();
-  void survival_loop();
-  // Replaces the current level by the next wave. False (already reported) when the wave could
-  // not be built; the run cannot go on.
-  bool advance_survival_wave();
-  void display_survival_stats(uint32_t timeTaken);
 
   // ---- saved games (save_games.cpp) ----
   // Whether the main menu offers "load_game".
@@ -98,8 +82,6 @@ class Mirkhallow {
   std::optional<SaveEntry> load_game_menu();
   // A loaded player outside the level's bounds starts at the level's start (given), with a line.
   void keep_loaded_player_inside_level(const std::string& savePath, double startX, double startY);
-  // The save between story levels, paid with save bone dust. True when a file was written.
-  bool auto_save();
 
   // ---- state ----
   brannock::SoundBank sounds;
@@ -107,26 +89,13 @@ class Mirkhallow {
   // The level refers to the player and the sound map: it is always dropped before either.
   std::unique_ptr<Player> player;
   std::unique_ptr<Level> currentLevel;
-  std::unique_ptr<SurvivalGenerator> survivalGenerator;
   // Signed: a game resumed from a save counts its play time from before this run began.
   std::optional<int64_t> gameStartTime;
-  uint32_t lastThrowTime = 0;
-  uint32_t throwDelay = 250;
-  uint32_t lastWeaponSwitchTime = 0;
-  uint32_t weaponSwitchDelay = 200;
-  uint32_t lastStatusTime = 0;
-  uint32_t statusDelay = 300;
-  // Texts built in play to be spoken (counts, status reports), in one string kept with room: a
-  // status key in play asks for no memory.
-  std::string spokenText_;
   std::optional<std::string> currentGame;
-  bool runLock = false;
   SaveManager saveManager;
-  uint32_t lastBroomLandingTime = 0;
-  int survivalWave = 1;
-  int survivalScore = 0;
-  int currentLevelNum = 1;
-  bool canSave = true;
+  Controls controls;
+  StoryRun story{*this};
+  SurvivalRun survival{*this};
   FrameObserver* frameObserver = nullptr;
 
   // The player, the held keys and the level advance one frame, up to the projectiles: the loops'
@@ -134,6 +103,8 @@ class Mirkhallow {
   void advance_frame(uint32_t currentTime);
 
  private:
+  friend class StoryRun;
+  friend class SurvivalRun;
   enum class LevelLoad { Loaded, Missing, Broken };
   // Level files as the pack check read them, by path, each taken when play first reaches it.
   std::map<std::string, LevelFile> checkedLevels;
@@ -147,34 +118,6 @@ class Mirkhallow {
   void play();
   void start_story();
   void show_high_scores_fallback();
-
-  // game_loop.cpp: the story loop, and the frame pieces and reports the survival loop shares
-  enum class FrameEvents { Continue, Escaped };
-  // The story drops the window's close request; survival leaves the program on it.
-  enum class CloseRequest { Ignore, ExitProgram };
-  // The keys that act once per press. On Escape every sound and the music are already stopped.
-  FrameEvents handle_key_presses(CloseRequest onClose);
-  void finish_pack();
-  uint32_t game_time() const;
-  static std::string minutes_and_seconds(uint32_t milliseconds);
-  // "Total {key}: {value}" for each total statistic a report shows.
-  void append_total_stats(std::vector<std::string>& lines) const;
-  // The end of every game's report: the high-score entry when earned, the cut scene, the lines.
-  void close_game_report(const std::vector<std::string>& lines);
-
-  // survival_mode.cpp
-  bool build_survival_wave(int segmentLength);
-  void end_survival_run();
-
-  // controls.cpp
-  void speak_status_report(char reportKey);
-  // "{count}{noun}", built in spokenText_: a count spoken every frame a key is held asks for no
-  // memory.
-  const std::string& count_text(int count, std::string_view noun);
-  std::string weapon_report() const;
-  void append_weapon_report(std::string& text) const;
-  // The closest enemy, its distance and side, at the end of `text`; false when there is none.
-  bool append_closest_enemy_info(std::string& text) const;
 
   // console.cpp
   void grant_missing_weapons(std::vector<std::string>* grantedNames);

@@ -21,6 +21,7 @@
 #include "libbrannock/speech.hpp"
 #include "src/level.hpp"
 #include "src/level_record.hpp"
+#include "src/object_kinds.hpp"
 #include "src/player.hpp"
 
 namespace fs = std::filesystem;
@@ -86,12 +87,13 @@ std::vector<std::pair<std::string, std::string>> named_clips(const LevelRecord& 
   for (size_t i = 0; i < record.objects.size(); ++i) {
     const ObjectRecord& object = record.objects[i];
     const std::string where = "objects[" + std::to_string(i) + "]: ";
-    if (object.kind == ObjectRecordKind::Plain && !object.sound.empty()) clips.emplace_back(where + "\"sound\"", object.sound);
+    // Only a plain object's record reads a "sound", and it names the object's clip.
+    if (!object.sound.empty()) clips.emplace_back(where + "\"sound\"", object.sound);
     // An override naming a clip nobody has is passed over in silence by the level.
     if (object.soundOverrides) {
       for (const char* key : {"launch", "hit_sound"}) add_text(*object.soundOverrides, key, where + "sound override ");
-      // The grasping hands' "base" is the stem of three clips, not a clip.
-      if (object.kind != ObjectRecordKind::GraspingHands) add_text(*object.soundOverrides, "base", where + "sound override ");
+      // Not every kind's "base" is a clip: the grasping hands' is the stem of three.
+      if (object_kind(object.kind).baseIsClip) add_text(*object.soundOverrides, "base", where + "sound override ");
     }
   }
   for (const auto& [weapon, entry] : record.weaponSoundOverrides.items()) {

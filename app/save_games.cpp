@@ -69,7 +69,7 @@ void Mirkhallow::load_game() {
   // The weapons were rebuilt from the save under their own names: the level's names and sounds
   // go back on them as when the level was built.
   if (!currentLevel->weaponOverrides.empty()) currentLevel->_apply_weapon_overrides(currentLevel->weaponOverrides);
-  game_loop(check.game.levelNumber);
+  story.play(check.game.levelNumber);
 }
 
 void Mirkhallow::keep_loaded_player_inside_level(const std::string& savePath, double startX, double startY) {
@@ -90,30 +90,6 @@ std::string Mirkhallow::why_missing(const SavedGame& game) {
     return "the game pack \"" + pack_display_name(game.gameName) + "\" is not installed";
   }
   return "the game pack \"" + pack_display_name(game.gameName) + "\" has no level " + std::to_string(game.levelNumber);
-}
-
-bool Mirkhallow::auto_save() {
-  if (!currentLevel || currentLevel->is_survival()) return false;
-  if (!player || !player->can_save()) return false;
-  try {
-    auto [saved, message] = saveManager.create_save(*player, currentLevel->levelId, gameStartTime, currentGame);
-    if (!saved) {
-      // The player paid for this save with the level just won: they hear why there is none.
-      std::cout << "Save failed: " << message << std::endl;
-      brannock::speak("Save failed: " + message);
-      return false;
-    }
-    const brannock::SoundBank& bank = get_sounds();
-    if (bank.contains("save")) {
-      brannock::play_sound(bank, "save");
-    } else {
-      std::cout << "Save sound not found in sounds dictionary" << std::endl;
-    }
-    return true;
-  } catch (const std::exception& e) {
-    std::cout << "Error during save: " << e.what() << std::endl;
-    return false;
-  }
 }
 
 }  // namespace mirk

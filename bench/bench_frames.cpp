@@ -84,14 +84,14 @@ void keep_stress_level_crowded(bench::Session& session) {
   mirk::Level& level = session.level();
   const double px = session.player().xPos;
   int side = 1;
-  while (level.projectiles.size() < 50) {
-    level.projectiles.emplace_back("jack_o_lantern", px + side * (1 + level.projectiles.size() % 10), side);
+  while (level.projectiles().size() < 50) {
+    level.launch(mirk::Projectile("jack_o_lantern", px + side * (1 + level.projectiles().size() % 10), side));
     side = -side;
   }
-  while (level.bouncingItems.size() < 20) {
-    level.bouncingItems.push_back(std::make_unique<mirk::PowerUp>(px + side * (1 + level.bouncingItems.size() % 9), 0,
-                                                                  "cauldron", level.shared_sounds(), side,
-                                                                  level.leftBoundary, level.rightBoundary));
+  while (level.bouncing_items().size() < 20) {
+    level.drop_item(std::make_unique<mirk::PowerUp>(px + side * (1 + level.bouncing_items().size() % 9), 0, "cauldron",
+                                                    level.shared_sounds(), side, level.leftBoundary,
+                                                    level.rightBoundary));
     side = -side;
   }
 }

@@ -73,7 +73,7 @@ static void BM_StoryLoopMinute(benchmark::State& state) {
     framework.input().key_down(brannock::key::Right).pause(seconds * 1000)
         .key_up(brannock::key::Right).press(brannock::key::Escape).press(brannock::key::Return);
     const uint32_t start = brannock::get_ticks();
-    app.game_loop(1);
+    app.story.play(1);
     elapsed = (brannock::get_ticks() - start) / 1000.0;
     frames = app.player->xPos / speed;
   }

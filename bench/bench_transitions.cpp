@@ -100,9 +100,9 @@ static void BM_Figure8_TransitionFrames(benchmark::State& state) {
       bench::Session session;
       read_music_as_the_game_does();
       mirk::Mirkhallow& app = session.app();
-      app.survivalGenerator = std::make_unique<mirk::SurvivalGenerator>(bench::defaultPack, bench::run_dir() / "levels" / bench::defaultPack);
-      app.survivalWave = 1;
-      session.load_level_record(app.survivalGenerator->generate_survival_level(1, 300), 10);
+      app.survival.generator = std::make_unique<mirk::SurvivalGenerator>(bench::defaultPack, bench::run_dir() / "levels" / bench::defaultPack);
+      app.survival.wave = 1;
+      session.load_level_record(app.survival.generator->generate_survival_level(1, 300), 10);
       session.player()._godMode = true;
       for (int w = 0; w < wavesTimed; ++w) {
         session.walk_between(12, 60);
@@ -110,7 +110,7 @@ static void BM_Figure8_TransitionFrames(benchmark::State& state) {
         // The frame the player crosses the wave's line in: the next wave is made and built.
         const auto start = std::chrono::steady_clock::now();
         session.frame();
-        if (!app.advance_survival_wave()) throw std::runtime_error("survival wave " + std::to_string(app.survivalWave) + " was not built");
+        if (!app.survival.advance_wave()) throw std::runtime_error("survival wave " + std::to_string(app.survival.wave) + " was not built");
         waves.push_back(micros_since(start));
       }
     }

@@ -109,7 +109,7 @@ class SessionPack {
 
 const mirk::Enemy* nearest_enemy(const Mirkhallow& app) {
   const mirk::Enemy* nearest = nullptr;
-  for (const auto& enemy : app.currentLevel->enemies) {
+  for (const auto& enemy : app.currentLevel->enemies()) {
     if (!enemy->isActive) continue;
     if (!nearest || std::fabs(enemy->xPos - app.player->xPos) < std::fabs(nearest->xPos - app.player->xPos)) {
       nearest = enemy.get();
@@ -119,7 +119,7 @@ const mirk::Enemy* nearest_enemy(const Mirkhallow& app) {
 }
 
 bool any_coffin_whole_near(const Mirkhallow& app, double within) {
-  for (const auto& obj : app.currentLevel->objects) {
+  for (const auto& obj : app.currentLevel->objects()) {
     const auto* coffin = mirk::object_as<mirk::CoffinObject>(obj.get());
     if (coffin && !coffin->isBroken && std::fabs(coffin->xPos - app.player->xPos) <= within) return true;
   }
@@ -179,11 +179,11 @@ Step break_coffin() {
 
 Step catch_dropped_item() {
   return {[](const Mirkhallow& app) {
-            if (app.currentLevel->bouncingItems.empty()) return Keys{};
-            const double gap = app.currentLevel->bouncingItems.front()->_currentX - app.player->xPos;
+            if (app.currentLevel->bouncing_items().empty()) return Keys{};
+            const double gap = app.currentLevel->bouncing_items().front()->_currentX - app.player->xPos;
             return Keys{key::Up, gap > 0 ? key::Right : key::Left};
           },
-          [](const Mirkhallow& app) { return app.currentLevel->bouncingItems.empty(); }};
+          [](const Mirkhallow& app) { return app.currentLevel->bouncing_items().empty(); }};
 }
 
 // The session, step by step, on the level above; a step that cannot reach its goal still ends,
@@ -373,7 +373,7 @@ class SessionTally : public ScriptedPlayer {
     const Mirkhallow& app = app_ref();
     mostSounds = std::max(mostSounds, brannock::Mixer::get_instance().channels_held());
     const double x = app.player->xPos;
-    for (const auto& obj : app.currentLevel->objects) {
+    for (const auto& obj : app.currentLevel->objects()) {
       if (x < obj->xRange.from - 2 || x > obj->xRange.to + 2) continue;
       if (obj->originalSoundName == "spiderweb") hazardsMet.insert("web");
       if (obj->isHazard) hazardsMet.insert("plain hazard");
@@ -445,7 +445,7 @@ Recorded record_session(const fs::path& file, const SessionPack& pack) {
     const uint32_t start = clock->ticks();
     const uint64_t spokenBefore = spoken;
     try {
-      app->game_loop(1);
+      app->story.play(1);
     } catch (const brannock::ScriptExhausted&) {
       // The score screens asked for more than the script gives (a name for the high scores): the
       // play is over by then, and the recording holds it all.
@@ -524,7 +524,7 @@ std::optional<std::string> replay_session(const fs::path& file, const SessionPac
     timer.new_replay();
     app->frameObserver = &timer;
     try {
-      app->game_loop(1);
+      app->story.play(1);
     } catch (const brannock::ReplayEnded& end) {
       // Where the recording ran out of keys, in the score screens after the play; or where the
       // game asked for input the recording does not hold next.

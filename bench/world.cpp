@@ -84,7 +84,7 @@ void Session::start_walking() {
   brannock::Input::get_instance().set_backend(std::move(keys));
   const mirk::Level& lvl = level();
   turnLeftAt_ = lvl.rightBoundary;
-  for (const auto& obj : lvl.objects) {
+  for (const auto& obj : lvl.objects()) {
     if (obj->originalSoundName == "end_of_level") turnLeftAt_ = std::min(turnLeftAt_, obj->xPos);
   }
   turnLeftAt_ -= 3;

@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   mirk::Mirkhallow app(fuzz::game_bank());
   app.player = std::make_unique<mirk::Player>(0.0, 0.0, app.get_sounds());
-  app.survivalWave = wave;
+  app.survival.wave = wave;
   app.currentLevel = std::make_unique<mirk::Level>(record, app.get_sounds(), *app.player, packName);
   for (int frame = 0; frame < framesToPlay && play_frame(app, input); ++frame) {
   }

@@ -9,6 +9,7 @@
 
 #include "libbrannock/files.hpp"
 #include "libbrannock/paths.hpp"
+#include "libbrannock/run_state.hpp"
 
 namespace fs = std::filesystem;
 
@@ -326,15 +327,9 @@ void IniDocument::write_file(const std::string& path) const { write_file_atomica
 
 // ---- framework-wide documents -----------------------------------------------------------
 
-IniDocument& localConfig() {
-  static IniDocument doc;
-  return doc;
-}
+IniDocument& localConfig() { return run_state().localConfig; }
 
-IniDocument& globalConfig() {
-  static IniDocument doc;
-  return doc;
-}
+IniDocument& globalConfig() { return run_state().globalConfig; }
 
 void read_config(bool readGlobal) {
   auto& fb = fallback_paths();

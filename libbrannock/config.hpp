@@ -73,7 +73,8 @@ class IniDocument {
 std::string lower_key(const std::string& key);
 
 // The framework-wide documents used by read_config / write_config, separate from those of
-// ConfigService; they use the shared fallback paths.
+// ConfigService and kept with the run-wide state (run_state.hpp); they use the shared fallback
+// paths.
 IniDocument& localConfig();
 IniDocument& globalConfig();
 void read_config(bool readGlobal = false);

@@ -15,11 +15,6 @@ namespace fs = std::filesystem;
 
 namespace brannock {
 
-ConfigService& ConfigService::get_instance() {
-  static ConfigService instance;
-  return instance;
-}
-
 void ConfigService::set_game_info(const std::string& title, PathService* service) {
   gameTitle = title;
   pathService = service;

@@ -15,7 +15,7 @@ class PathService;
 
 class ConfigService {
  public:
-  static ConfigService& get_instance();
+  static ConfigService& get_instance();  // the services' own (services.hpp)
   ConfigService() = default;
   ~ConfigService();
   void set_game_info(const std::string& gameTitle, PathService* pathService);

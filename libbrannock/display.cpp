@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cstring>
 #include <filesystem>
+#include <utility>
 
 namespace brannock {
 
@@ -28,11 +29,6 @@ std::string default_font_path() {
     if (std::filesystem::is_regular_file(path, ec)) return path;
   }
   return candidates[0];
-}
-
-Display& Display::get_instance() {
-  static Display instance;
-  return instance;
 }
 
 bool Display::open(const std::string& title, int width, int height, std::string& error) {
@@ -93,6 +89,12 @@ void Display::close() {
   if (window_) SDL_DestroyWindow(win(window_));
   window_ = nullptr;
   title_.clear();
+}
+
+void Display::hand_window_to(Display& next) {
+  if (!window_ || next.window_) return;
+  next = std::move(*this);
+  *this = Display();
 }
 
 void Display::clear() {

@@ -22,12 +22,15 @@ struct WrapBuffers {
 
 class Display {
  public:
-  static Display& get_instance();
+  static Display& get_instance();  // the services' own (services.hpp)
 
   // Opens the window and the font. False with the reason in `error`.
   bool open(const std::string& title, int width, int height, std::string& error);
   void close();
   bool is_open() const { return window_ != nullptr; }
+  // Hands the open window, with its font and what it shows, to `next`, a display with no window;
+  // this one has none after (opening a window again costs its font and every glyph).
+  void hand_window_to(Display& next);
   int width() const { return width_; }
   int height() const { return height_; }
   // The caption given when the window was opened; empty while there is no window.

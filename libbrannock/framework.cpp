@@ -41,6 +41,8 @@ void show_logo_with_audio(const SoundBank& sounds, const std::string& audioKey) 
 }
 
 SoundBank initialize_gui(const std::string& gameTitle) {
+  // The services made at their first use here are those the whole run plays on (services.hpp); a
+  // test on the headless framework has made its own already.
   run_state().gameTitle = gameTitle;
   start_run_log(gameTitle);
   install_stop_signals();

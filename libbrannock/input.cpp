@@ -7,11 +7,6 @@
 
 namespace brannock {
 
-Input& Input::get_instance() {
-  static Input instance;
-  return instance;
-}
-
 void Input::set_backend(std::unique_ptr<InputBackend> backend) {
   backend_ = std::move(backend);
   repeatKey_ = key::Unknown;

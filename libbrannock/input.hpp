@@ -97,7 +97,7 @@ class InputBackend {
 // 100 ms, for the last key pressed while it stays down).
 class Input {
  public:
-  static Input& get_instance();
+  static Input& get_instance();  // the services' own (services.hpp)
 
   void set_backend(std::unique_ptr<InputBackend> backend);
   InputBackend& backend() { return *backend_; }

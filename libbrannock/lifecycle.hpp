@@ -23,7 +23,8 @@ class StartupError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Opens SDL (video, events, timer, audio) and the text renderer; throws StartupError.
+// Opens SDL (video, events, timer, audio), the text renderer, the window and the mixer, each
+// unless it is open already; throws StartupError.
 void open_platform(const std::string& title);
 void close_platform();
 // Sets the process title.

@@ -21,11 +21,6 @@ namespace brannock {
 
 // ---- channels ---------------------------------------------------------------------------
 
-Mixer& Mixer::get_instance() {
-  static Mixer instance;
-  return instance;
-}
-
 namespace {
 
 Mix_Music* sdl_music(const std::shared_ptr<void>& music) { return static_cast<Mix_Music*>(music.get()); }
@@ -59,6 +54,10 @@ namespace {
 // SDL numbers the devices a process has open from 1, and keeps at most this many.
 constexpr SDL_AudioDeviceID openDeviceLimit = 16;
 
+// Once its device is closed, SDL_mixer forgets the mixer: a device opened later begins to mix
+// before it is told whose it is, and this mixer may be gone by then (services.hpp).
+void forget_mixer() { Mix_SetPostMix(nullptr, nullptr); }
+
 // One bit for each device number that is open now.
 uint32_t open_devices() {
   uint32_t open = 0;
@@ -80,7 +79,12 @@ bool Mixer::open_device(std::string& error) {
     return false;
   }
   const uint32_t opened = open_devices() & ~openBefore;
-  deviceId_ = opened ? static_cast<uint32_t>(std::countr_zero(opened)) + 1 : 0;
+  play_on_device(opened ? static_cast<uint32_t>(std::countr_zero(opened)) + 1 : 0);
+  return true;
+}
+
+void Mixer::play_on_device(uint32_t id) {
+  deviceId_ = id;
   {
     std::lock_guard lock(voicesLock_);
     voices_.fill(Voice{});
@@ -89,7 +93,18 @@ bool Mixer::open_device(std::string& error) {
   Mix_SetPostMix(&Mixer::mix_voices, this);
   reapedThisTick_ = false;
   open_ = true;
-  return true;
+}
+
+void Mixer::hand_device_to(Mixer& next) {
+  if (!open_ || next.open_) return;
+  stop_music();  // SDL_mixer's own stream would go on playing for the next mixer
+  next.set_mix_timer(mixTimer_.load(std::memory_order_acquire));
+  // No mix runs while the device changes hands: the one after it is the next mixer's.
+  SDL_LockAudioDevice(deviceId_);
+  next.play_on_device(deviceId_);
+  SDL_UnlockAudioDevice(deviceId_);
+  open_ = false;
+  deviceId_ = 0;
 }
 
 void Mixer::close() {
@@ -116,6 +131,7 @@ void Mixer::close_device() {
   });
   if (done.wait_for(std::chrono::milliseconds(closeBoundMs)) == std::future_status::ready) {
     closer.join();
+    forget_mixer();
     return;
   }
   closer.detach();
@@ -143,6 +159,7 @@ void Mixer::device_removed(uint32_t which) {
   Mix_HaltMusic();
   music_.reset();
   Mix_CloseAudio();
+  forget_mixer();
   open_ = false;
   deviceId_ = 0;
   deviceLost_ = true;

@@ -79,7 +79,7 @@ class Mixer {
  public:
   static constexpr int channelCount = 32;
 
-  static Mixer& get_instance();
+  static Mixer& get_instance();  // the services' own (services.hpp)
   ~Mixer();
 
   // Opens the audio device: 44100 Hz, 16-bit, stereo, 1024 frames, 32 channels. A device that
@@ -94,6 +94,10 @@ class Mixer {
   // The device did not close in time and was left to the end of the process: nothing of the
   // sound system may be shut down under it.
   bool left_closing() const { return leftClosing_; }
+  // Hands the open device, and the mix timer on it, to `next`, a mixer with no device: the device
+  // mixes for `next` from now on, and this mixer is closed without closing it (closing and opening
+  // a device again is slow). What this mixer played is not heard again.
+  void hand_device_to(Mixer& next);
 
   // An output device has gone away (a headset pulled out, the sound server restarted; SDL says so,
   // or a test does). `which` is the platform's number for it: 0, or another number than
@@ -183,11 +187,13 @@ class Mixer {
   void set_music_decoder(MusicDecoder decoder) { musicLoader_.set_decoder(std::move(decoder)); }
 
  private:
+  friend struct Services;  // which makes the one the game plays through
   Mixer();
   void reap();  // ends one-shot clips whose time is up, by the game's clock
   void end_channel(int index);
   void apply_volume(int index);
   bool open_device(std::string& error);
+  void play_on_device(uint32_t id);  // the device's mixes are this mixer's from now on
   void close_device();
   void restart_loops_and_music();
   void restart_music();

@@ -65,11 +65,6 @@ PathService::PathService() {
   }
 }
 
-PathService& PathService::get_instance() {
-  static PathService instance;
-  return instance;
-}
-
 PathService& PathService::initialize(const std::string& gameTitle) {
   gameName = gameTitle;
   globalPath = (fs::path(user_config_dir()) / "brannock").string();

@@ -17,7 +17,7 @@ std::optional<std::string> user_data_dir();
 
 class PathService {
  public:
-  static PathService& get_instance();
+  static PathService& get_instance();  // the services' own (services.hpp)
   // Sets the paths from the title and creates the game folder (throws when it cannot).
   PathService& initialize(const std::string& gameTitle);
 

@@ -129,16 +129,8 @@ static_assert(mod::Alt == KMOD_ALT && mod::Ctrl == KMOD_CTRL && mod::Shift == KM
 // cost more per thing the longer the level. Frames ask for no memory, so they lose nothing.
 void free_small_blocks_at_once() { mallopt(M_MXFAST, 0); }
 
-}  // namespace
-
-std::unique_ptr<Clock> make_real_clock() { return std::make_unique<SdlClock>(); }
-std::unique_ptr<InputBackend> make_sdl_input() { return std::make_unique<SdlInput>(); }
-
-void set_process_title(const std::string& title) { prctl(PR_SET_NAME, title.c_str(), 0, 0, 0); }
-
-void open_platform(const std::string& title) {
-  free_small_blocks_at_once();
-  if (SDL_WasInit(SDL_INIT_VIDEO)) return;
+// SDL's video, events, timer and audio, and the text renderer.
+void start_sdl() {
   // Left to SDL, SIGINT and SIGTERM would arrive as the window's close request, which the game
   // ignores in most places; the game takes them itself (stop_signals.hpp).
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -163,6 +155,19 @@ void open_platform(const std::string& title) {
     throw StartupError("No audio device available: " + reason);
   }
   if (TTF_Init() != 0) throw StartupError(std::string("Cannot start the text renderer: ") + TTF_GetError());
+}
+
+}  // namespace
+
+std::unique_ptr<Clock> make_real_clock() { return std::make_unique<SdlClock>(); }
+std::unique_ptr<InputBackend> make_sdl_input() { return std::make_unique<SdlInput>(); }
+
+void set_process_title(const std::string& title) { prctl(PR_SET_NAME, title.c_str(), 0, 0, 0); }
+
+void open_platform(const std::string& title) {
+  free_small_blocks_at_once();
+  if (!SDL_WasInit(SDL_INIT_VIDEO)) start_sdl();
+  // The window and the mixer may be open already, handed on by the services before (services.hpp).
   std::string error;
   if (!Display::get_instance().open(title, 800, 600, error)) {
     throw StartupError("No display available: " + error);

@@ -4,11 +4,6 @@
 
 namespace brannock {
 
-Random& Random::get_instance() {
-  static Random instance;
-  return instance;
-}
-
 void Random::seed(std::optional<uint64_t> value) {
   if (value) {
     lastSeed_ = *value;

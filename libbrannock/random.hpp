@@ -11,7 +11,7 @@ namespace brannock {
 
 class Random {
  public:
-  static Random& get_instance();
+  static Random& get_instance();  // the services' own (services.hpp)
   void seed(std::optional<uint64_t> value);  // a fresh source when empty
   uint64_t last_seed() const { return lastSeed_; }
   long long randint(long long a, long long b);  // both ends included

@@ -1,8 +1,9 @@
-// Everything the framework keeps for the whole run, in one object: the title the application
-// gave, the clock in force, a recording or replay under way, the hints given once per run, the
-// hooks that stand in for the browser and the clipboard, and the compiled sound-key patterns.
-// Starting a fresh run (as each test does) replaces the object whole, so nothing added here can
-// be left over from the run before.
+// Everything the framework keeps for the whole run besides its services, in one object: the
+// title the application gave, the clock in force, a recording or replay under way, the hints
+// given once per run, the hooks that stand in for the browser and the clipboard, the
+// framework-wide config documents and the compiled sound-key patterns. It is one of the services
+// (services.hpp): starting a fresh run, as each test does, replaces it whole with them, so
+// nothing added here can be left over from the run before.
 #pragma once
 
 #include <map>
@@ -12,6 +13,7 @@
 #include <string>
 
 #include "libbrannock/clock.hpp"
+#include "libbrannock/config.hpp"
 #include "libbrannock/lifecycle.hpp"
 #include "libbrannock/voice_settings.hpp"
 
@@ -29,6 +31,8 @@ struct RunState {
   UrlOpener urlOpener;               // empty: the desktop's web browser
   ClipboardFunction clipboard;       // empty: the system clipboard
   VoiceLister voiceLister;           // empty: the speech server is asked
+  IniDocument localConfig;           // localConfig() and globalConfig() (config.hpp)
+  IniDocument globalConfig;
   std::map<std::string, std::optional<std::regex>> compiledPatterns;
 };
 

@@ -37,11 +37,6 @@ std::string trim(const std::string& text) { return std::string(trimmed(text)); }
 
 Speech::Speech() { lastSpoken.text.reserve(SpeechHistoryService::entryRoom); }
 
-Speech& Speech::get_instance() {
-  static Speech instance;
-  return instance;
-}
-
 void Speech::set_provider(std::unique_ptr<SpeechProvider> provider) {
   if (provider_) provider_->close();
   provider_ = std::move(provider);
@@ -87,16 +82,10 @@ void Speech::close() {
 }
 
 void speak(const std::string& text, bool interrupt, const std::string& priority, bool add_to_history) {
-  static Speech& speech = Speech::get_instance();
-  speech.speak(text, interrupt, priority, add_to_history);
+  Speech::get_instance().speak(text, interrupt, priority, add_to_history);
 }
 
 // ---- history ----------------------------------------------------------------------------
-
-SpeechHistoryService& SpeechHistoryService::get_instance() {
-  static SpeechHistoryService instance;
-  return instance;
-}
 
 SpeechHistoryService::SpeechHistoryService() { make_room(); }
 

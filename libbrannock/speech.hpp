@@ -48,7 +48,7 @@ std::optional<VoiceCatalog> list_server_voices();
 
 class Speech {
  public:
-  static Speech& get_instance();
+  static Speech& get_instance();  // the services' own (services.hpp)
 
   void speak(const std::string& text, bool interrupt = true, const std::string& priority = "normal",
              bool add_to_history = true);
@@ -81,6 +81,7 @@ class Speech {
   }
 
  private:
+  friend struct Services;  // which makes the one the game speaks through
   Speech();
   void choose_provider();
   std::unique_ptr<SpeechProvider> provider_;
@@ -90,7 +91,7 @@ class Speech {
 
 class SpeechHistoryService {
  public:
-  static SpeechHistoryService& get_instance();
+  static SpeechHistoryService& get_instance();  // the services' own (services.hpp)
   // Room for a message of a few lines in each entry, made with the history: adding one in play
   // asks for no memory. A longer one makes its room once.
   static constexpr size_t entryRoom = 256;

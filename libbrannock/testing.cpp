@@ -17,6 +17,7 @@
 #include "libbrannock/replay.hpp"
 #include "libbrannock/run_log.hpp"
 #include "libbrannock/run_state.hpp"
+#include "libbrannock/services.hpp"
 #include "libbrannock/stop_signals.hpp"
 #include "libbrannock/volume.hpp"
 
@@ -185,34 +186,35 @@ Headless& Headless::start(const std::string& gameTitle) {
   // Logs of games started in tests stay out of the user's own state folder as well.
   setenv("XDG_STATE_HOME", (home / "state").c_str(), 1);
   instance->configHome_ = home;
-  PathService& paths = PathService::get_instance().initialize(gameTitle);
-  ConfigService::get_instance().set_game_info(gameTitle, &paths);
   static std::string homeToRemove = home.string();
   std::atexit([] {
     std::error_code ec;
     fs::remove_all(homeToRemove, ec);
   });
   instance->reset();
-  install_recovery_upkeep();
   return *instance;
 }
 
 void Headless::reset() {
   // Nothing one test started outlives it: not a recording or replay, not a signal it noted or
-  // handlers it installed, not a log it began, not a hint it gave.
+  // handlers it installed, not a log it began, nothing it left in a service.
   stop_session();
-  reset_stop_signals_for_tests();
+  restore_stop_signals();
   stop_run_log();
-  run_state() = RunState{};
+  replace_services();
   run_state().gameTitle = gameTitle_;
-  // A test that ran the program's exit has closed the window and the mixer: open them again.
+  PathService& paths = PathService::get_instance().initialize(gameTitle_);
+  ConfigService& config = ConfigService::get_instance();
+  config.set_game_info(gameTitle_, &paths);
+  // Levels and voice settings a test set are remembered in the shared config.ini; the next test
+  // starts from the defaults.
+  const bool hadVolumes = config.localConfig.remove_section(volumeSection);
+  if (config.localConfig.remove_section(speechSection) || hadVolumes) config.write_local_config();
+  // A test that ran the program's exit has closed the window and the mixer: they open again.
   open_platform(gameTitle_);
-  // No test asks a speech server of this machine for its voices.
-  run_state().voiceLister = [] { return std::optional<VoiceCatalog>(); };
-  set_url_opener([](const std::string&, std::string& error) {
-    error = "no web browser in headless runs";
-    return false;
-  });
+  install_recovery_upkeep();
+
+  // The test's stand-ins for the world outside.
   auto c = std::make_unique<ManualClock>(0);
   clock_ = c.get();
   set_clock(std::move(c));
@@ -221,24 +223,15 @@ void Headless::reset() {
   Input::get_instance().set_backend(std::move(in));
   auto rec = std::make_unique<RecordingSpeech>();
   speech_ = rec.get();
-  Speech::get_instance().reset_state();  // first: the settings of the test before are not handed on
   Speech::get_instance().set_provider(std::move(rec));
-  SpeechHistoryService::get_instance().clear_history();
-  VolumeService::get_instance().reset();
-  // Levels and voice settings a test set are remembered in the shared config.ini; the next test
-  // starts from the defaults.
-  ConfigService& config = ConfigService::get_instance();
-  config.finish_setting_writes();
-  config.localFileUnreadable.reset();
-  config.take_notice();
-  const bool hadVolumes = config.localConfig.remove_section(volumeSection);
-  if (config.localConfig.remove_section(speechSection) || hadVolumes) config.write_local_config();
-  Mixer::get_instance().stop_all();
-  Mixer::get_instance().stop_music();
   Mixer::get_instance().set_music_read_at_once(true);
-  Mixer::get_instance().set_music_decoder(decode_music_whole);
-  for (int i = 0; i < Mixer::channelCount; ++i) Mixer::get_instance().set_channel_volume(i, 1.0);
   Random::get_instance().seed(12345);
+  // No test asks a speech server of this machine for its voices, or opens a web browser.
+  run_state().voiceLister = [] { return std::optional<VoiceCatalog>(); };
+  set_url_opener([](const std::string&, std::string& error) {
+    error = "no web browser in headless runs";
+    return false;
+  });
 }
 
 // ---- held music decoder ----------------------------------------------------------------
@@ -306,9 +299,5 @@ std::vector<int16_t> mixed_frames(size_t frames) {
                     static_cast<int>(out.size() * sizeof(int16_t)));
   return out;
 }
-
-void reset_dialog_hint_for_tests() { run_state().dialogHintGiven = false; }
-
-void reset_text_viewer_usage_for_tests() { run_state().textViewerUsageGiven = false; }
 
 }  // namespace brannock

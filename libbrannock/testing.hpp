@@ -125,8 +125,9 @@ class Headless {
  public:
   // Brings everything up once, for the game called `gameTitle`; later calls reset.
   static Headless& start(const std::string& gameTitle);
-  // A fresh run: new clock, script and recorder; the run-wide state replaced whole; channels,
-  // history and the remembered volume levels cleared.
+  // A fresh run: every service made afresh (services.hpp), the window and the sound device
+  // handed on, config.ini read again without the volume and speech settings a test left in it,
+  // and a new clock, script and recorder put in.
   void reset();
 
   ManualClock& clock() { return *clock_; }
@@ -171,8 +172,5 @@ class HeldMusicDecoder {
 
 // Stop-signal handlers restored, no signal noted, the game not ending.
 void reset_stop_signals_for_tests();
-// The once-per-run hints given again.
-void reset_dialog_hint_for_tests();
-void reset_text_viewer_usage_for_tests();
 
 }  // namespace brannock

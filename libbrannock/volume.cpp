@@ -36,11 +36,6 @@ void rescale_channels(Mixer* mixer, double oldLevel, double newLevel) {
 }
 }  // namespace
 
-VolumeService& VolumeService::get_instance() {
-  static VolumeService instance;
-  return instance;
-}
-
 void VolumeService::adjust_master_volume(double change, Mixer* mixer) {
   double oldSfx = get_sfx_volume();
   masterVolume = clamp01(masterVolume + change);

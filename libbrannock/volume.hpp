@@ -12,7 +12,7 @@ class Mixer;
 
 class VolumeService {
  public:
-  static VolumeService& get_instance();
+  static VolumeService& get_instance();  // the services' own (services.hpp)
 
   double masterVolume = 1.0;
   double bgmVolume = 0.75;

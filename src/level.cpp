@@ -8,12 +8,8 @@
 
 #include "libbrannock/messagebox.hpp"
 #include "libbrannock/mixer.hpp"
-#include "libbrannock/random.hpp"
-#include "src/catapult.hpp"
 #include "src/game_selection.hpp"
-#include "src/grasping_hands.hpp"
-#include "src/item_types.hpp"
-#include "src/skull_storm.hpp"
+#include "src/object_kinds.hpp"
 
 namespace mirk {
 
@@ -86,8 +82,8 @@ Level::Level(LevelRecord record, const brannock::SoundBank& bank, Player& owner,
     index_new_enemies(0);
   }
   make_room_for_death_cries();
-  projectiles.reserve(32);  // room for a busy fight, so a throw in play asks for none
-  player.stats.update_stat("Enemies remaining", static_cast<long long>(enemies.size()));
+  projectiles_.reserve(32);  // room for a busy fight, so a throw in play asks for none
+  player.stats.update_stat("Enemies remaining", static_cast<long long>(enemies_.size()));
   player.stats.update_stat("Coffins remaining", coffins);
 }
 
@@ -100,13 +96,13 @@ void Level::reserve_room_for(const LevelRecord& record) {
   const size_t objectCount = record.objects.size() - enemyCount + 1;  // and the level's end
   // And room for what play adds: each monster's death cry, and some for monsters called up.
   const size_t addedInPlay = enemyCount + 64;
-  objects.reserve(objectCount + addedInPlay);
+  objects_.reserve(objectCount + addedInPlay);
   placedObjects_.reserve(objectCount + addedInPlay);
-  enemies.reserve(enemyCount);
+  enemies_.reserve(enemyCount);
   enemyPaces_.reserve(enemyCount);
   // Everything the level holds, and what play drops, could be taken: room for the player's list
   // of taken items, so taking one asks for no memory.
-  bouncingItems.reserve(16);
+  bouncingItems_.reserve(16);
   player.collectedItems.reserve(player.collectedItems.size() + objectCount + 64);
   // The frame's working lists, with room for a crowded stretch of the level, so a frame in play
   // asks for no memory.
@@ -145,15 +141,6 @@ void Level::start_ambience(const std::optional<std::string>& ambience) {
   mixer.play_music(paths, mixer.music_volume());
 }
 
-std::optional<std::string> Level::draw_grave_item(const ObjectRecord& record) const {
-  if (record.itemSpawnChance) {
-    if (brannock::randint(1, 100) > *record.itemSpawnChance) return std::nullopt;
-  }
-  // "random" becomes a real item on both paths: a grave never holds the word itself.
-  if (record.item == "random") return ItemProperties::get_random_item(is_survival());
-  return record.item;
-}
-
 // A plain object sounding like a grave keeps webs 3 units away; real graves do not.
 bool Level::web_may_stand_at(double x) {
   gather_objects(x, x);
@@ -171,55 +158,29 @@ void Level::give_web_its_height(Object& web) const {
 }
 
 void Level::build_object(const ObjectRecord& rec) {
-  std::unique_ptr<Object> made;
-  switch (rec.kind) {
-    case ObjectRecordKind::Catapult:
-      made = std::make_unique<Catapult>(rec.x, rec.y, bank_, rec.fireInterval, rec.firingRange);
-      break;
-    case ObjectRecordKind::GraspingHands:
-      made = std::make_unique<GraspingHands>(rec.range, rec.y, bank_, rec.delay, rec.crumbleSpeed);
-      break;
-    case ObjectRecordKind::Grave:
-      made = std::make_unique<GraveObject>(rec.x, rec.y, bank_, draw_grave_item(rec), rec.zombieSpawnChance);
-      break;
-    case ObjectRecordKind::SkullStorm:
-      made = std::make_unique<SkullStorm>(rec.range, rec.y, bank_, rec.damage, rec.maximumSkulls, rec.frequencyMin,
-                                          rec.frequencyMax);
-      break;
-    case ObjectRecordKind::Coffin:
-      made = std::make_unique<CoffinObject>(rec.x, rec.y, bank_, *this, rec.item.value_or("random"));
-      break;
-    case ObjectRecordKind::SpiderWeb:
-      if (!web_may_stand_at(rec.range.from)) return;
-      made = std::make_unique<Object>(rec.range.from, rec.y, "spiderweb");
-      break;
-    case ObjectRecordKind::Enemy:
-      static const EnemyOptions unread;  // the reader gives every enemy record its options
-      add_enemy(rec.range, rec.y, rec.enemyType, rec.enemy ? *rec.enemy : unread);
-      return;
-    case ObjectRecordKind::Plain:
-      made = std::make_unique<Object>(rec.range, rec.y, rec.sound, rec.isStatic, rec.collectible, rec.hazard,
-                                      rec.zombieSpawnChance);
-      break;
-  }
+  const ObjectKindRow& kind = object_kind(rec.kind);
+  std::unique_ptr<Object> made = kind.build(*this, rec);
+  if (!made) return;  // a monster joined the enemies, or a web was kept off
   if (rec.soundOverrides) _apply_object_sound_overrides(*made, *rec.soundOverrides);
   give_web_its_height(*made);
-  if (auto* storm = object_as<SkullStorm>(made.get())) storm->find_falling_clips();  // its bank is final now
+  if (kind.readyForPlay) kind.readyForPlay(*made);  // its bank is final now
   add_object(std::move(made));
 }
 
 // ---- the ways in ----------------------------------------------------------------------------
 
 Enemy& Level::add_enemy(XRange range, double y, const std::string& enemyType, const EnemyOptions& options) {
-  return *enemies.emplace_back(std::make_unique<Enemy>(range, y, enemyType, bank_, *this, options));
+  return *enemies_.emplace_back(std::make_unique<Enemy>(range, y, enemyType, bank_, *this, options));
 }
 
-void Level::add_object(std::unique_ptr<Object> object) { objects.push_back(std::move(object)); }
+void Level::add_object(std::unique_ptr<Object> object) { objects_.push_back(std::move(object)); }
+
+Projectile& Level::launch(Projectile shot) { return projectiles_.emplace_back(std::move(shot)); }
 
 void Level::drop_item(std::unique_ptr<PowerUp> item) {
   // Catching it later must not ask the bank (or for memory): its clip is found now.
   if (item->sounds) item->collect_clip(*item->sounds);
-  bouncingItems.push_back(std::move(item));
+  bouncingItems_.push_back(std::move(item));
 }
 
 void Level::add_points(long long points) { levelScore += points; }

@@ -12,6 +12,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -55,27 +56,32 @@ class Level {
   // ---- the ways in ----
   // Whatever changes the level while a frame runs (an enemy calling up another, a grave's zombie,
   // a web's spider, a dying enemy's cry and drop, a coffin's points, the console) comes in
-  // through these four calls and no other. Each says when the frame first sees what it adds.
+  // through these five calls and no other. Each says when the frame first sees what it adds.
+  // What the level holds is read through the spans below.
 
-  // Makes an enemy from the level's own sounds and appends it to `enemies`. The enemy pass and
-  // the combat pass walk `enemies` by index, so an enemy added while one of them runs (a monster
+  // Makes an enemy from the level's own sounds and appends it to `enemies()`. The enemy pass and
+  // the combat pass walk `enemies()` by index, so an enemy added while one of them runs (a monster
   // called up by another) is reached later in that same pass; one added before the enemy pass
   // (a zombie rising while the objects sound) moves in this frame; one added after it (a web's
   // monster, during the collisions) first moves next frame. The shots' pass gathers the
   // enemies' places when it starts and meets a newcomer from the next frame on. Enemies are
   // never removed during play, so the reference stays valid while the level lives.
   Enemy& add_enemy(XRange range, double y, const std::string& enemyType, const EnemyOptions& options = {});
-  // Appends an object to `objects`. The collision and coffin passes walk `objects` by index and
+  // Appends an object to `objects()`. The collision and coffin passes walk them by index and
   // reach it in the pass under way; it starts sounding at the next object-sound pass, which is
   // next frame when added after it (a death cry left during combat).
   void add_object(std::unique_ptr<Object> object);
-  // Sets an item bouncing: appended to `bouncingItems`, it first moves, and can first be caught,
+  // Sets an item bouncing: appended to `bouncing_items()`, it first moves, and can first be caught,
   // in the next pass over the bouncing items (next frame for an item dropped during combat).
   // Must not be called from inside that pass; nothing an item does when caught drops another.
   void drop_item(std::unique_ptr<PowerUp> item);
   // Adds to this level's score; the whole of it goes to the player's score board when the level
   // is finished.
   void add_points(long long points);
+  // Sets a shot flying: appended to the shots, it first moves in the next shots' pass (in this
+  // frame for a shot thrown from the held keys, which come before that pass).
+  // Its type must outlive it: a literal, or one of the level's own names (`shot_type`).
+  Projectile& launch(Projectile shot);
 
   // ---- throwing and spawning ----
   void throw_projectile();
@@ -84,11 +90,21 @@ class Level {
                        const std::optional<nlohmann::json>& enemyStats = std::nullopt);
   void spawn_spider(double xPos, double yPos);
 
+  // ---- building, for the table of object kinds (object_kinds.hpp) ----
+  // Whether a web of the level file may stand at `x`, among the objects built so far.
+  bool web_may_stand_at(double x);
+
   // ---- the pack's overrides and custom weapons ----
   void _apply_weapon_overrides(const nlohmann::json& weaponOverrides);
   void _load_custom_weapons(const nlohmann::json& customWeapons);
   void _check_initial_custom_weapons();
   void _apply_object_sound_overrides(Object& obj, const nlohmann::json& soundOverrides);
+
+  // ---- what the level holds, to read; it changes only through the ways in ----
+  std::span<const std::unique_ptr<Object>> objects() const { return objects_; }
+  std::span<const std::unique_ptr<Enemy>> enemies() const { return enemies_; }
+  std::span<const std::unique_ptr<PowerUp>> bouncing_items() const { return bouncingItems_; }
+  std::span<const Projectile> projectiles() const { return projectiles_; }
 
   bool is_survival() const { return levelId == survivalLevelId; }
   // Far monsters walk their patrol only when something comes to look at them; this walks every
@@ -103,10 +119,6 @@ class Level {
   const brannock::SoundBank& sounds;
   std::optional<std::string> levelPackName;
   Player& player;
-  std::vector<std::unique_ptr<Object>> objects;
-  std::vector<std::unique_ptr<Enemy>> enemies;
-  std::vector<std::unique_ptr<PowerUp>> bouncingItems;
-  std::vector<Projectile> projectiles;
   double leftBoundary = 0;
   double rightBoundary = 0;
   bool isLocked = false;
@@ -120,13 +132,16 @@ class Level {
   uint32_t warningInterval = 0;
 
  private:
+  std::vector<std::unique_ptr<Object>> objects_;
+  std::vector<std::unique_ptr<Enemy>> enemies_;
+  std::vector<std::unique_ptr<PowerUp>> bouncingItems_;
+  std::vector<Projectile> projectiles_;
+
   // construction (level.cpp)
   void reserve_room_for(const LevelRecord& record);
   void show_introduction(const LevelRecord& record);
   void start_ambience(const std::optional<std::string>& ambience);
   void build_object(const ObjectRecord& record);
-  std::optional<std::string> draw_grave_item(const ObjectRecord& record) const;
-  bool web_may_stand_at(double x);
   void give_web_its_height(Object& web) const;
 
   // the frame (level_update.cpp, level_collisions.cpp)

@@ -22,14 +22,14 @@ bool Level::handle_collisions() {
   const uint32_t now = brannock::get_ticks();
 
   gather_objects(player.xPos, player.xPos);
-  const size_t known = objects.size();
+  const size_t known = objects_.size();
   for (Object* obj : nearObjects_) {
     if (collide_with(*obj, now) == GraveOutcome::PlayerFell) return false;
   }
   // What the pass added (a web's spider joins `enemies`, but still) comes after the rest, as in
   // a pass by index.
-  for (size_t i = known; i < objects.size(); ++i) {
-    if (collide_with(*objects[i], now) == GraveOutcome::PlayerFell) return false;
+  for (size_t i = known; i < objects_.size(); ++i) {
+    if (collide_with(*objects_[i], now) == GraveOutcome::PlayerFell) return false;
   }
 
   if (player.xPos < leftBoundary) {
@@ -167,7 +167,7 @@ std::optional<bool> Level::reach_level_end() {
     const Object* obj = placedObjects_[number].object;
     if (player.xPos < obj->xPos) continue;
     const bool enemiesLeft =
-        std::any_of(enemies.begin(), enemies.end(), [](const auto& enemy) { return enemy->isActive; });
+        std::any_of(enemies_.begin(), enemies_.end(), [](const auto& enemy) { return enemy->isActive; });
     if (isLocked && enemiesLeft) {
       brannock::speak("You must defeat all enemies before proceeding!");
       brannock::play_sound(sounds, "locked");

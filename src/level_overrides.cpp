@@ -12,6 +12,7 @@
 #include "src/catapult.hpp"
 #include "src/grasping_hands.hpp"
 #include "src/level.hpp"
+#include "src/object_kinds.hpp"
 #include "src/skull_storm.hpp"
 
 namespace mirk {
@@ -52,29 +53,11 @@ std::string object_label(int levelId, const Object& obj) {
   return out.str();
 }
 
-// The kinds whose "base" names a clip that replaces their own sound. Grasping hands have no
-// sound of their own: their "base" is the stem of their three keys instead.
-bool takes_base_clip(ObjectKind kind) {
-  switch (kind) {
-    case ObjectKind::Plain:
-    case ObjectKind::Grave:
-    case ObjectKind::Coffin:
-    case ObjectKind::Catapult:
-    case ObjectKind::SkullStorm:
-      return true;
-    default:
-      return false;
-  }
-}
-
-// The kinds that play from a bank of their own, so that a pack can re-sound one of them alone.
-// A grave's clips come from the level's bank, so it has none to replace.
+// The bank the object plays from when its kind lets a pack re-sound one object alone; null when
+// it plays from the level's bank, which no object's overrides replace.
 SharedBank* own_bank_of(Object& obj) {
-  if (auto* coffin = object_as<CoffinObject>(&obj)) return &coffin->sounds;
-  if (auto* catapult = object_as<Catapult>(&obj)) return &catapult->sounds;
-  if (auto* hands = object_as<GraspingHands>(&obj)) return &hands->sounds;
-  if (auto* storm = object_as<SkullStorm>(&obj)) return &storm->sounds;
-  return nullptr;
+  const ObjectKindRow* kind = object_kind_of(obj.kind);
+  return kind && kind->ownBank ? kind->ownBank(obj) : nullptr;
 }
 
 bool ends_with(const std::string& text, const std::string& tail) {
@@ -248,7 +231,7 @@ void Level::_apply_object_sound_overrides(Object& obj, const json& soundOverride
   auto* coffin = object_as<CoffinObject>(&obj);
 
   // The object keeps its original sound name, and with it its role in the level's rules.
-  if (takes_base_clip(obj.kind)) {
+  if (const ObjectKindRow* kind = object_kind_of(obj.kind); kind && kind->baseIsClip) {
     if (std::optional<std::string> base = clip(in, sounds, "base")) obj.soundName = *base;
   }
   if (catapult) {

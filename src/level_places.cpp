@@ -11,8 +11,8 @@
 #include <limits>
 
 #include "libbrannock/positional.hpp"
-#include "src/catapult.hpp"
 #include "src/level.hpp"
+#include "src/object_kinds.hpp"
 
 namespace mirk {
 
@@ -23,17 +23,17 @@ constexpr double placeMargin = 2.0;
 const std::string levelEndName = "end_of_level";
 
 // How far from its own range an object can matter to the player: its sound, a grave's zombie,
-// an edge warning, a catapult's firing range.
+// an edge warning, and what its kind's row adds (a catapult's firing range).
 double reach_of(const Object& obj) {
   double reach = brannock::hearingRange;
-  if (const auto* catapult = object_as<Catapult>(&obj)) reach = std::max(reach, catapult->firingRange);
+  const ObjectKindRow* kind = object_kind_of(obj.kind);
+  if (kind && kind->reach) reach = std::max(reach, kind->reach(obj));
   return reach + placeMargin;
 }
 
 bool needs_every_frame(const Object& obj) {
-  if (obj.kind == ObjectKind::DeathSound) return obj.isActive;  // its cry ends by the clock
-  if (const auto* catapult = object_as<Catapult>(&obj)) return catapult->is_busy();
-  return false;
+  const ObjectKindRow* kind = object_kind_of(obj.kind);
+  return kind && kind->everyFrame && kind->everyFrame(obj);
 }
 
 bool overlaps(double from, double to, double lo, double hi) { return from <= hi && lo <= to; }
@@ -64,7 +64,7 @@ void sort_unique(std::vector<uint32_t>& ids) {
 // ---- objects -------------------------------------------------------------------------------
 
 void Level::index_new_objects() {
-  for (; objectsIndexed_ < objects.size(); ++objectsIndexed_) index_object(*objects[objectsIndexed_]);
+  for (; objectsIndexed_ < objects_.size(); ++objectsIndexed_) index_object(*objects_[objectsIndexed_]);
 }
 
 // A monster's death cry is filed where it fell, anywhere on the level: each stretch of the line
@@ -132,20 +132,20 @@ void Level::remove_spent_objects() {
   const bool anySpent = std::any_of(nearObjects_.begin(), nearObjects_.end(), [](const Object* obj) { return !obj->isActive; });
   if (!anySpent) return;
   index_new_objects();
-  std::erase_if(objects, [&](const std::unique_ptr<Object>& obj) {
+  std::erase_if(objects_, [&](const std::unique_ptr<Object>& obj) {
     if (obj->isActive) return false;
     unindex_object(*obj);
     return true;
   });
-  objectsIndexed_ = objects.size();
+  objectsIndexed_ = objects_.size();
   nearObjects_.clear();
 }
 
 // ---- monsters ------------------------------------------------------------------------------
 
 void Level::index_new_enemies(uint64_t steppedTo) {
-  for (size_t i = enemyPaces_.size(); i < enemies.size(); ++i) {
-    const Enemy& enemy = *enemies[i];
+  for (size_t i = enemyPaces_.size(); i < enemies_.size(); ++i) {
+    const Enemy& enemy = *enemies_[i];
     // A patrol stays within its ends, give or take a step.
     const double reach = std::max(brannock::hearingRange, enemy.attackRange + 0.5) + enemy.movementSpeed + placeMargin;
     EnemyPace& pace = enemyPaces_.emplace_back(EnemyPace{
@@ -171,13 +171,13 @@ void Level::keep_every_frame(size_t enemy) {
 
 void Level::gather_enemies(double from, double to) {
   // The dead do nothing more in any frame.
-  std::erase_if(everyFrameEnemies_, [&](uint32_t i) { return !enemies[i]->isActive; });
+  std::erase_if(everyFrameEnemies_, [&](uint32_t i) { return !enemies_[i]->isActive; });
   gathered_.clear();
   enemyPlaces_.gather(from, to, gathered_);
   nearEnemies_.clear();
   for (uint32_t i : gathered_) {
     const EnemyPace& pace = enemyPaces_[i];
-    if (!pace.everyFrame && enemies[i]->isActive && overlaps(pace.from, pace.to, from, to)) nearEnemies_.push_back(i);
+    if (!pace.everyFrame && enemies_[i]->isActive && overlaps(pace.from, pace.to, from, to)) nearEnemies_.push_back(i);
   }
   nearEnemies_.insert(nearEnemies_.end(), everyFrameEnemies_.begin(), everyFrameEnemies_.end());
   sort_unique(nearEnemies_);
@@ -185,7 +185,7 @@ void Level::gather_enemies(double from, double to) {
 
 void Level::catch_up(size_t i, uint64_t frame) {
   EnemyPace& pace = enemyPaces_[i];
-  Enemy& enemy = *enemies[i];
+  Enemy& enemy = *enemies_[i];
   // Far from the player a patrolling monster's frame is its step alone: no bite, no call, no sound.
   for (; pace.steppedTo < frame; ++pace.steppedTo) {
     if (!enemy.isActive || enemy.health <= 0) {
@@ -207,16 +207,16 @@ bool Level::stepped_to_last_frame(size_t i) const {
 const Enemy* Level::closest_enemy_to(double x) {
   index_new_enemies(enemyFrame_);
   double within = std::numeric_limits<double>::infinity();
-  for (size_t i = 0; i < enemies.size(); ++i) {
-    const Enemy& enemy = *enemies[i];
+  for (size_t i = 0; i < enemies_.size(); ++i) {
+    const Enemy& enemy = *enemies_[i];
     if (!enemy.isActive) continue;
     const double farthest = stepped_to_last_frame(i) ? std::fabs(enemy.xPos - x) : patrol_span(enemy).farthest_from(x);
     within = std::min(within, farthest);
   }
   const Enemy* closest = nullptr;
   double best = std::numeric_limits<double>::infinity();
-  for (size_t i = 0; i < enemies.size(); ++i) {
-    const Enemy& enemy = *enemies[i];
+  for (size_t i = 0; i < enemies_.size(); ++i) {
+    const Enemy& enemy = *enemies_[i];
     if (!enemy.isActive) continue;
     if (!stepped_to_last_frame(i)) {
       if (patrol_span(enemy).nearest_to(x) > within) continue;
@@ -233,7 +233,7 @@ const Enemy* Level::closest_enemy_to(double x) {
 
 void Level::catch_up_far_enemies() {
   index_new_enemies(enemyFrame_);
-  for (size_t i = 0; i < enemies.size(); ++i) {
+  for (size_t i = 0; i < enemies_.size(); ++i) {
     if (!enemyPaces_[i].everyFrame) catch_up(i, enemyFrame_);
   }
 }

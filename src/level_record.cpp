@@ -4,10 +4,10 @@
 #include <climits>
 #include <cmath>
 #include <functional>
-#include <limits>
 #include <utility>
 
 #include "libbrannock/json_record.hpp"
+#include "src/object_kinds.hpp"
 #include "src/weapon.hpp"
 
 namespace mirk {
@@ -29,16 +29,6 @@ double position_of(const RecordReader& in, const std::string& key, const json& v
   return number;
 }
 double position(const RecordReader& in, const std::string& key) { return position_of(in, key, *in.require(key)); }
-
-int whole_or(const RecordReader& in, const std::string& key, int fallback) {
-  constexpr double limit = std::numeric_limits<int>::max();
-  return static_cast<int>(in.whole(key, -limit, limit).value_or(fallback));
-}
-
-std::string required_text(const RecordReader& in, const std::string& key) {
-  in.require(key);
-  return *in.text(key);
-}
 
 std::string level_label(const json& levelData) {
   auto id = levelData.find("level_id");
@@ -68,88 +58,26 @@ double first_place(const RecordReader& in, const XRange& range) {
   return written ? (*written)[0].get<double>() : range.from;
 }
 
-EnemyOptions read_enemy(const RecordReader& in) {
-  EnemyOptions e;
-  e.health = in.number_or("health", 5);
-  e.damage = whole_or(in, "damage", 1);
-  e.attackRange = in.number_or("attack_range", 1);
-  e.movementRange = in.number_or("movement_range", 5);
-  if (const json* pattern = in.record("attack_pattern")) e.attackPattern = *pattern;
-  e.canSpawn = in.flag("can_spawn").value_or(false);
-  e.spawnType = in.text("spawn_type").value_or("zombie");
-  e.spawnCooldown = in.number_or("spawn_cooldown", 2000);
-  e.spawnChance = in.number_or("spawn_chance", 25);
-  e.spawnDistance = in.number_or("spawn_distance", 5);
-  e.hasVulnerability = in.flag("has_vulnerability").value_or(false);
-  e.isVulnerable = in.flag("is_vulnerable").value_or(false);
-  e.vulnerabilityDuration = in.number_or("vulnerability_duration", 1000);
-  e.invulnerabilityDuration = in.number_or("invulnerability_duration", 5000);
-  return e;
-}
-
 ObjectRecord read_object(const json& entry, const std::string& where) {
   if (!entry.is_object()) throw LevelError(where + "must be a record, not " + describe(entry));
   const RecordReader in = reader(entry, where);
   ObjectRecord rec;
   rec.kind = classify_object_record(entry);
+  const ObjectKindRow& kind = object_kind(rec.kind);
   rec.y = position(in, "y");
-  if (rec.kind != ObjectRecordKind::Enemy) {
+  if (kind.takesSoundOverrides) {
     // Overrides only theme the object: a bad one is reported and ignored when the object is built.
     if (const json* overrides = in.find("sound_overrides")) rec.soundOverrides = *overrides;
   }
-  if (rec.kind == ObjectRecordKind::SpiderWeb) {
-    double x = position(in, "x");  // a web stands at "x" alone
+  if (kind.atXAlone) {
+    double x = position(in, "x");
     rec.range = {x, x};
     rec.x = x;
-    return rec;
+  } else {
+    rec.range = read_range(in);
+    rec.x = first_place(in, rec.range);
   }
-  rec.range = read_range(in);
-  rec.x = first_place(in, rec.range);
-
-  switch (rec.kind) {
-    case ObjectRecordKind::Catapult:
-      rec.fireInterval = in.number_or("fireInterval", 5000);
-      rec.firingRange = in.number_or("range", 20);
-      break;
-    case ObjectRecordKind::GraspingHands:
-      rec.delay = in.number_or("delay", 1000);
-      rec.crumbleSpeed = in.number_or("crumble_speed", 0.03);
-      break;
-    case ObjectRecordKind::Grave:
-      rec.item = in.text("item");
-      rec.itemSpawnChance = in.number("item_spawn_chance");
-      rec.zombieSpawnChance = in.number_or("zombie_spawn_chance", 0);
-      break;
-    case ObjectRecordKind::SkullStorm: {
-      rec.damage = whole_or(in, "damage", 5);
-      rec.maximumSkulls = whole_or(in, "maximum_skulls", 3);
-      if (const json* frequency = in.record("frequency")) {
-        const RecordReader freq = reader(*frequency, where + "\"frequency\": ");
-        // Delays are never negative, and bounds given the wrong way round still mean a span.
-        double low = std::max(0.0, freq.number_or("min", 2));
-        double high = std::max(0.0, freq.number_or("max", 5));
-        rec.frequencyMin = std::min(low, high);
-        rec.frequencyMax = std::max(low, high);
-      }
-      break;
-    }
-    case ObjectRecordKind::Coffin:
-      rec.item = in.text("item").value_or("random");
-      break;
-    case ObjectRecordKind::Enemy:
-      rec.enemyType = required_text(in, "enemy_type");
-      rec.enemy = std::make_shared<const EnemyOptions>(read_enemy(in));
-      break;
-    case ObjectRecordKind::Plain:
-      rec.sound = required_text(in, "sound");
-      rec.isStatic = in.flag("static").value_or(true);
-      rec.collectible = in.flag("collectible").value_or(false);
-      rec.hazard = in.flag("hazard").value_or(false);
-      rec.zombieSpawnChance = in.number_or("zombieSpawnChance", 0);
-      break;
-    case ObjectRecordKind::SpiderWeb:
-      break;
-  }
+  if (kind.readKeys) kind.readKeys(in, rec);
   return rec;
 }
 
@@ -184,13 +112,7 @@ int level_id(const RecordReader& in) {
 ObjectRecordKind classify_object_record(const json& record) {
   auto type = record.find("type");
   if (type != record.end() && type->is_string()) {
-    const std::string& t = type->get_ref<const std::string&>();
-    if (t == "catapult") return ObjectRecordKind::Catapult;
-    if (t == "grasping_hands") return ObjectRecordKind::GraspingHands;
-    if (t == "grave") return ObjectRecordKind::Grave;
-    if (t == "skull_storm") return ObjectRecordKind::SkullStorm;
-    if (t == "coffin") return ObjectRecordKind::Coffin;
-    if (t == "spider_web") return ObjectRecordKind::SpiderWeb;
+    if (const ObjectKindRow* kind = object_kind_named(type->get_ref<const std::string&>())) return *kind->recordKind;
   }
   if (record.contains("enemy_type")) return ObjectRecordKind::Enemy;
   return ObjectRecordKind::Plain;

@@ -16,6 +16,7 @@
 #include "libbrannock/json_file.hpp"
 
 #include "src/enemy.hpp"
+#include "src/object_kinds.hpp"
 
 namespace mirk {
 
@@ -29,9 +30,8 @@ class LevelError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-enum class ObjectRecordKind { Catapult, GraspingHands, Grave, SkullStorm, Coffin, SpiderWeb, Enemy, Plain };
-
-// The kind rules, first match wins: the six "type" values, then "enemy_type", then a plain object.
+// The kind rules, first match wins: a "type" the table of object kinds names, then "enemy_type",
+// then a plain object.
 ObjectRecordKind classify_object_record(const nlohmann::json& record);
 
 // One entry of "objects" with every default filled in. Only the fields of its kind are read.

@@ -8,11 +8,9 @@
 #include "libbrannock/positional.hpp"
 #include "libbrannock/random.hpp"
 #include "libbrannock/speech.hpp"
-#include "src/catapult.hpp"
-#include "src/grasping_hands.hpp"
 #include "src/level.hpp"
 #include "src/monster_presets.hpp"
-#include "src/skull_storm.hpp"
+#include "src/object_kinds.hpp"
 
 namespace mirk {
 
@@ -76,17 +74,17 @@ void Level::update_enemies(uint32_t now, double from, double to) {
   ++enemyFrame_;
   index_new_enemies(enemyFrame_ - 1);
   gather_enemies(from, to);
-  const size_t known = enemies.size();
+  const size_t known = enemies_.size();
   for (uint32_t i : nearEnemies_) step_enemy(i, now);
   // An enemy may call up others, which join this same pass after every other.
-  for (size_t i = known; i < enemies.size(); ++i) {
+  for (size_t i = known; i < enemies_.size(); ++i) {
     index_new_enemies(enemyFrame_ - 1);
     step_enemy(i, now);
   }
 }
 
 void Level::step_enemy(size_t i, uint32_t now) {
-  Enemy& enemy = *enemies[i];
+  Enemy& enemy = *enemies_[i];
   if (!enemy.isActive) return;
   catch_up(i, enemyFrame_ - 1);
   enemyPaces_[i].steppedTo = enemyFrame_;
@@ -100,27 +98,23 @@ void Level::step_enemy(size_t i, uint32_t now) {
   if (enemy.channel) enemy.channel = brannock::obj_update(enemy.channel, px, enemy.xPos);
 }
 
+// The hazards near take their turns kind by kind, in the table's order.
 bool Level::update_hazards(uint32_t now) {
-  for (Object* obj : nearObjects_) {
-    if (auto* catapult = object_as<Catapult>(obj)) {
-      catapult->update(now, player);
-      keep_every_frame(*catapult);
+  for (const ObjectKindRow& kind : object_kinds()) {
+    if (!kind.turn) continue;
+    for (Object* obj : nearObjects_) {
+      if (obj->kind != kind.objectKind) continue;
+      if (kind.turn(*obj, now, player)) return true;
+      keep_every_frame(*obj);  // busy after its turn (a catapult's shot), it matters from afar
     }
-  }
-  for (Object* obj : nearObjects_) {
-    if (auto* storm = object_as<SkullStorm>(obj)) storm->update(now, player);
-  }
-  for (Object* obj : nearObjects_) {
-    auto* hands = object_as<GraspingHands>(obj);
-    if (hands && hands->update(now, player)) return true;
   }
   return false;
 }
 
 void Level::update_bouncing_items(uint32_t now) {
   size_t kept = 0;
-  for (size_t i = 0; i < bouncingItems.size(); ++i) {
-    PowerUp& item = *bouncingItems[i];
+  for (size_t i = 0; i < bouncingItems_.size(); ++i) {
+    PowerUp& item = *bouncingItems_[i];
     bool stays = true;
     if (!item.update(now, player.xPos)) {
       stays = false;
@@ -133,10 +127,10 @@ void Level::update_bouncing_items(uint32_t now) {
       stays = false;
     }
     if (!stays) continue;
-    if (kept != i) bouncingItems[kept] = std::move(bouncingItems[i]);
+    if (kept != i) bouncingItems_[kept] = std::move(bouncingItems_[i]);
     ++kept;
   }
-  bouncingItems.erase(bouncingItems.begin() + static_cast<std::ptrdiff_t>(kept), bouncingItems.end());
+  bouncingItems_.erase(bouncingItems_.begin() + static_cast<std::ptrdiff_t>(kept), bouncingItems_.end());
 }
 
 // ---- combat and projectiles ----------------------------------------------------------------
@@ -150,7 +144,7 @@ void Level::handle_combat(uint32_t currentTime) {
   gather_enemies(low, high);
   for (uint32_t i : nearEnemies_) {
     catch_up(i, enemyFrame_);
-    Enemy& enemy = *enemies[i];
+    Enemy& enemy = *enemies_[i];
     if (!enemy.isActive || enemy.xPos < low || enemy.xPos > high) continue;
     if (weapon->register_hit(&enemy, currentTime)) {
       brannock::play_sound(sounds, weapon->hitSound);
@@ -168,17 +162,17 @@ void Level::handle_combat(uint32_t currentTime) {
 }
 
 void Level::handle_projectiles(uint32_t /*currentTime*/) {
-  if (projectiles.empty()) return;
+  if (projectiles_.empty()) return;
   index_new_enemies(enemyFrame_);
   size_t kept = 0;
-  for (size_t i = 0; i < projectiles.size(); ++i) {
-    Projectile& shot = projectiles[i];
+  for (size_t i = 0; i < projectiles_.size(); ++i) {
+    Projectile& shot = projectiles_[i];
     bool stays = shot.update();
     if (stays) gather_enemies(shot.x - 1.0, shot.x + 1.0);
     for (size_t n = 0; stays && n < nearEnemies_.size(); ++n) {
       const uint32_t e = nearEnemies_[n];
       catch_up(e, enemyFrame_);
-      Enemy& enemy = *enemies[e];
+      Enemy& enemy = *enemies_[e];
       if (!enemy.isActive || !(std::fabs(enemy.xPos - shot.x) < 1.0)) continue;
       shot.hit_enemy(enemy);
       stays = false;
@@ -187,10 +181,10 @@ void Level::handle_projectiles(uint32_t /*currentTime*/) {
       }
     }
     if (!stays) continue;
-    if (kept != i) projectiles[kept] = std::move(projectiles[i]);
+    if (kept != i) projectiles_[kept] = std::move(projectiles_[i]);
     ++kept;
   }
-  projectiles.erase(projectiles.begin() + static_cast<std::ptrdiff_t>(kept), projectiles.end());
+  projectiles_.erase(projectiles_.begin() + static_cast<std::ptrdiff_t>(kept), projectiles_.end());
 }
 
 void Level::throw_projectile() {
@@ -200,7 +194,7 @@ void Level::throw_projectile() {
     brannock::speak(nothingToThrow);
     return;
   }
-  projectiles.emplace_back(shot_type("", thrown->type), thrown->start_x, thrown->direction);
+  launch(Projectile(shot_type("", thrown->type), thrown->start_x, thrown->direction));
   static const std::string throwSound = "throw_jack_o_lantern";  // made once: a throw asks for no memory
   brannock::play_sound(sounds, throwSound);
 }
@@ -209,7 +203,7 @@ void Level::create_weapon_projectile(Player& thrower) {
   const Weapon* weapon = thrower.currentWeapon;
   if (!weapon || !weapon->is_projectile()) return;
   const int direction = thrower.facingRight ? 1 : -1;
-  Projectile& shot = projectiles.emplace_back(shot_type("weapon_", weapon->name), thrower.xPos + direction, direction);
+  Projectile& shot = launch(Projectile(shot_type("weapon_", weapon->name), thrower.xPos + direction, direction));
   shot.damage = weapon->damage;
   shot.speed = weapon->projectileSpeed;
 }

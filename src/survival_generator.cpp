@@ -13,6 +13,7 @@
 #include "libbrannock/random.hpp"
 #include "src/game_selection.hpp"
 #include "src/level_record.hpp"
+#include "src/object_kinds.hpp"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -25,21 +26,6 @@ constexpr const char* defaultAmbience = "Escaping the Grave.ogg";
 constexpr const char* defaultFootstep = "footstep_stone";
 constexpr std::array<const char*, 3> commonContainerItems = {"hand_of_glory", "jack_o_lantern", "guts"};
 
-// A storm template without these keys (or with a value that is not a number) starts gentle and
-// grows with the wave; the story's defaults (5 and 3) are for storms a level places by hand.
-constexpr double skullStormDamage = 1;
-constexpr double skullStormMaximumSkulls = 2;
-constexpr double skullStormMaximumSkullsCap = 6;
-
-// Monster and storm strength grows without bound with the wave; past this it means nothing more
-// than "one hit kills", and it keeps huge template numbers inside what the level can hold.
-constexpr double strengthCap = 1e9;
-
-// The types the level builds as something other than a plain sound object.
-constexpr std::array<std::string_view, 6> specialTypes = {"catapult",    "grasping_hands", "grave",
-                                                          "skull_storm", "coffin",         "spider_web"};
-constexpr std::array<std::string_view, 3> hazardTypes = {"skull_storm", "catapult", "grasping_hands"};
-
 // Templates are read leniently: a value of the wrong kind reads as absent.
 std::string text_of(const json& record, const char* key) { return brannock::quiet_reader(record).text(key).value_or(""); }
 
@@ -49,29 +35,9 @@ double number_or(const json& record, const char* key, double fallback) {
 
 bool is_finite_number(const json& value) { return value.is_number() && std::isfinite(value.get<double>()); }
 
-// Whole values stay whole in the record, so the level reads 3 rather than 3.0.
-json number_json(double value) {
-  constexpr double exactLimit = 9007199254740992.0;  // 2^53
-  if (value == std::floor(value) && std::fabs(value) < exactLimit) return static_cast<long long>(value);
-  return value;
-}
-
 template <typename List>
 bool contains(const List& list, std::string_view value) {
   return std::find(list.begin(), list.end(), value) != list.end();
-}
-
-// The larger of 1 and the whole part of base x (1 + wave / 10), computed as base x (10 + wave)
-// / 10 so that exact products (2 at wave 5 gives 3) do not come out a hair low.
-long long scaled_strength(double base, int wave) {
-  double value = std::trunc(base * (10.0 + wave) / 10.0);
-  if (!(value >= 1)) return 1;
-  return static_cast<long long>(std::min(value, strengthCap));
-}
-
-long long floor_div(long long a, long long b) {
-  long long q = a / b;
-  return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
 }
 
 // Moves a copied template to x: a range keeps its width, as far as a level reaches. "x" is set
@@ -79,31 +45,21 @@ long long floor_div(long long a, long long b) {
 void move_to(json& record, int x) {
   if (auto range = record.find("x_range"); range != record.end()) {
     double width = (*range)[1].get<double>() - (*range)[0].get<double>();
-    *range = json::array({x, number_json(std::clamp(x + width, -maxLevelCoordinate, maxLevelCoordinate))});
+    *range = json::array({x, record_number(std::clamp(x + width, -maxLevelCoordinate, maxLevelCoordinate))});
   }
   record["x"] = x;
 }
 
 // A template as placing leaves it, with stand-ins for the keys the place_* functions below
-// always write: what is left is the template's own and must pass the level's checks.
+// always write (each kind's row has them): what is left is the template's own and must pass the
+// level's checks.
 json as_placed(const json& record) {
   json placed = record;
   move_to(placed, 0);
-  if (placed.contains("enemy_type")) {
-    placed["health"] = 1;
-    placed["damage"] = 1;
-  }
-  const std::string type = text_of(record, "type");
-  if (type == "skull_storm") {
-    placed["damage"] = 1;
-    placed["maximum_skulls"] = 1;
-  } else if (type == "grave") {
-    placed["zombie_spawn_chance"] = 0;
-    placed["item_spawn_chance"] = 0;
-    placed["item"] = "random";
-  } else if (type == "coffin") {
-    placed["item"] = "random";
-  }
+  // A monster's keys are written afresh wherever "enemy_type" is, whatever the level builds.
+  if (placed.contains("enemy_type")) object_kind(ObjectRecordKind::Enemy).standIns(placed);
+  const ObjectKindRow* kind = object_kind_named(text_of(record, "type"));
+  if (kind && kind->standIns) kind->standIns(placed);
   return placed;
 }
 
@@ -122,7 +78,7 @@ std::optional<std::string> template_problem(const json& record) {
     if (!enemyType->is_string() || enemyType->get_ref<const std::string&>().empty()) {
       return "its \"enemy_type\" is not a name";
     }
-  } else if (!contains(specialTypes, text_of(record, "type")) && text_of(record, "sound").empty()) {
+  } else if (!object_kind_named(text_of(record, "type")) && text_of(record, "sound").empty()) {
     return "it is a sound object without a \"sound\" name";
   }
   // Whatever else the level would refuse must not reach a wave, where it would spoil the whole
@@ -158,6 +114,21 @@ std::optional<json> read_level_file(const fs::path& path, std::string& problem) 
     return std::move(file.value);
   }
   return std::nullopt;
+}
+
+// A template scaled for the wave as its kind's row says.
+void scale_for_wave(json& made, int wave) {
+  const ObjectKindRow* kind = object_kind_named(text_of(made, "type"));
+  if (kind && kind->scaleForWave) kind->scaleForWave(made, wave);
+}
+
+// One of `templates` at x, scaled for the wave; null when there is none.
+json place_scaled(const std::vector<json>& templates, int x, int wave) {
+  if (templates.empty()) return nullptr;
+  json made = brannock::choice(templates);
+  scale_for_wave(made, wave);
+  move_to(made, x);
+  return made;
 }
 
 }  // namespace
@@ -248,7 +219,7 @@ void SurvivalGenerator::parse_templates() {
   weaponOverrides = json::object();
   customWeapons = json::array();
   availableItems.clear();
-  coffinTemplates_.clear();
+  everyWaveTemplates_.clear();
 
   for (const auto& entry : levelData) {
     // Named rather than bound: the lambdas below capture them, which older compilers refuse
@@ -306,8 +277,8 @@ void SurvivalGenerator::parse_templates() {
       json made = object;
       made["source_level"] = number;
 
-      const std::string type = text_of(made, "type");
-      if ((type == "grave" || type == "coffin") && made.contains("item")) {
+      const ObjectKindRow* kind = object_kind_named(text_of(made, "type"));
+      if (kind && kind->holdsItem && made.contains("item")) {
         // A pack that renames an item's sound names the item by that sound.
         auto overrides = made.find("sound_overrides");
         std::string item = (overrides != made.end() && overrides->is_object() &&
@@ -317,16 +288,17 @@ void SurvivalGenerator::parse_templates() {
         if (!item.empty() && item != "random" && item != "extra_life") availableItems.emplace(item);
       }
 
+      const WavePool pool = kind ? kind->pool : WavePool::Objects;
       if (made.contains("enemy_type")) {
         enemyTemplates.push_back(std::move(made));
       } else if (made.value("collectible", json()) == json(true) || text_of(made, "sound") == "bone_dust") {
         collectibleTemplates.push_back(std::move(made));
-      } else if (contains(hazardTypes, type)) {
+      } else if (pool == WavePool::Hazards) {
         hazardTemplates.push_back(std::move(made));
-      } else if (type == "grave") {
+      } else if (pool == WavePool::Graves) {
         graveTemplates.push_back(std::move(made));
       } else {
-        if (type == "coffin") coffinTemplates_.push_back(objectTemplates.size());
+        if (kind && kind->inEveryWave) everyWaveTemplates_.push_back(objectTemplates.size());
         objectTemplates.push_back(std::move(made));
       }
     }
@@ -358,13 +330,13 @@ json SurvivalGenerator::generate_survival_level(int wave, int length) const {
   json& objects = record["objects"];
   const long long placeEnd = static_cast<long long>(length) - endBuffer;
 
-  // One coffin in the first quarter of every wave, so each wave holds at least one container.
-  const long long coffinLast = placeEnd / 4;
-  if (!coffinTemplates_.empty() && coffinLast >= 35) {
-    json coffin = objectTemplates[brannock::choice(coffinTemplates_)];
-    coffin["item"] = "random";
-    move_to(coffin, static_cast<int>(brannock::randint(35, coffinLast)));
-    objects.push_back(std::move(coffin));
+  // A coffin in the first quarter of every wave, so each wave holds at least one container.
+  const long long firstQuarterEnd = placeEnd / 4;
+  if (!everyWaveTemplates_.empty() && firstQuarterEnd >= 35) {
+    json made = objectTemplates[brannock::choice(everyWaveTemplates_)];
+    scale_for_wave(made, wave);
+    move_to(made, static_cast<int>(brannock::randint(35, firstQuarterEnd)));
+    objects.push_back(std::move(made));
   }
 
   // Each step places the first kind whose cumulative share exceeds the draw; a kind the pack
@@ -431,52 +403,15 @@ json SurvivalGenerator::place_enemy(int x, int wave) const {
     if (reached != enemyTemplates.begin()) pool = reached - enemyTemplates.begin();
   }
   json made = enemyTemplates[static_cast<size_t>(brannock::randint(0, pool - 1))];
-
-  const long long w = wave;
-  made["health"] = brannock::randint(std::max(1LL, floor_div(w, 2)), std::max(1LL, w));
-  made["damage"] = scaled_strength(number_or(made, "damage", 1), wave);
-  // Written for the pack's tools and for later use; the level moves monsters by their
-  // "attack_pattern" and does not read these.
-  made["behavior"] = "hunter";
-  made["turn_rate"] = std::max(1LL, 7 - w);
+  object_kind(ObjectRecordKind::Enemy).scaleForWave(made, wave);  // whatever the level builds it as
   move_to(made, x);
   return made;
 }
 
-json SurvivalGenerator::place_hazard(int x, int wave) const {
-  if (hazardTemplates.empty()) return nullptr;
-  json made = brannock::choice(hazardTemplates);
-  const std::string type = text_of(made, "type");
-  if (type == "skull_storm") {
-    made["damage"] = scaled_strength(number_or(made, "damage", skullStormDamage), wave);
-    double skulls = std::trunc(number_or(made, "maximum_skulls", skullStormMaximumSkulls)) +
-                    static_cast<double>(floor_div(wave, 3));
-    made["maximum_skulls"] = number_json(std::clamp(skulls, 0.0, skullStormMaximumSkullsCap));
-  } else if (type == "catapult") {
-    // Written, not read: the level times a catapult by its "fireInterval".
-    made["fire_interval"] = number_json(std::max(1000.0, number_or(made, "fire_interval", 4000) - 100.0 * wave));
-  }
-  move_to(made, x);
-  return made;
-}
+json SurvivalGenerator::place_hazard(int x, int wave) const { return place_scaled(hazardTemplates, x, wave); }
 
-json SurvivalGenerator::place_grave(int x, int wave) const {
-  if (graveTemplates.empty()) return nullptr;
-  json made = brannock::choice(graveTemplates);
-  const double w = wave;
-  made["zombie_spawn_chance"] = number_json(std::min(50.0, number_or(made, "zombie_spawn_chance", 0) + 2 * w));
-  made["item_spawn_chance"] = number_json(std::max(10.0, 50 - 2 * w));
-  made["item"] = "random";
-  move_to(made, x);
-  return made;
-}
+json SurvivalGenerator::place_grave(int x, int wave) const { return place_scaled(graveTemplates, x, wave); }
 
-json SurvivalGenerator::place_object(int x, int) const {
-  if (objectTemplates.empty()) return nullptr;
-  json made = brannock::choice(objectTemplates);
-  if (text_of(made, "type") == "coffin") made["item"] = "random";
-  move_to(made, x);
-  return made;
-}
+json SurvivalGenerator::place_object(int x, int wave) const { return place_scaled(objectTemplates, x, wave); }
 
 }  // namespace mirk

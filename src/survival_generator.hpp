@@ -87,8 +87,8 @@ class SurvivalGenerator {
  private:
   void skip(const std::string& what, int levelNumber, const std::string& reason) const;
 
-  // Positions in objectTemplates of the coffins, each wave's first pick.
-  std::vector<size_t> coffinTemplates_;
+  // Positions in objectTemplates of the kinds laid in every wave (coffins), each wave's first pick.
+  std::vector<size_t> everyWaveTemplates_;
 };
 
 }  // namespace mirk

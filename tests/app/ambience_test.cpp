@@ -57,7 +57,7 @@ TEST_F(AmbienceTest, ALevelBuiltAgainAfterALostLifeGoesOnWhileItsAmbienceIsRead)
   app->player->set_health(0);
   const uint32_t diedAt = clock().ticks();
 
-  until_script_ends([&] { app->game_loop(1); });  // the first frame builds the level again
+  until_script_ends([&] { app->story.play(1); });  // the first frame builds the level again
   EXPECT_EQ(app->player->get_lives(), 1);
   EXPECT_EQ(app->player->get_health(), app->player->get_max_health());
   EXPECT_GT(clock().ticks(), diedAt + 1000) << "frames went on after the level was built again";
@@ -75,14 +75,14 @@ TEST_F(AmbienceTest, ANewWaveGoesOnWhileItsAmbienceIsRead) {
   app->currentGame = "crypt";
   app->initialize_pack_sounds();
   script().press(Return);  // the opening box
-  ASSERT_TRUE(app->begin_survival_run());
+  ASSERT_TRUE(app->survival.begin());
   ASSERT_NO_FATAL_FAILURE(expect_held_off_the_game_thread());
   app->player->xPos = 290;  // past the wave's line, with no monster to hold it
-  const int scoreBefore = app->survivalScore;
+  const int scoreBefore = app->survival.score;
 
-  until_script_ends([&] { app->survival_loop(); });
-  EXPECT_EQ(app->survivalWave, 2);
-  EXPECT_GT(app->survivalScore, scoreBefore + 60) << "frames went on after the wave changed";
+  until_script_ends([&] { app->survival.play_waves(); });
+  EXPECT_EQ(app->survival.wave, 2);
+  EXPECT_GT(app->survival.score, scoreBefore + 60) << "frames went on after the wave changed";
   EXPECT_TRUE(mixer().music_loading());
   EXPECT_FALSE(mixer().device_playing_music());
 

@@ -24,8 +24,6 @@ class AppTest : public HeadlessTest {
  protected:
   void SetUp() override {
     HeadlessTest::SetUp();
-    brannock::reset_dialog_hint_for_tests();
-    brannock::reset_text_viewer_usage_for_tests();
     base = testfiles::fresh_dir("mirk-app");
     std::filesystem::create_directories(base / "levels");
     mirk::set_levels_base_path(base);
@@ -49,8 +47,6 @@ class AppTest : public HeadlessTest {
     brannock::ConfigService& config = brannock::ConfigService::get_instance();
     config.localConfig.remove_section(brannock::scoreboardSection);
     config.write_local_config();
-    brannock::localConfig().remove_section(brannock::scoreboardSection);
-    brannock::Mixer::get_instance().stop_music();
     mirk::set_levels_base_path({});
     std::filesystem::remove_all(base);
   }

@@ -51,10 +51,10 @@ TEST_F(ConsoleTest, CommandsChangeThePlayerAndSayWhatTheyDid) {
   EXPECT_EQ(reply("wkhgcib"), "Health restored to 10");
 
   p().xPos = 7.8;
-  const size_t objects = app->currentLevel->objects.size();
+  const size_t objects = app->currentLevel->objects().size();
   EXPECT_EQ(reply("imqylrdbpi"), "Coffin spawned at your location");
-  ASSERT_EQ(app->currentLevel->objects.size(), objects + 1);
-  const auto* coffin = mirk::object_as<mirk::CoffinObject>(app->currentLevel->objects.back().get());
+  ASSERT_EQ(app->currentLevel->objects().size(), objects + 1);
+  const auto* coffin = mirk::object_as<mirk::CoffinObject>(app->currentLevel->objects().back().get());
   ASSERT_TRUE(coffin);
   EXPECT_EQ(coffin->xPos, 7);
 
@@ -85,7 +85,7 @@ TEST_F(ConsoleTest, TheFreeSaveWorksOncePerLevel) {
   EXPECT_EQ(reply("aynxubi"), "Warped to level 1");
   EXPECT_EQ(reply("gitzpkby"), "Game saved");
 
-  app->canSave = true;
+  app->story.canSave = true;
   app->currentLevel->levelId = mirk::survivalLevelId;
   EXPECT_EQ(reply("gitzpkby"), "Cannot save in survival mode");
 }
@@ -96,7 +96,7 @@ TEST_F(ConsoleTest, TheConsoleOpensFromTheStoryLoopButNotOnSurvivalLevels) {
       .press('\'').press(key::Escape)  // cancelled: nothing runs
       .pause(500).press(key::Escape)
       .pause(200).press(key::Return);  // the game-over report
-  app->game_loop(1);
+  app->story.play(1);
   EXPECT_TRUE(said("Extra life granted. You now have 2 lives"));
   EXPECT_EQ(p().get_lives(), 2);
   EXPECT_TRUE(said("Cancelled"));
@@ -105,7 +105,7 @@ TEST_F(ConsoleTest, TheConsoleOpensFromTheStoryLoopButNotOnSurvivalLevels) {
   start_story("waves");
   spoken().clear();
   script().press('`').type("vhllxxjvxdhpr").press(key::Return).pause(500).press(key::Escape).pause(200).press(key::Return);
-  app->game_loop(1);
+  app->story.play(1);
   EXPECT_EQ(p().get_lives(), 1) << "the typed word went to the level, not to a console";
   EXPECT_EQ(said_containing("Enter console command:"), "");
 }
@@ -113,7 +113,7 @@ TEST_F(ConsoleTest, TheConsoleOpensFromTheStoryLoopButNotOnSurvivalLevels) {
 TEST_F(ConsoleTest, WarpLoadsTheChosenLevelFreshAndCancelLeavesAll) {
   p()._health = 6;
   p().xPos = 30;
-  app->canSave = false;
+  app->story.canSave = false;
 
   script().press(key::Down).press(key::Down).press(key::Down).press(key::Return);  // Cancel
   EXPECT_EQ(reply("aynxubi"), "Cancel");
@@ -123,8 +123,8 @@ TEST_F(ConsoleTest, WarpLoadsTheChosenLevelFreshAndCancelLeavesAll) {
   script().press(key::Down).press(key::Down).press(key::Return);  // Level 2
   EXPECT_EQ(reply("aynxubi"), "Warped to level 2");
   EXPECT_EQ(app->currentLevel->levelId, 2);
-  EXPECT_EQ(app->currentLevelNum, 2);
-  EXPECT_TRUE(app->canSave);
+  EXPECT_EQ(app->story.levelNumber, 2);
+  EXPECT_TRUE(app->story.canSave);
   EXPECT_EQ(p().xPos, 4);
   EXPECT_EQ(p().get_health(), 6);
   EXPECT_TRUE(said("Warp to which level?"));
@@ -143,7 +143,7 @@ TEST_F(ConsoleTest, EnemyReportAndWarpFailures) {
   p().xPos = 2;
   EXPECT_EQ(reply("xewghzfbk"), "Closest enemy: witch close to the right");
   EXPECT_TRUE(said("2 enemies remaining on this level"));
-  for (auto& enemy : app->currentLevel->enemies) enemy->isActive = false;
+  for (auto& enemy : app->currentLevel->enemies()) enemy->isActive = false;
   EXPECT_EQ(reply("xewghzfbk"), "No active enemies on this level");
 
   // A level that became unreadable since the menu listed it.

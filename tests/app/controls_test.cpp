@@ -129,13 +129,13 @@ TEST_F(ControlsTest, WalkingRunningDuckingAndJumping) {
   hold({key::LShift});
   frame();
   EXPECT_TRUE(p().isRunning);
-  app->runLock = true;
+  app->controls.runLock = true;
   frame();
   EXPECT_FALSE(p().isRunning) << "with the run lock a run key walks";
   release({key::LShift, key::D});
   frame();
   EXPECT_TRUE(p().isRunning);
-  app->runLock = false;
+  app->controls.runLock = false;
 
   hold({key::Down});
   frame();
@@ -165,7 +165,7 @@ TEST_F(ControlsTest, TheBroomLandsAtOnceAndHoldsOffDucking) {
   const uint32_t landedAt = clock().ticks();
   frame();
   EXPECT_FALSE(p().isJumping);
-  EXPECT_EQ(app->lastBroomLandingTime, landedAt);
+  EXPECT_EQ(app->controls.lastBroomLandingTime, landedAt);
   EXPECT_EQ(p().lastStepTime, landedAt);
   while (clock().ticks() - landedAt < 250) {
     frame();
@@ -184,7 +184,7 @@ TEST_F(ControlsTest, WeaponKeysThrowsAndAttacks) {
   frame();
   EXPECT_EQ(p().currentWeapon->name, "scythe") << "0 is weapon 10";
   release({key::Num0});
-  const uint32_t switched = app->lastWeaponSwitchTime;
+  const uint32_t switched = app->controls.lastWeaponSwitchTime;
 
   hold({key::Num1, key::Num2});
   frame(200);
@@ -192,23 +192,23 @@ TEST_F(ControlsTest, WeaponKeysThrowsAndAttacks) {
   frame();
   EXPECT_EQ(p().currentWeapon->name, "rusty_shovel") << "1 wins over 2";
   release({key::Num1});
-  const uint32_t second = app->lastWeaponSwitchTime;
+  const uint32_t second = app->controls.lastWeaponSwitchTime;
   EXPECT_GT(second, switched);
   clock().advance(300);
   frame();  // 2 is still held: there is no broom
   EXPECT_EQ(spoken().last(), "Nothing here");
-  EXPECT_EQ(app->lastWeaponSwitchTime, second) << "a failed switch does not start the delay";
+  EXPECT_EQ(app->controls.lastWeaponSwitchTime, second) << "a failed switch does not start the delay";
   release({key::Num2});
 
   // Throws without ammunition still set the throw timer, every 250 ms.
   hold({key::F});
   const uint32_t firstThrow = clock().ticks();
   frame();
-  EXPECT_EQ(app->lastThrowTime, firstThrow);
+  EXPECT_EQ(app->controls.lastThrowTime, firstThrow);
   frame(250);
-  EXPECT_EQ(app->lastThrowTime, firstThrow);
+  EXPECT_EQ(app->controls.lastThrowTime, firstThrow);
   frame();
-  EXPECT_EQ(app->lastThrowTime, firstThrow + 266);
+  EXPECT_EQ(app->controls.lastThrowTime, firstThrow + 266);
   release({key::F});
 
   hold({key::RCtrl});
@@ -223,8 +223,8 @@ TEST_F(ControlsTest, WeaponKeysThrowsAndAttacks) {
 }
 
 TEST_F(ControlsTest, TheClosestEnemyIsDescribedByDistanceAndSide) {
-  mirk::Enemy& zombie = *app->currentLevel->enemies[0];
-  mirk::Enemy& witch = *app->currentLevel->enemies[1];
+  mirk::Enemy& zombie = *app->currentLevel->enemies()[0];
+  mirk::Enemy& witch = *app->currentLevel->enemies()[1];
   struct Case {
     double zombieX;
     double witchX;
@@ -246,8 +246,8 @@ TEST_F(ControlsTest, TheClosestEnemyIsDescribedByDistanceAndSide) {
     zombie.xPos = c.zombieX;
     witch.xPos = c.witchX;
     zombie.isActive = c.zombieActive;
-    EXPECT_EQ(app->get_closest_enemy_info().value_or("none"), c.expected) << c.zombieX;
+    EXPECT_EQ(mirk::closest_enemy_info(app->currentLevel.get(), app->player.get()).value_or("none"), c.expected) << c.zombieX;
   }
   witch.isActive = false;
-  EXPECT_FALSE(app->get_closest_enemy_info());
+  EXPECT_FALSE(mirk::closest_enemy_info(app->currentLevel.get(), app->player.get()));
 }

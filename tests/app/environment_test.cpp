@@ -38,9 +38,6 @@ class EnvironmentTest : public HeadlessTest {
   void TearDown() override {
     setenv("XDG_CONFIG_HOME", fw->config_home().c_str(), 1);
     set_or_unset("HOME", savedHome);
-    brannock::ConfigService::get_instance().localConfig.clear();
-    brannock::PathService& paths = brannock::PathService::get_instance().initialize("Mirkhallow");
-    brannock::ConfigService::get_instance().set_game_info("Mirkhallow", &paths);
     fs::remove_all(scratch);
   }
 

@@ -87,7 +87,7 @@ TEST_F(InputToSoundTest, AKeyPressedBeforeAFrameSoundsInThatFrame) {
     FirstFrame observer(script(), spoken(), app->get_sounds(), c.clip);
     app->frameObserver = &observer;
     script().key_down(c.k);
-    until_script_ends([&] { app->game_loop(1); });
+    until_script_ends([&] { app->story.play(1); });
     app->frameObserver = nullptr;
     ASSERT_TRUE(observer.looked);
     if (c.clip) {

@@ -19,11 +19,11 @@ TEST_F(AppTest, TheLoopsOwnKeys) {
       .press(key::PageDown, mod::Alt).pause(300)
       .quit().pause(300)  // the window's close request does not end a game
       .press(key::F1).pause(300);
-  until_script_ends([&] { app->game_loop(1); });
+  until_script_ends([&] { app->story.play(1); });
 
   EXPECT_TRUE(said("Run lock enabled."));
   EXPECT_TRUE(said("Run lock disabled."));
-  EXPECT_FALSE(app->runLock);
+  EXPECT_FALSE(app->controls.runLock);
   EXPECT_NEAR(volume.masterVolume, master - 0.1, 1e-9);
   int heard = 0;  // once by Caps Lock, once more by F1, which starts from the newest entry
   for (const auto& m : spoken().messages) heard += m.text == "Run lock disabled.";

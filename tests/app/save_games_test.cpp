@@ -114,7 +114,7 @@ TEST_F(SaveGamesTest, TheSaveBetweenLevelsIsPaidForAndSaysWhatWentWrong) {
 
     bool saved = false;
     spoken().clear();
-    const std::string log = captured_log([&] { saved = app->auto_save(); });
+    const std::string log = captured_log([&] { saved = app->story.auto_save(); });
     EXPECT_EQ(saved, c.saved) << c.what;
     // A save that could have been made and was not is heard, with the reason the log gives.
     const bool failedToWrite = !c.writable;
@@ -222,7 +222,7 @@ TEST_F(SaveGamesTest, AGameSavedBetweenLevelsGoesOnInAFreshRunWhereItWasSaved) {
   p.stats.update_stat("Enemies killed", 3);
 
   script().key_down(Right).pause(3000).key_up(Right).press(Space).press(Return);  // level 1 and its report
-  until_script_ends([&] { app->game_loop(1); });
+  until_script_ends([&] { app->story.play(1); });
   ASSERT_EQ(app->currentLevel->levelId, 2);
   const std::vector<mirk::SaveEntry> saves = app->saveManager.get_save_files();
   ASSERT_EQ(saves.size(), 1u);
@@ -249,7 +249,7 @@ TEST_F(SaveGamesTest, AGameSavedBetweenLevelsGoesOnInAFreshRunWhereItWasSaved) {
   EXPECT_EQ(app->currentGame, "pack");
   ASSERT_TRUE(app->currentLevel);
   EXPECT_EQ(app->currentLevel->levelId, 2);
-  EXPECT_EQ(app->currentLevelNum, 2);
+  EXPECT_EQ(app->story.levelNumber, 2);
   const mirk::Player& q = *app->player;
   EXPECT_EQ(q.get_health(), 7);
   EXPECT_EQ(q.get_lives(), savedLives);

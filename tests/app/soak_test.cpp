@@ -83,8 +83,8 @@ class RandomPlayer : public brannock::InputBackend {
   void end_of_frame() {
     ++frames_;
     if (app_.player) app_.player->_godMode = true;  // a run that lasts the hour
-    if (app_.survivalWave != lastWave_) {
-      lastWave_ = app_.survivalWave;
+    if (app_.survival.wave != lastWave_) {
+      lastWave_ = app_.survival.wave;
       heapByWave.emplace_back(lastWave_, live_heap_bytes());
       std::printf("Wave %d at frame %llu: live heap %zu KB\n", lastWave_, static_cast<unsigned long long>(frames_),
                   heapByWave.back().second / 1024);
@@ -114,7 +114,7 @@ class RandomPlayer : public brannock::InputBackend {
   std::optional<double> nearest_monster() const {
     if (!app_.currentLevel || !app_.player) return std::nullopt;
     std::optional<double> nearest;
-    for (const auto& enemy : app_.currentLevel->enemies) {
+    for (const auto& enemy : app_.currentLevel->enemies()) {
       if (!enemy->isActive) continue;
       if (!nearest || std::fabs(enemy->xPos - app_.player->xPos) < std::fabs(*nearest - app_.player->xPos)) {
         nearest = enemy->xPos;
@@ -148,8 +148,8 @@ TEST_F(AppTest, AnHourOfSurvivalOnTheDefaultPackKeepsTheHeapFlat) {
   RandomPlayer& player = *input;
   brannock::Input::get_instance().set_backend(std::move(input));
 
-  ASSERT_TRUE(app->begin_survival_run());
-  app->survival_loop();
+  ASSERT_TRUE(app->survival.begin());
+  app->survival.play_waves();
 
   EXPECT_EQ(player.frames(), framesInAnHour);
   std::vector<size_t> fullLength;

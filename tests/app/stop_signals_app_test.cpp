@@ -41,7 +41,7 @@ class StopSignalAppTest : public AppTest {
 TEST_F(StopSignalAppTest, AStoryLevelEndsInOrder) {
   write_level("crypt", 1, level(1, 200));
   start_story("crypt");
-  expect_ended_by(SIGINT, [&] { app->game_loop(); });
+  expect_ended_by(SIGINT, [&] { app->story.play(1); });
 }
 
 TEST_F(StopSignalAppTest, ASurvivalWaveEndsInOrder) {
@@ -49,6 +49,6 @@ TEST_F(StopSignalAppTest, ASurvivalWaveEndsInOrder) {
   app->currentGame = "crypt";
   app->initialize_pack_sounds();
   script().press(Return);  // the opening box
-  ASSERT_TRUE(app->begin_survival_run());
-  expect_ended_by(SIGTERM, [&] { app->survival_loop(); });
+  ASSERT_TRUE(app->survival.begin());
+  expect_ended_by(SIGTERM, [&] { app->survival.play_waves(); });
 }

@@ -38,7 +38,7 @@ TEST_F(AppTest, MainMenuToTheSecondLevelIntro) {
   EXPECT_NE(said_containing("Level 2, Bell Tower. The bells toll."), "");
   ASSERT_TRUE(app->currentLevel);
   EXPECT_EQ(app->currentLevel->levelId, 2);
-  EXPECT_EQ(app->currentLevelNum, 2);
+  EXPECT_EQ(app->story.levelNumber, 2);
 }
 
 TEST_F(AppTest, BadLevelFilesAreListedBeforeAnythingIsPlayed) {
@@ -108,7 +108,7 @@ TEST_F(AppTest, ADeathWithLivesLeftRestartsTheLevelAndItsTimer) {
   start_story("pack");
   const int64_t gameStart = *app->gameStartTime;
   app->player->_lives = 2;
-  app->canSave = false;  // as after the console's free save in this level
+  app->story.canSave = false;  // as after the console's free save in this level
 
   script()
       .pause(10000).key_down(Right)  // ten seconds in, walk into the grave
@@ -117,7 +117,7 @@ TEST_F(AppTest, ADeathWithLivesLeftRestartsTheLevelAndItsTimer) {
       .pause(4000).key_up(Right).key_up(Up)
       .press(Space).press(Return)  // the level report
       .press(Return);              // level 2 introduction
-  until_script_ends([&] { app->game_loop(1); });
+  until_script_ends([&] { app->story.play(1); });
 
   EXPECT_TRUE(said("You fell in an open grave! Now, it's yours!"));
   EXPECT_EQ(app->player->get_lives(), 1);
@@ -127,7 +127,7 @@ TEST_F(AppTest, ADeathWithLivesLeftRestartsTheLevelAndItsTimer) {
   EXPECT_GE(seconds, 0);
   EXPECT_LT(seconds, 10) << "the level timer starts again after the death";
   EXPECT_EQ(app->currentLevel->levelId, 2);
-  EXPECT_TRUE(app->canSave) << "a completed level allows the free save again";
+  EXPECT_TRUE(app->story.canSave) << "a completed level allows the free save again";
 }
 
 // The player, standing at the level's end, is caught by grasping hands in the same frame: the
@@ -141,22 +141,22 @@ TEST_F(AppTest, ADeathAtTheEndRebuildsTheLevelInsteadOfFinishingIt) {
   write_level("pack", 2, level(2, 50, {{"description", "Next."}}));
   start_story("pack");
   app->player->_lives = 2;
-  ASSERT_EQ(app->currentLevel->enemies.size(), 1u);
-  app->currentLevel->enemies[0]->isActive = false;
+  ASSERT_EQ(app->currentLevel->enemies().size(), 1u);
+  app->currentLevel->enemies()[0]->isActive = false;
   app->player->xPos = 40;
 
   // A few frames after the death, Escape: the game-over report, whose wait for a key ends the test.
   script().at(clock().ticks() + 100, {.type = brannock::EventType::KeyDown, .key = Escape}).key_up(Escape);
-  until_script_ends([&] { app->game_loop(1); });
+  until_script_ends([&] { app->story.play(1); });
 
   EXPECT_EQ(app->player->get_lives(), 1);
   EXPECT_FALSE(said("Level 1, Level1, complete!"));
   ASSERT_TRUE(app->currentLevel);
   EXPECT_EQ(app->currentLevel->levelId, 1);
-  EXPECT_EQ(app->currentLevelNum, 1);
+  EXPECT_EQ(app->story.levelNumber, 1);
   EXPECT_EQ(app->player->xPos, 3);
-  ASSERT_EQ(app->currentLevel->enemies.size(), 1u);
-  EXPECT_TRUE(app->currentLevel->enemies[0]->isActive);
+  ASSERT_EQ(app->currentLevel->enemies().size(), 1u);
+  EXPECT_TRUE(app->currentLevel->enemies()[0]->isActive);
 }
 
 TEST_F(AppTest, EscapeEndsTheGameWithTheReport) {
@@ -165,7 +165,7 @@ TEST_F(AppTest, EscapeEndsTheGameWithTheReport) {
 
   script().pause(3000).press(Escape)
       .pause(200).press(Space).press(Return);  // after the game-over cut scene
-  app->game_loop(1);
+  app->story.play(1);
 
   const std::string report = said_containing("Game Over!");
   for (const char* line : {"Total Bone dust: 0", "Total Enemies killed: 0", "Total Coffins broken: 0",
@@ -187,7 +187,7 @@ TEST_F(AppTest, AScoreThatEarnsAPlaceAsksForTheName) {
       .type("Ada").press(Return)               // the name for the table
       .press(Return)                           // the congratulation box
       .pause(200).press(Space).press(Return);  // after the game-over cut scene
-  app->game_loop(1);
+  app->story.play(1);
 
   EXPECT_NE(said_containing("Congratulations Ada! You got position 1 on the scoreboard!"), "");
   EXPECT_NE(said_containing("Final Score: 2000000000"), "");
@@ -201,7 +201,7 @@ TEST_F(AppTest, TheEndOfAPackPlaysItsEndSceneOrCongratulates) {
   script().key_down(Right).pause(1000).key_up(Right).press(Return)  // level report
       .press(Return)                                                 // congratulation box
       .pause(200).press(Return);                                     // game over
-  app->game_loop(1);
+  app->story.play(1);
   EXPECT_NE(said_containing("Congratulations! You've completed all available levels!"), "");
   EXPECT_NE(said_containing("Game Over!"), "");
 
@@ -213,7 +213,7 @@ TEST_F(AppTest, TheEndOfAPackPlaysItsEndSceneOrCongratulates) {
   spoken().clear();
   script().key_down(Right).pause(1000).key_up(Right).press(Return)
       .pause(300).press(Return);  // after the end scene and the game-over cut scene
-  app->game_loop(1);
+  app->story.play(1);
   const brannock::ClipPtr* scene = app->get_sounds().find("end_scene");
   ASSERT_TRUE(scene);
   EXPECT_EQ((*scene)->length_ms(), 100u);

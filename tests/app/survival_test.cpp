@@ -29,13 +29,13 @@ class SurvivalTest : public AppTest {
     app->currentGame = pack;
     app->initialize_pack_sounds();
     script().press(Return);
-    ASSERT_TRUE(app->begin_survival_run());
+    ASSERT_TRUE(app->survival.begin());
     ASSERT_TRUE(app->currentLevel);
   }
 
   // Puts every monster of the wave at `x`, where it cannot reach the player during the test.
   void move_monsters(double x) {
-    for (auto& enemy : app->currentLevel->enemies) enemy->xPos = x;
+    for (auto& enemy : app->currentLevel->enemies()) enemy->xPos = x;
   }
 
   bool playing(const std::string& key) {
@@ -62,18 +62,18 @@ TEST_F(SurvivalTest, WavesGrowLongerAndTheScoreDoublesOnceWhenEveryMonsterIsUnlo
   EXPECT_TRUE(app->currentLevel->is_survival());
   EXPECT_TRUE(app->currentLevel->isLocked);
 
-  app->survivalScore = 100;
+  app->survival.score = 100;
   const int lengths[] = {340, 360, 380, 400, 420, 440, 460, 480, 500, 500};
   for (int wave = 2; wave <= 11; ++wave) {
     SCOPED_TRACE("wave " + std::to_string(wave));
     spoken().clear();
     p().xPos = 250;
-    ASSERT_TRUE(app->advance_survival_wave());
-    EXPECT_EQ(app->survivalWave, wave);
+    ASSERT_TRUE(app->survival.advance_wave());
+    EXPECT_EQ(app->survival.wave, wave);
     EXPECT_EQ(app->currentLevel->rightBoundary, lengths[wave - 2]);
     EXPECT_EQ(app->currentLevel->levelName, "Wave " + std::to_string(wave));
     EXPECT_EQ(p().xPos, 10);
-    EXPECT_EQ(app->survivalScore, wave >= 6 ? 200 : 100);
+    EXPECT_EQ(app->survival.score, wave >= 6 ? 200 : 100);
     const std::string bonus = " All monsters unlocked bonus! Score doubled!";
     EXPECT_EQ(spoken().last(), "Wave " + std::to_string(wave) + "!" + (wave == 6 ? bonus : ""));
     EXPECT_EQ(playing("get_extra_life"), wave == 6);
@@ -83,55 +83,55 @@ TEST_F(SurvivalTest, WavesGrowLongerAndTheScoreDoublesOnceWhenEveryMonsterIsUnlo
 TEST_F(SurvivalTest, TheLineHoldsWhileMonstersLiveAndOpensOnceTheyAreDead) {
   write_pack("crypt", 1, true);
   begin("crypt");
-  ASSERT_FALSE(app->currentLevel->enemies.empty());
+  ASSERT_FALSE(app->currentLevel->enemies().empty());
   move_monsters(30);
   p().xPos = 279;  // the line is at 280
 
   // Holding Right walks into the line again and again; each time the player is pushed back.
   script().key_down(Right).pause(6000).key_up(Right);
-  until_script_ends([&] { app->survival_loop(); });
+  until_script_ends([&] { app->survival.play_waves(); });
   EXPECT_GE(times_said("You must defeat all enemies before proceeding to the next wave!"), 3u);
   EXPECT_LT(p().xPos, 280);
   EXPECT_GE(p().xPos, 274);
-  EXPECT_EQ(app->survivalWave, 1);
+  EXPECT_EQ(app->survival.wave, 1);
 
-  for (auto& enemy : app->currentLevel->enemies) enemy->isActive = false;
+  for (auto& enemy : app->currentLevel->enemies()) enemy->isActive = false;
   script().key_down(Right).pause(2000).key_up(Right);
-  until_script_ends([&] { app->survival_loop(); });
+  until_script_ends([&] { app->survival.play_waves(); });
   EXPECT_NE(said_containing("Wave 2!"), "");
-  EXPECT_EQ(app->survivalWave, 2);
+  EXPECT_EQ(app->survival.wave, 2);
   EXPECT_EQ(app->currentLevel->rightBoundary, 340);
 }
 
 TEST_F(SurvivalTest, ADeathKeepsTheWaveItsMonstersAndTheScoreUntilTheLastLife) {
   write_pack("crypt", 1, true);
   begin("crypt");
-  ASSERT_TRUE(app->advance_survival_wave());
+  ASSERT_TRUE(app->survival.advance_wave());
   move_monsters(200);
   const mirk::Level* wave = app->currentLevel.get();
-  const size_t monsters = wave->enemies.size();
+  const size_t monsters = wave->enemies().size();
   ASSERT_GT(monsters, 0u);
-  app->survivalScore = 50;
+  app->survival.score = 50;
   p()._lives = 2;
   p().xPos = 150;
 
   p().set_health(0);  // takes a life; the loop's next frame stands the player up again
-  until_script_ends([&] { app->survival_loop(); });
+  until_script_ends([&] { app->survival.play_waves(); });
   EXPECT_EQ(p().get_lives(), 1);
   EXPECT_EQ(p().get_health(), p().get_max_health());
   EXPECT_EQ(p().xPos, 10);
   EXPECT_EQ(app->currentLevel.get(), wave);
-  EXPECT_EQ(app->currentLevel->enemies.size(), monsters);
-  EXPECT_EQ(app->survivalWave, 2);
-  EXPECT_GT(app->survivalScore, 50);
+  EXPECT_EQ(app->currentLevel->enemies().size(), monsters);
+  EXPECT_EQ(app->survival.wave, 2);
+  EXPECT_GT(app->survival.score, 50);
 
   // The last life ends the run with its report, read after the two cut scenes.
   script().at(clock().ticks() + 300, {.type = brannock::EventType::KeyDown, .key = Space})
       .key_up(Space).press(Return);
   p().set_health(0);
-  app->survival_loop();
+  app->survival.play_waves();
   const std::string report = said_containing("Survival Mode Complete!");
-  EXPECT_NE(report.find("Final Wave Reached: 2\nFinal Score: " + std::to_string(app->survivalScore)),
+  EXPECT_NE(report.find("Final Wave Reached: 2\nFinal Score: " + std::to_string(app->survival.score)),
             std::string::npos)
       << report;
 }
@@ -139,17 +139,17 @@ TEST_F(SurvivalTest, ADeathKeepsTheWaveItsMonstersAndTheScoreUntilTheLastLife) {
 TEST_F(SurvivalTest, EscapeEndsTheRunWithTheReport) {
   write_pack("quiet", 1, false);
   begin("quiet");
-  ASSERT_TRUE(app->advance_survival_wave());
-  ASSERT_TRUE(app->advance_survival_wave());
+  ASSERT_TRUE(app->survival.advance_wave());
+  ASSERT_TRUE(app->survival.advance_wave());
   const auto escapeAt = static_cast<uint32_t>(*app->gameStartTime + 95'500);
 
   script().at(escapeAt, {.type = brannock::EventType::KeyDown, .key = Escape})
       .pause(200).press(Space).press(Return);  // after the game-over cut scene
-  app->survival_loop();
+  app->survival.play_waves();
 
   const std::string report = said_containing("Survival Mode Complete!");
   EXPECT_NE(report.find("Survival Mode Complete!\nFinal Wave Reached: 3\nFinal Score: " +
-                        std::to_string(app->survivalScore) + "\nTime Survived: 1 minutes and 35 seconds\n\n"),
+                        std::to_string(app->survival.score) + "\nTime Survived: 1 minutes and 35 seconds\n\n"),
             std::string::npos)
       << report;
   for (const char* line : {"Total Bone dust: 0", "Total Enemies killed: 0", "Total Coffins broken: 0",
@@ -159,19 +159,19 @@ TEST_F(SurvivalTest, EscapeEndsTheRunWithTheReport) {
   EXPECT_EQ(report.find("Total Total time"), std::string::npos);
   EXPECT_EQ(report.find("levelsCompleted"), std::string::npos);
   // Thousands of frames survived, yet no weapon was made: the score board has nothing to enter.
-  EXPECT_GT(app->survivalScore, 1000);
+  EXPECT_GT(app->survival.score, 1000);
   EXPECT_EQ(said_containing("on the scoreboard"), "");
 }
 
 TEST_F(SurvivalTest, AVanishedPackIsReportedAndAClosedWindowLeavesTheProgram) {
   app->currentGame = "gone";
   script().press(Return);
-  app->start_survival_mode();
+  app->survival.play();
   EXPECT_NE(said_containing("Cannot start survival mode: Game pack 'gone' not found"), "");
   EXPECT_FALSE(app->currentLevel);
 
   write_pack("quiet", 1, false);
   begin("quiet");
   script().pause(500).quit();
-  EXPECT_THROW(app->survival_loop(), brannock::GameExit);
+  EXPECT_THROW(app->survival.play_waves(), brannock::GameExit);
 }

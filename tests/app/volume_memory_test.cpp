@@ -18,7 +18,6 @@ class VolumeMemoryTest : public AppTest {
   void restart() {
     brannock::ConfigService::get_instance().finish_setting_writes();
     app.reset();
-    brannock::VolumeService::get_instance().reset();
     brannock::ConfigService& config = brannock::ConfigService::get_instance();
     config.localConfig.clear();
     config.read_local_config();

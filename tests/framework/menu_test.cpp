@@ -92,7 +92,6 @@ class MenuTest : public HeadlessTest {
     ConfigService::get_instance().set_game_info("Mirkhallow", &paths);
     fs::remove_all(config_file());
     ConfigService::get_instance().localConfig.remove_section(scoreboardSection);
-    localConfig().remove_section(scoreboardSection);
     move = test_clip(0.05);
     select = test_clip(0.2);
     bank.set("menu-move", move);

@@ -11,8 +11,9 @@ namespace {
 constexpr double tol = 0.0005;  // the worked values are given to three places
 }
 
-TEST(StereoPanning, WorkedValues) {
-  VolumeService::get_instance().reset();
+class StereoPanning : public HeadlessTest {};
+
+TEST_F(StereoPanning, WorkedValues) {
   struct Case {
     Pos player, object;
     double left, right;
@@ -40,8 +41,7 @@ TEST(StereoPanning, WorkedValues) {
   EXPECT_EQ(left.right, 0.505);
 }
 
-TEST(StereoPanning, VolumeAndPan) {
-  VolumeService::get_instance().reset();
+TEST_F(StereoPanning, VolumeAndPan) {
   VolumeAndPan leftSide = calculate_volume_and_pan(0, -6);
   EXPECT_NEAR(leftSide.volume, 0.354, tol);
   EXPECT_DOUBLE_EQ(leftSide.left, 1.0);

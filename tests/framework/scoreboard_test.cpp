@@ -28,7 +28,6 @@ class ScoreboardTest : public HeadlessTest {
     ConfigService::get_instance().set_game_info("Mirkhallow", &paths);
     fs::remove_all(config_file());
     ConfigService::get_instance().localConfig.remove_section(scoreboardSection);
-    localConfig().remove_section(scoreboardSection);
   }
   void TearDown() override { fs::remove_all(config_file()); }
 

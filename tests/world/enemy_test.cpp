@@ -31,9 +31,9 @@ TEST_F(HazardTest, KillPoints) {
     if (std::string(c.type) == "spider") {
       level->spawn_spider(50, 0);
     } else {
-      level->enemies.push_back(std::make_unique<Enemy>(XRange{50, 50}, 0, c.type, level->shared_sounds(), *level));
+      level->add_enemy(XRange{50, 50}, 0, c.type);
     }
-    Enemy& enemy = *level->enemies[0];
+    Enemy& enemy = *level->enemies()[0];
     enemy.take_damage(c.blow);
     EXPECT_FALSE(enemy.isActive);
     EXPECT_EQ(level->levelScore, c.points) << c.type << " " << c.blow;
@@ -62,10 +62,10 @@ TEST_F(HazardTest, WitchDropsHerBroomOrACauldron) {
       ASSERT_EQ(player->weapons.back().name, "besom");
     }
 
-    level->enemies[0]->xPos = 60;  // she walked
-    level->enemies[0]->take_damage(5);
-    ASSERT_EQ(level->bouncingItems.size(), 1u);
-    const PowerUp& item = *level->bouncingItems[0];
+    level->enemies()[0]->xPos = 60;  // she walked
+    level->enemies()[0]->take_damage(5);
+    ASSERT_EQ(level->bouncing_items().size(), 1u);
+    const PowerUp& item = *level->bouncing_items()[0];
     EXPECT_EQ(item.itemType, c.drop);
     EXPECT_TRUE(item._currentX == 59 || item._currentX == 58 || item._currentX == 61 || item._currentX == 62);
     EXPECT_EQ(item.xPos, item._currentX);
@@ -77,7 +77,7 @@ TEST_F(HazardTest, WitchDropsHerBroomOrACauldron) {
 
 TEST_F(HazardTest, BitesNeedReachFacingAndAFootOnTheGround) {
   build(record({enemy_at("elf", 50)}));
-  Enemy& elf = *level->enemies[0];
+  Enemy& elf = *level->enemies()[0];
   const uint32_t now = at(0);
   struct Case {
     double playerX;
@@ -106,7 +106,7 @@ TEST_F(HazardTest, BitesNeedReachFacingAndAFootOnTheGround) {
 
 TEST_F(HazardTest, BiteCooldownSurvivesInvincibility) {
   build(record({enemy_at("elf", 50, {{"damage", 3}})}));
-  Enemy& elf = *level->enemies[0];
+  Enemy& elf = *level->enemies()[0];
   player->xPos = 51;
   elf.movingRight = true;
 
@@ -132,7 +132,7 @@ TEST_F(HazardTest, BiteCooldownSurvivesInvincibility) {
 
 TEST_F(HazardTest, HunterKeepsItsDirectionInsideTheThreshold) {
   build(record({enemy_at("elf", 0, {{"x_range", {40, 60}}, {"attack_pattern", {{"type", "hunter"}}}})}));
-  Enemy& elf = *level->enemies[0];
+  Enemy& elf = *level->enemies()[0];
   player->xPos = 50;
   elf.update(at(16), *player);
   ASSERT_TRUE(elf.hunting);
@@ -160,8 +160,8 @@ TEST_F(HazardTest, HunterKeepsItsDirectionInsideTheThreshold) {
 TEST_F(HazardTest, PatrolWalksItsRangeAndAPointRangeStaysPut) {
   build(record({enemy_at("elf", 0, {{"x_range", {10, 11}}}), enemy_at("elf", 30)}));
   player->xPos = 90;
-  Enemy& walker = *level->enemies[0];
-  Enemy& still = *level->enemies[1];
+  Enemy& walker = *level->enemies()[0];
+  Enemy& still = *level->enemies()[1];
   double lowest = 30, highest = 30;
   bool turnedAtEnd = false;
   for (int i = 0; i < 200; ++i) {
@@ -180,18 +180,18 @@ TEST_F(HazardTest, PatrolWalksItsRangeAndAPointRangeStaysPut) {
 
 TEST_F(HazardTest, SpawnerCallsUpWithinTwelveUnitsAfterItsCooldown) {
   build(record({enemy_at("witch", 50, {{"can_spawn", true}, {"spawn_chance", 100}})}));
-  Enemy& witch = *level->enemies[0];
+  Enemy& witch = *level->enemies()[0];
   player->xPos = 62.1;  // the witch steps between 50 and 50.03: always beyond 12
   for (int i = 0; i < 200; ++i) frame();
-  EXPECT_EQ(level->enemies.size(), 1u);
+  EXPECT_EQ(level->enemies().size(), 1u);
   EXPECT_FALSE(said("zombie spawned"));
 
   player->xPos = 62;
   frame();
-  ASSERT_EQ(level->enemies.size(), 2u);
+  ASSERT_EQ(level->enemies().size(), 2u);
   EXPECT_TRUE(said("zombie spawned"));
   EXPECT_EQ(started("witch_spawn_zombie"), 1);
-  const Enemy& zombie = *level->enemies[1];
+  const Enemy& zombie = *level->enemies()[1];
   EXPECT_TRUE(zombie.xPos == 57 || zombie.xPos == 67 || std::fabs(zombie.xPos - 57) < 0.02 ||
               std::fabs(zombie.xPos - 67) < 0.02);  // it has taken its first step in the same pass
   EXPECT_EQ(zombie.health, 1);
@@ -203,10 +203,10 @@ TEST_F(HazardTest, SpawnerCallsUpWithinTwelveUnitsAfterItsCooldown) {
   const uint32_t called = witch.lastSpawnTime;
   while (clock().ticks() - called < 2000) {
     frame();
-    ASSERT_EQ(level->enemies.size(), 2u);
+    ASSERT_EQ(level->enemies().size(), 2u);
   }
   frame();  // the cooldown has passed
-  EXPECT_EQ(level->enemies.size(), 3u);
+  EXPECT_EQ(level->enemies().size(), 3u);
 }
 
 TEST_F(HazardTest, VulnerabilityCycleShieldsThenOpens) {
@@ -214,7 +214,7 @@ TEST_F(HazardTest, VulnerabilityCycleShieldsThenOpens) {
   build(record({enemy_at("elf", 50,
                          {{"has_vulnerability", true}, {"invulnerability_duration", 5000},
                           {"vulnerability_duration", 1000}})}));
-  Enemy& elf = *level->enemies[0];
+  Enemy& elf = *level->enemies()[0];
   const uint32_t built = clock().ticks();
   EXPECT_FALSE(elf.isVulnerable);
   EXPECT_GE(channel_of("elf"), 0);
@@ -260,7 +260,7 @@ TEST_F(HazardTest, EnemyNumbersThatAreNotAboveZeroTakeTheDefaults) {
   for (const Case& c : cases) {
     for (double bad : {0.0, -1.0, -250.0}) {
       build(record({enemy_at("elf", 50, {{c.key, bad}})}));
-      EXPECT_EQ(level->enemies[0].get()->*c.field, c.fallback) << c.key << " " << bad;
+      EXPECT_EQ(level->enemies()[0].get()->*c.field, c.fallback) << c.key << " " << bad;
     }
     allBad[c.key] = 0;
   }
@@ -276,9 +276,9 @@ TEST_F(HazardTest, EnemyNumbersThatAreNotAboveZeroTakeTheDefaults) {
   build(record({enemy_at("witch", 50, witch), enemy_at("elf", 0, elf)}, {{"boundaries", bounds}}));
   for (int i = 0; i < 120; ++i) frame();
   level->catch_up_far_enemies();
-  EXPECT_EQ(level->enemies.size(), 3u);
-  EXPECT_FALSE(level->enemies[0]->isVulnerable);
-  EXPECT_GT(level->enemies[1]->xPos, 150.2);
+  EXPECT_EQ(level->enemies().size(), 3u);
+  EXPECT_FALSE(level->enemies()[0]->isVulnerable);
+  EXPECT_GT(level->enemies()[1]->xPos, 150.2);
 }
 
 TEST(MonsterPresets, StrengthsPatternsAndWebMonsters) {
@@ -335,7 +335,7 @@ const json walkingElf = {{"enemy_type", "elf"}, {"x_range", {40, 60}}, {"y", 0}}
 TEST_F(HazardTest, ReachCueTicksOnceAsAMonsterComesWithinReach) {
   bank.set("reach_cue", test_clip(0.05));
   build(record({walkingElf}));
-  Enemy& elf = *level->enemies[0];
+  Enemy& elf = *level->enemies()[0];
   auto& mixer = brannock::Mixer::get_instance();
   auto step_with_player_at = [&](double offset) {
     player->xPos = elf.xPos + offset;

@@ -29,7 +29,7 @@ TEST_F(HazardTest, FarPatrolComesOutAsIfSteppedEveryFrame) {
       {"the player walks into hearing", [](Level&, Player& p) { p.xPos = 116; }},  // out of its patrol and bite
       {"a shot flies over its patrol",
        [](Level& level, Player&) {
-         Projectile& shot = level.projectiles.emplace_back("jack_o_lantern", 103.5, 1);
+         Projectile& shot = level.launch(Projectile("jack_o_lantern", 103.5, 1));
          shot.speed = 0;  // hangs mid-patrol: whatever the elf's place, the pass must know it
          shot.damage = 0;
        }},
@@ -45,7 +45,7 @@ TEST_F(HazardTest, FarPatrolComesOutAsIfSteppedEveryFrame) {
     // difference.
     Player twinPlayer(500, 0, bank);
     Level twinLevel(long_level({farPatrol}), bank, twinPlayer);
-    Enemy& twin = *twinLevel.enemies[0];
+    Enemy& twin = *twinLevel.enemies()[0];
     auto both_frames = [&] {
       twin.update(clock().ticks(), twinPlayer);
       frame();
@@ -58,7 +58,7 @@ TEST_F(HazardTest, FarPatrolComesOutAsIfSteppedEveryFrame) {
     }
     both_frames();
     if (!c.look) level->catch_up_far_enemies();
-    const Enemy& elf = *level->enemies[0];
+    const Enemy& elf = *level->enemies()[0];
     EXPECT_EQ(elf.xPos, twin.xPos);
     EXPECT_EQ(elf.movingRight, twin.movingRight);
   }
@@ -77,12 +77,12 @@ TEST_F(HazardTest, FarWorldKeepsGoingWithoutThePlayer) {
   EXPECT_DOUBLE_EQ(catapult.activePumpkins[0].x - launchedAt, 100 * Pumpkin::defaultSpeed);
 
   // A monster's death cry far away ends by the clock and leaves the level.
-  level->objects.push_back(std::make_unique<DeathSound>(300, 0, "elf", level->shared_sounds()));
+  level->add_object(std::make_unique<DeathSound>(300, 0, "elf", level->shared_sounds()));
   for (int i = 0; i < 200; ++i) frame();
   EXPECT_TRUE(all_of<DeathSound>().empty());
 
   // An object added in play is found where it lies.
-  level->objects.push_back(std::make_unique<Object>(XRange{700, 700}, 0, "gem", true, true));
+  level->add_object(std::make_unique<Object>(XRange{700, 700}, 0, "gem", true, true));
   player->xPos = 700;
   player->isJumping = true;
   level->handle_collisions();
@@ -113,7 +113,7 @@ TEST_F(HazardTest, ClosestEnemyIsExactWithoutWalkingEveryFarMonster) {
     SCOPED_TRACE(c.frames);
     player = std::make_unique<Player>(500, 0, bank);
     build(long_level(monsters));
-    Enemy& beyond = *level->enemies[3];
+    Enemy& beyond = *level->enemies()[3];
     for (int i = 0; i < c.frames; ++i) frame();
     const double beyondSettled = beyond.xPos;
 
@@ -126,7 +126,7 @@ TEST_F(HazardTest, ClosestEnemyIsExactWithoutWalkingEveryFarMonster) {
       EXPECT_NE(beyond.xPos, beyondSettled);
     }
     const Enemy* expected = nullptr;
-    for (const auto& enemy : level->enemies) {
+    for (const auto& enemy : level->enemies()) {
       if (!expected || std::fabs(enemy->xPos - 500) < std::fabs(expected->xPos - 500)) expected = enemy.get();
     }
     ASSERT_TRUE(closest);

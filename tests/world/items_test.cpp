@@ -150,18 +150,18 @@ TEST_F(LevelTest, CoffinsBreakUnderAJumpingAttackAndDropTheirItem) {
       player->xPos = 10;
       player->facingRight = true;
       player->isJumping = true;
-      auto* coffin = object_as<CoffinObject>(level->objects[1].get());
+      auto* coffin = object_as<CoffinObject>(level->objects()[1].get());
       ASSERT_TRUE(player->start_attack(clock().ticks()));
       level->handle_combat(clock().ticks());
       ASSERT_TRUE(coffin->isBroken);
       EXPECT_FALSE(coffin->isActive);
       EXPECT_EQ(level->levelScore, 500);
-      ASSERT_EQ(level->bouncingItems.size(), 1u);
-      const PowerUp& item = *level->bouncingItems[0];
+      ASSERT_EQ(level->bouncing_items().size(), 1u);
+      const PowerUp& item = *level->bouncing_items()[0];
       EXPECT_TRUE(item._currentX == 9 || item._currentX == 10 || item._currentX == 12 || item._currentX == 13);
       EXPECT_EQ(item.direction, item._currentX > 11 ? 1 : -1);
       // Made before its name was known, it still sounds as the item it became.
-      EXPECT_EQ(level->bouncingItems[0]->collect_clip(bank), bank.get("get_" + item.itemType));
+      EXPECT_EQ(level->bouncing_items()[0]->collect_clip(bank), bank.get("get_" + item.itemType));
       drops.insert(item.itemType);
       clock().advance(600);
     }
@@ -174,16 +174,15 @@ TEST_F(LevelTest, CoffinsBreakUnderAJumpingAttackAndDropTheirItem) {
   player->isJumping = false;
   ASSERT_TRUE(player->start_attack(clock().ticks()));
   level->handle_combat(clock().ticks());
-  EXPECT_FALSE(object_as<CoffinObject>(level->objects[1].get())->isBroken);
+  EXPECT_FALSE(object_as<CoffinObject>(level->objects()[1].get())->isBroken);
 }
 
 TEST_F(LevelTest, DroppedItemsBounceGetCaughtOrGetAway) {
   build(record(json::array()));
   auto drop = [&](double x, int direction, const char* item) {
-    level->bouncingItems.push_back(
-        std::make_unique<PowerUp>(x, 0, item, level->shared_sounds(), direction, level->leftBoundary,
-                                  level->rightBoundary));
-    return level->bouncingItems.back().get();
+    level->drop_item(std::make_unique<PowerUp>(x, 0, item, level->shared_sounds(), direction, level->leftBoundary,
+                                               level->rightBoundary));
+    return level->bouncing_items().back().get();
   };
   // At a boundary the item turns back.
   player->xPos = 95;
@@ -192,20 +191,20 @@ TEST_F(LevelTest, DroppedItemsBounceGetCaughtOrGetAway) {
   EXPECT_EQ(bouncing->_currentX, 100);
   EXPECT_EQ(bouncing->direction, -1);
   EXPECT_TRUE(bouncing->channel);  // "item_bounce" follows it
-  level->bouncingItems.clear();
+  build(record(json::array()));  // the item gone
 
   // More than 12 units from the player it is lost, by its own name.
   player->xPos = 8;
   drop(20, 1, "hand_of_glory");
   level->update_audio();
-  EXPECT_TRUE(level->bouncingItems.empty());
+  EXPECT_TRUE(level->bouncing_items().empty());
   EXPECT_TRUE(said("hand_of_glory got away!"));
 
   // Jumping within 1 unit catches it.
   drop(8.5, 1, "jack_o_lantern");
   player->isJumping = true;
   level->update_audio();
-  EXPECT_TRUE(level->bouncingItems.empty());
+  EXPECT_TRUE(level->bouncing_items().empty());
   EXPECT_EQ(player->get_jack_o_lanterns(), 1);
   EXPECT_EQ(level->levelScore, 1000);
   EXPECT_EQ(started("get_jack_o_lantern"), 1);
@@ -215,18 +214,18 @@ TEST_F(LevelTest, ThrownJackOLanternFliesItsRange) {
   build(record(json::array()));
   level->throw_projectile();
   EXPECT_TRUE(said("No jack o'lanterns to throw!"));
-  EXPECT_TRUE(level->projectiles.empty());
+  EXPECT_TRUE(level->projectiles().empty());
 
   player->xPos = 50;
   player->_jackOLanternCount = 1;
   level->throw_projectile();
-  ASSERT_EQ(level->projectiles.size(), 1u);
+  ASSERT_EQ(level->projectiles().size(), 1u);
   EXPECT_EQ(player->get_jack_o_lanterns(), 0);
   EXPECT_EQ(started("throw_jack_o_lantern"), 1);
   double lastX = 50;
   int frames = 0;
-  while (!level->projectiles.empty() && frames < 100) {
-    lastX = level->projectiles[0].x;
+  while (!level->projectiles().empty() && frames < 100) {
+    lastX = level->projectiles()[0].x;
     level->handle_projectiles(clock().ticks());
     ++frames;
   }
@@ -239,11 +238,11 @@ TEST_F(LevelTest, ProjectilesHitTheEarlierEnemy) {
   build(record({{{"enemy_type", "elf"}, {"x", 55.8}, {"y", 0}, {"health", 9}},
                 {{"enemy_type", "elf"}, {"x", 54.5}, {"y", 0}, {"health", 9}}}));
   player->xPos = 50;
-  level->projectiles.emplace_back("jack_o_lantern", 55.0, 1);  // 55.2 after its first step
+  level->launch(Projectile("jack_o_lantern", 55.0, 1));  // 55.2 after its first step
   level->handle_projectiles(clock().ticks());
-  EXPECT_TRUE(level->projectiles.empty());
-  EXPECT_EQ(level->enemies[0]->health, 4);
-  EXPECT_EQ(level->enemies[1]->health, 9);
+  EXPECT_TRUE(level->projectiles().empty());
+  EXPECT_EQ(level->enemies()[0]->health, 4);
+  EXPECT_EQ(level->enemies()[1]->health, 9);
   EXPECT_EQ(started("pumpkin_splat"), 1);
 
   // A weapon's shot starts a unit ahead with the weapon's damage and speed.
@@ -253,24 +252,24 @@ TEST_F(LevelTest, ProjectilesHitTheEarlierEnemy) {
   player->equip_weapon(player->add_weapon(sling));
   player->facingRight = false;
   level->create_weapon_projectile(*player);
-  ASSERT_EQ(level->projectiles.size(), 1u);
-  EXPECT_EQ(level->projectiles[0].x, 49);
-  EXPECT_EQ(level->projectiles[0].direction, -1);
-  EXPECT_EQ(level->projectiles[0].damage, 3);
-  EXPECT_EQ(level->projectiles[0].speed, 0.5);
-  EXPECT_EQ(level->projectiles[0].type, "weapon_sling");
+  ASSERT_EQ(level->projectiles().size(), 1u);
+  EXPECT_EQ(level->projectiles()[0].x, 49);
+  EXPECT_EQ(level->projectiles()[0].direction, -1);
+  EXPECT_EQ(level->projectiles()[0].damage, 3);
+  EXPECT_EQ(level->projectiles()[0].speed, 0.5);
+  EXPECT_EQ(level->projectiles()[0].type, "weapon_sling");
 }
 
 TEST_F(LevelTest, ASecondShotPassesTheEnemyTheFirstKilled) {
   build(record({{{"enemy_type", "elf"}, {"x", 55.4}, {"y", 0}, {"health", 1}},
                 {{"enemy_type", "elf"}, {"x", 55.6}, {"y", 0}, {"health", 9}}}));
   player->xPos = 50;
-  level->projectiles.emplace_back("jack_o_lantern", 55.0, 1);
-  level->projectiles.emplace_back("jack_o_lantern", 55.0, 1);
+  level->launch(Projectile("jack_o_lantern", 55.0, 1));
+  level->launch(Projectile("jack_o_lantern", 55.0, 1));
   level->handle_projectiles(clock().ticks());
-  EXPECT_TRUE(level->projectiles.empty());
-  EXPECT_FALSE(level->enemies[0]->isActive);
-  EXPECT_EQ(level->enemies[1]->health, 4);
+  EXPECT_TRUE(level->projectiles().empty());
+  EXPECT_FALSE(level->enemies()[0]->isActive);
+  EXPECT_EQ(level->enemies()[1]->health, 4);
 }
 
 TEST_F(LevelTest, MeleeHitsEachEnemyOncePerAttackAndDeathLeavesACry) {
@@ -279,17 +278,17 @@ TEST_F(LevelTest, MeleeHitsEachEnemyOncePerAttackAndDeathLeavesACry) {
   player->xPos = 10;
   ASSERT_TRUE(player->start_attack(clock().ticks()));
   for (int i = 0; i < 3; ++i) level->handle_combat(clock().ticks() + i);
-  EXPECT_EQ(level->enemies[0]->health, 1);  // the shovel: 2 damage, once
-  EXPECT_EQ(level->enemies[1]->health, 5);  // out of reach
+  EXPECT_EQ(level->enemies()[0]->health, 1);  // the shovel: 2 damage, once
+  EXPECT_EQ(level->enemies()[1]->health, 5);  // out of reach
   EXPECT_EQ(started("player_shovel_hit"), 1);
 
   clock().advance(500);
   ASSERT_TRUE(player->start_attack(clock().ticks()));
   level->handle_combat(clock().ticks());
-  EXPECT_FALSE(level->enemies[0]->isActive);
+  EXPECT_FALSE(level->enemies()[0]->isActive);
   EXPECT_EQ(player->stats.get_total_stat("Enemies killed"), 1);
-  ASSERT_EQ(level->bouncingItems.size(), 1u);  // the witch drops her broom
-  EXPECT_EQ(level->bouncingItems[0]->itemType, "witch_broom");
+  ASSERT_EQ(level->bouncing_items().size(), 1u);  // the witch drops her broom
+  EXPECT_EQ(level->bouncing_items()[0]->itemType, "witch_broom");
   auto cries = all_of<DeathSound>();
   ASSERT_EQ(cries.size(), 1u);
   EXPECT_EQ(cries[0]->soundName, "witch_dies");

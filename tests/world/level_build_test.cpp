@@ -32,41 +32,41 @@ TEST_F(LevelTest, BuildsEveryKindInFileOrderAfterTheEnd) {
       {{"type", "grasping_hands"}, {"x_range", {50, 40}}, {"y", 0}},
   });
   build(r);
-  ASSERT_EQ(level->objects.size(), 11u);
-  EXPECT_EQ(object_as<Catapult>(level->objects[7].get())->xPos, 25);
-  EXPECT_EQ(object_as<GraveObject>(level->objects[8].get())->xPos, 26);
-  EXPECT_EQ(object_as<CoffinObject>(level->objects[9].get())->xPos, 27);
+  ASSERT_EQ(level->objects().size(), 11u);
+  EXPECT_EQ(object_as<Catapult>(level->objects()[7].get())->xPos, 25);
+  EXPECT_EQ(object_as<GraveObject>(level->objects()[8].get())->xPos, 26);
+  EXPECT_EQ(object_as<CoffinObject>(level->objects()[9].get())->xPos, 27);
   // Kinds that use the whole stretch have it turned round.
-  EXPECT_EQ(object_as<GraspingHands>(level->objects[10].get())->xRange.from, 40);
-  EXPECT_EQ(object_as<GraspingHands>(level->objects[10].get())->xRange.to, 50);
-  const Object& end = *level->objects[0];
+  EXPECT_EQ(object_as<GraspingHands>(level->objects()[10].get())->xRange.from, 40);
+  EXPECT_EQ(object_as<GraspingHands>(level->objects()[10].get())->xRange.to, 50);
+  const Object& end = *level->objects()[0];
   EXPECT_EQ(end.originalSoundName, "end_of_level");
   EXPECT_EQ(end.xPos, 100);
   EXPECT_FALSE(end.isCollectible || end.isHazard);
   // One-point kinds stand at the first number of the range.
-  auto* catapult = object_as<Catapult>(level->objects[1].get());
+  auto* catapult = object_as<Catapult>(level->objects()[1].get());
   ASSERT_TRUE(catapult);
   EXPECT_EQ(catapult->xPos, 10);
   EXPECT_EQ(catapult->fireInterval, 3000);
   EXPECT_EQ(catapult->firingRange, 20);
-  EXPECT_EQ(object_as<GraveObject>(level->objects[2].get())->xPos, 10);
-  auto* coffin = object_as<CoffinObject>(level->objects[3].get());
+  EXPECT_EQ(object_as<GraveObject>(level->objects()[2].get())->xPos, 10);
+  auto* coffin = object_as<CoffinObject>(level->objects()[3].get());
   ASSERT_TRUE(coffin);  // a coffin with an "enemy_type" is a coffin
   EXPECT_EQ(coffin->xPos, 10);
   EXPECT_EQ(coffin->specifiedItem, "random");
-  auto* hands = object_as<GraspingHands>(level->objects[4].get());
+  auto* hands = object_as<GraspingHands>(level->objects()[4].get());
   ASSERT_TRUE(hands);
   EXPECT_EQ(hands->xRange.from, 40);
   EXPECT_EQ(hands->xRange.to, 50);
-  auto* storm = object_as<SkullStorm>(level->objects[5].get());
+  auto* storm = object_as<SkullStorm>(level->objects()[5].get());
   ASSERT_TRUE(storm);
   EXPECT_EQ(storm->maxSkulls, 1);
   EXPECT_EQ(storm->minFreq, 2000u);
   EXPECT_EQ(storm->maxFreq, 5000u);
-  EXPECT_TRUE(level->objects[6]->isCollectible);
+  EXPECT_TRUE(level->objects()[6]->isCollectible);
 
-  ASSERT_EQ(level->enemies.size(), 1u);
-  const Enemy& spider = *level->enemies[0];
+  ASSERT_EQ(level->enemies().size(), 1u);
+  const Enemy& spider = *level->enemies()[0];
   EXPECT_EQ(spider.xPos, 30);  // an enemy starts at the left end of its range
   EXPECT_DOUBLE_EQ(spider.movementSpeed, 0.06);
   EXPECT_EQ(spider.attackPattern, (json{{"type", "hunter"}}));
@@ -142,7 +142,7 @@ TEST_F(LevelTest, WebPlacement) {
   for (const auto& c : cases) {
     build(record(c.objects));
     int webs = 0;
-    for (const auto& obj : level->objects) webs += obj->originalSoundName == "spiderweb";
+    for (const auto& obj : level->objects()) webs += obj->originalSoundName == "spiderweb";
     EXPECT_EQ(webs, c.placed ? 1 : 0) << c.objects.dump();
   }
 }

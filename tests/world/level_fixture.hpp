@@ -18,8 +18,6 @@ class LevelTest : public HeadlessTest {
  protected:
   void SetUp() override {
     HeadlessTest::SetUp();
-    brannock::Mixer::get_instance().stop_all();
-    brannock::Mixer::get_instance().stop_music();
     brannock::seed(7);
     for (const char* key :
          {"end_of_level", "bone_dust", "get_bone_dust", "grave", "_edge", "coffin", "coffin_shatter", "spiderweb",
@@ -35,10 +33,7 @@ class LevelTest : public HeadlessTest {
     player = std::make_unique<mirk::Player>(0.0, 0.0, bank);
   }
 
-  void TearDown() override {
-    level.reset();
-    brannock::Mixer::get_instance().stop_music();
-  }
+  void TearDown() override { level.reset(); }
 
   // A story level (no introduction) from 0 to 100 holding `objects`; `extra` keys are laid over.
   static nlohmann::json record(nlohmann::json objects, nlohmann::json extra = nlohmann::json::object()) {
@@ -86,7 +81,7 @@ class LevelTest : public HeadlessTest {
   template <typename T>
   std::vector<T*> all_of() {
     std::vector<T*> found;
-    for (auto& obj : level->objects) {
+    for (auto& obj : level->objects()) {
       if (auto* typed = mirk::object_as<T>(obj.get())) found.push_back(typed);
     }
     return found;

@@ -13,7 +13,7 @@ json gem_over(double from, double to) {
 
 TEST_F(LevelTest, CollectingByRoundedPosition) {
   build(record({gem_over(10, 12)}));
-  Object& gem = *level->objects[1];
+  Object& gem = *level->objects()[1];
   player->isJumping = true;
   // 9.6 counts as 10, and a second jump at 10 collects nothing; 12.5 goes to the even 12.
   for (double x : {9.6, 10.4, 11.0, 12.5}) {
@@ -26,17 +26,17 @@ TEST_F(LevelTest, CollectingByRoundedPosition) {
   EXPECT_EQ(player->stats.get_total_stat("Items collected"), 3);
   EXPECT_EQ(started("get_gem"), 3);
   level->update_audio();
-  EXPECT_EQ(level->objects.size(), 1u);  // gone from the level in the next update
+  EXPECT_EQ(level->objects().size(), 1u);  // gone from the level in the next update
 
   // A point needs one jump; walking through collects nothing.
   build(record({gem_over(20, 20)}));
   player->xPos = 20.3;
   player->isJumping = false;
   level->handle_collisions();
-  EXPECT_TRUE(level->objects[1]->isActive);
+  EXPECT_TRUE(level->objects()[1]->isActive);
   player->isJumping = true;
   level->handle_collisions();
-  EXPECT_FALSE(level->objects[1]->isActive);
+  EXPECT_FALSE(level->objects()[1]->isActive);
 }
 
 TEST_F(LevelTest, BoneDustHealsAndBuysLives) {
@@ -120,14 +120,14 @@ TEST_F(LevelTest, GravePaths) {
   build(record({grave}));
   level->handle_collisions();
   EXPECT_EQ(player->get_health(), 10);
-  EXPECT_TRUE(level->objects[1]->isActive);
+  EXPECT_TRUE(level->objects()[1]->isActive);
 
   // Ducking with the shovel, not running: the item is dug up and applied.
   player = std::make_unique<Player>(10, 0, bank);
   player->isDucking = true;
   build(record({grave}));
   level->handle_collisions();
-  EXPECT_FALSE(level->objects[1]->isActive);
+  EXPECT_FALSE(level->objects()[1]->isActive);
   EXPECT_TRUE(player->isInvincible);
   EXPECT_EQ(started("get_hand_of_glory"), 1);
   EXPECT_EQ(started("fill_in_grave"), 1);
@@ -146,7 +146,7 @@ TEST_F(LevelTest, GravePaths) {
   player->isDucking = true;
   build(record({empty}));
   level->handle_collisions();
-  auto* filled = object_as<GraveObject>(level->objects[1].get());
+  auto* filled = object_as<GraveObject>(level->objects()[1].get());
   EXPECT_TRUE(filled->isFilled);
   EXPECT_FALSE(filled->isActive);
   EXPECT_FALSE(filled->isHazard);
@@ -172,7 +172,7 @@ TEST_F(LevelTest, WebsPushSlowAndReleaseASpider) {
     player->isDucking = c.ducking;
     player->isInvincible = c.invincible;
     level->handle_collisions();
-    Object& web = *level->objects[1];
+    Object& web = *level->objects()[1];
     EXPECT_EQ(!web.isActive, c.caught);
     if (!c.caught) {
       EXPECT_EQ(player->xPos, 9.8);
@@ -181,8 +181,8 @@ TEST_F(LevelTest, WebsPushSlowAndReleaseASpider) {
     EXPECT_DOUBLE_EQ(player->xPos, 12.8);  // from the left of the centre: pushed right
     EXPECT_EQ(started("hit_spiderweb"), 1);
     EXPECT_EQ(player->webPenaltyEndTime.has_value(), !c.invincible);
-    ASSERT_EQ(level->enemies.size(), 1u);
-    const Enemy& spider = *level->enemies[0];
+    ASSERT_EQ(level->enemies().size(), 1u);
+    const Enemy& spider = *level->enemies()[0];
     EXPECT_EQ(spider.enemyType, "spider");
     EXPECT_EQ(spider.health, 8);
     EXPECT_EQ(spider.damage, 8);
@@ -202,7 +202,7 @@ TEST_F(LevelTest, LockedEndWaitsForTheLastEnemy) {
   EXPECT_EQ(player->xPos, 95);
   EXPECT_EQ(started("locked"), 1);
 
-  level->enemies[0]->take_damage(5);
+  level->enemies()[0]->take_damage(5);
   player->xPos = 100.2;
   EXPECT_TRUE(level->handle_collisions());
   EXPECT_EQ(started("end_of_level"), 1);
@@ -226,12 +226,12 @@ TEST_F(LevelTest, EmptyLevelEndsAtTheRightBoundaryAndHoldsTheLeft) {
 // object can be heard.
 TEST_F(LevelTest, ObjectLoopsFollowThePlayerAndComeBack) {
   build(record({{{"sound", "rock"}, {"x", 5}, {"y", 0}}}));
-  Object& rock = *level->objects[1];
+  Object& rock = *level->objects()[1];
   level->update_audio();
   ASSERT_TRUE(rock.channel);
   auto& mixer = brannock::Mixer::get_instance();
   EXPECT_TRUE(mixer.state(rock.channel.index).loop);
-  EXPECT_FALSE(level->objects[0]->channel);  // the end, 100 away, is out of hearing
+  EXPECT_FALSE(level->objects()[0]->channel);  // the end, 100 away, is out of hearing
 
   mixer.stop_all();
   level->update_audio();
@@ -249,12 +249,12 @@ TEST_F(LevelTest, GraveZombieIsRolledOnce) {
                 {{"sound", "grave"}, {"x", 70}, {"y", 0}, {"zombie_spawn_chance", 100}}}));
   player->xPos = 4;
   level->update_audio();
-  EXPECT_TRUE(level->enemies.empty());  // 6 away: not yet
+  EXPECT_TRUE(level->enemies().empty());  // 6 away: not yet
   player->xPos = 4.1;
   level->update_audio();
-  ASSERT_EQ(level->enemies.size(), 1u);
+  ASSERT_EQ(level->enemies().size(), 1u);
   EXPECT_TRUE(said("A zombie emerges from the grave!"));
-  const Enemy& zombie = *level->enemies[0];
+  const Enemy& zombie = *level->enemies()[0];
   EXPECT_EQ(zombie.health, 1);
   EXPECT_EQ(zombie.damage, player->get_max_health());
   player->xPos = 30;
@@ -266,7 +266,7 @@ TEST_F(LevelTest, GraveZombieIsRolledOnce) {
     player->xPos = x;
     level->update_audio();
   }
-  EXPECT_EQ(level->enemies.size(), 1u);
+  EXPECT_EQ(level->enemies().size(), 1u);
 }
 
 // A web off the ground loops "{its clip}_high" when the bank has it, a pack's re-sounded web
@@ -294,7 +294,7 @@ TEST_F(LevelTest, WebsOffTheGroundSoundTheirHeight) {
 
   player->xPos = 21.8;  // standing under the head-height web: caught as before
   level->handle_collisions();
-  EXPECT_FALSE(level->objects[2]->isActive);
-  EXPECT_EQ(level->objects[2]->originalSoundName, "spiderweb");
+  EXPECT_FALSE(level->objects()[2]->isActive);
+  EXPECT_EQ(level->objects()[2]->originalSoundName, "spiderweb");
   EXPECT_EQ(started("hit_spiderweb"), 1);
 }

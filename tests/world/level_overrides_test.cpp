@@ -27,7 +27,7 @@ class OverridesTest : public LevelTest {
   }
 
   // The level's objects after the end-of-level object, in file order.
-  mirk::Object& object(size_t n) { return *level->objects.at(n + 1); }
+  mirk::Object& object(size_t n) { return *level->objects()[n + 1]; }
   template <typename T>
   T& object_as(size_t n) {
     T* typed = mirk::object_as<T>(&object(n));
@@ -196,9 +196,9 @@ TEST_F(OverridesTest, WebSettingsFromItsOverrides) {
   EXPECT_FALSE(player->webPenaltyEndTime);
   EXPECT_EQ(started("rock"), 1);
   EXPECT_EQ(started("hit_spiderweb"), 0);
-  ASSERT_EQ(level->enemies.size(), 1u);
-  EXPECT_EQ(level->enemies[0]->enemyType, "elf");
-  EXPECT_EQ(level->enemies[0]->damage, 3);
+  ASSERT_EQ(level->enemies().size(), 1u);
+  EXPECT_EQ(level->enemies()[0]->enemyType, "elf");
+  EXPECT_EQ(level->enemies()[0]->damage, 3);
   EXPECT_EQ(object(0).enemyStatsOverride, json({{"damage", 3}}));  // the text value is left out
 }
 
@@ -298,7 +298,7 @@ TEST_F(OverridesTest, ThemedDefaultPackPlaysWithItsRenamesAndReplacedClips) {
   mirk::Player hero(2, 0, pack);
   for (int i = 0; i < 100; ++i) script().press(brannock::key::Return);  // through the introductions
   auto first = [](mirk::Level& lvl, mirk::ObjectKind kind) -> mirk::Object& {
-    for (auto& obj : lvl.objects) {
+    for (auto& obj : lvl.objects()) {
       if (obj->kind == kind) return *obj;
     }
     throw std::logic_error("no such object");
@@ -312,7 +312,7 @@ TEST_F(OverridesTest, ThemedDefaultPackPlaysWithItsRenamesAndReplacedClips) {
     EXPECT_TRUE(hero.switch_to_weapon(1));
     EXPECT_EQ(spoken().messages.back().text, "snow shovel");
 
-    mirk::Object& bells = *one.objects[1];
+    mirk::Object& bells = *one.objects()[1];
     EXPECT_EQ(bells.soundName, "sleigh_bell");
     hero.xPos = 10;
     hero.isJumping = true;
@@ -345,7 +345,7 @@ TEST_F(OverridesTest, ThemedDefaultPackPlaysWithItsRenamesAndReplacedClips) {
     EXPECT_EQ(hands.deathMessage, "The frozen dead pull you under the ice!");
 
     int webs = 0;
-    for (auto& obj : two.objects) {
+    for (auto& obj : two.objects()) {
       if (obj->originalSoundName != "spiderweb") continue;
       ++webs;
       EXPECT_EQ(obj->soundName, obj->yPos == 0 ? "tinsel" : "tinsel_high");  // the tinsel hung at head height

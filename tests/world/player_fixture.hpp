@@ -12,7 +12,6 @@ class PlayerTest : public HeadlessTest {
  protected:
   void SetUp() override {
     HeadlessTest::SetUp();
-    brannock::Mixer::get_instance().stop_all();
     for (const char* key : {"duck", "stand", "end_of_invincibility_warning", "lose_a_life", "ambience"}) {
       bank.set(key, test_clip(0.05));
     }

@@ -1,0 +1,107 @@
+// The frame both runs play, the keys that act once per press, and the shared tail of their
+// reports.
+#include "app/run.hpp"
+
+#include <algorithm>
+
+#include "app/frame_clock.hpp"
+#include "app/mirkhallow.hpp"
+#include "libbrannock/clock.hpp"
+#include "libbrannock/files.hpp"
+#include "libbrannock/framework.hpp"
+#include "libbrannock/menu.hpp"
+#include "libbrannock/textview.hpp"
+#include "libbrannock/volume.hpp"
+
+namespace mirk {
+
+namespace {
+
+constexpr brannock::Key backquoteKey = '`';
+constexpr brannock::Key apostropheKey = '\'';
+
+}  // namespace
+
+void Run::play_frames() {
+  FrameClock frames;
+  for (;;) {
+    if (app_.frameObserver) app_.frameObserver->frame_started();
+    const uint32_t currentTime = brannock::get_ticks();
+    if (escape_pressed()) return escaped();
+    app_.advance_frame(currentTime);
+    switch (after_world(frames)) {
+      case Next::End:
+        return;
+      case Next::StartAgain:
+        continue;
+      case Next::Wait:
+        break;
+    }
+    if (app_.frameObserver) app_.frameObserver->frame_finished();
+    frames.wait_for_next_frame();
+  }
+}
+
+bool Run::escape_pressed() {
+  namespace key = brannock::key;
+  brannock::Event e;
+  while (brannock::poll_event(e)) {
+    if (e.type == brannock::EventType::Quit && close_leaves_program()) brannock::exit_game();
+    if (e.type != brannock::EventType::KeyDown) continue;
+    const brannock::Key k = e.key;
+    if (k == backquoteKey || k == apostropheKey) {
+      // The developer console is not for survival levels.
+      if (!app_.currentLevel || !app_.currentLevel->is_survival()) app_.open_console();
+    } else if (k == key::Escape) {
+      brannock::Mixer::get_instance().stop_all();
+      brannock::Mixer::get_instance().stop_music();
+      return true;
+    } else if (k == key::CapsLock || k == key::Tab) {
+      app_.controls.toggle_run_lock();
+    } else if (k == key::Backspace) {
+      brannock::pause_game();
+    } else if (k == key::F1) {
+      brannock::speak_previous();
+    } else if (k == key::F2) {
+      brannock::speak_current();
+    } else if (k == key::F3) {
+      brannock::speak_next();
+    } else if (e.alt()) {
+      brannock::adjust_volume_for_key(k);
+    }
+  }
+  return false;
+}
+
+std::string Run::stat_text(const nlohmann::ordered_json& value) {
+  return value.is_string() ? value.get<std::string>() : brannock::json_text(value);
+}
+
+uint32_t Run::game_time() const {
+  const int64_t now = brannock::get_ticks();
+  return static_cast<uint32_t>(std::clamp<int64_t>(now - app_.gameStartTime.value_or(now), 0, UINT32_MAX));
+}
+
+std::string Run::minutes_and_seconds(uint32_t milliseconds) {
+  return std::to_string(milliseconds / 60000) + " minutes and " + std::to_string(milliseconds % 60000 / 1000) +
+         " seconds";
+}
+
+void Run::append_total_stats(std::vector<std::string>& lines) const {
+  for (const auto& [name, value] : app_.player->stats.total.items()) {
+    if (name != "Total time" && name != "levelsCompleted") lines.push_back("Total " + name + ": " + stat_text(value));
+  }
+}
+
+void Run::close_game_report(const std::vector<std::string>& lines) {
+  // The table ranks the score board's points, whatever the report calls the final score.
+  brannock::Scoreboard& board = app_.player->scoreboard;
+  if (board.check_high_score()) {
+    brannock::discard_pending_events();
+    board.add_high_score();
+  }
+  brannock::cut_scene(app_.get_sounds(), "game_over");
+  brannock::display_text(lines);
+}
+
+}  // namespace mirk
