@@ -253,7 +253,7 @@ Mirkhallow::LevelLoad Mirkhallow::load_level_file(int levelNumber) {
   }
   brannock::discard_pending_events();
   try {
-    currentLevel = std::make_unique<Level>(*record, get_sounds(), *player, currentGame);
+    currentLevel = std::make_unique<Level>(std::move(*record), get_sounds(), *player, currentGame);
   } catch (const LevelError& e) {
     return refuse(e.what());
   }

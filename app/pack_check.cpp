@@ -200,10 +200,11 @@ class PackChecker {
     record.description.reset();
     CapturedOutput output;
     std::vector<std::string> heard;
+    const std::optional<std::string> ambience = record.ambience;
     try {
       Player player(start.x, start.y, bank_);
-      Level level(record, bank_, player, packName_);
-      heard = check_hearing(level, record.ambience, {pack_sounds() / "ambience", generalSounds_ / "ambience"});
+      Level level(std::move(record), bank_, player, packName_);
+      heard = check_hearing(level, ambience, {pack_sounds() / "ambience", generalSounds_ / "ambience"});
     } catch (const std::exception& e) {  // LevelError, or a failure the game would meet too
       result_.playable = false;
       std::cout << e.what() << std::endl;

@@ -3,6 +3,7 @@
 // stress level; and how a frame and a level load grow with the length of a level.
 #include <benchmark/benchmark.h>
 
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -135,6 +136,17 @@ BENCHMARK(BM_Figure1c_StressFrame)->Iterations(1)->Unit(benchmark::kMillisecond)
 
 namespace {
 
+// The processor time this thread has used, the system's work for it (its page faults, its file
+// reads) among it. A load is work on the game's thread that waits on nothing, so on a machine of
+// its own this is its time on the clock; on a shared machine the clock also runs while other work
+// has the processor, and far more of that falls on a long load than on a short one, which mostly
+// runs within one turn.
+double thread_processor_micros() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1e6 + static_cast<double>(now.tv_nsec) / 1e3;
+}
+
 // A level record written out as level 1 of a pack of its own, for as long as it is needed.
 class PackOfOneLevel {
  public:
@@ -152,12 +164,13 @@ class PackOfOneLevel {
     fs::remove(base_, ignored);
   }
 
-  // Loaded as the game loads a level it reaches. Microseconds per thing in it.
+  // Loaded as the game loads a level it reaches: microseconds of the loading thread's processor
+  // time per thing in it.
   double load_micros_per_thing() const {
     bench::Session session;
-    const auto start = std::chrono::steady_clock::now();
-    session.load_pack_level(base_, pack_, 1);
-    return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count() / things_;
+    const double start = thread_processor_micros();
+    session.build_pack_level(base_, pack_, 1);
+    return (thread_processor_micros() - start) / things_;
   }
 
  private:
@@ -166,11 +179,12 @@ class PackOfOneLevel {
   int things_;
 };
 
-// The load of the long level against the short one. Both take turns, one long load and a run of
-// short ones back to back, so that a busy stretch of a shared machine falls on both sides alike;
-// the figure is the turn with the median ratio, the short side the median of its turn's loads.
+// The load of the long level against the short one, each timed by the processor time it took.
+// Both take turns, one long load and a run of short ones back to back, so that a busy stretch of a
+// shared machine (its other work crowding the caches) falls on both sides alike; the figure is the
+// turn with the median ratio, the short side the median of its turn's loads.
 void record_load_growth(const json& small, int smallThings, const json& large, int largeThings) {
-  constexpr int turns = 5;
+  constexpr int turns = 7;
   constexpr int smallLoadsPerTurn = 15;
   const PackOfOneLevel smallPack(small, smallThings), largePack(large, largeThings);
   std::vector<std::pair<double, double>> perTurn;  // (long, short)
@@ -187,7 +201,8 @@ void record_load_growth(const json& small, int smallThings, const json& large, i
                         .measured = longLoad,
                         .reference = shortLoad,
                         .unit = "us",
-                        .target = 1.5});
+                        .target = 1.5,
+                        .note = "processor time of the loading thread, median of " + std::to_string(turns) + " turns"});
 }
 
 // The player walks to and fro over 40 units in the middle of the level, in the crowd.

@@ -19,6 +19,7 @@
 #include <fstream>
 #include <functional>
 #include <initializer_list>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -217,25 +218,34 @@ constexpr brannock::Key statusKeys[] = {key::C, key::H, key::E, key::I};
 
 // Reads the game clock when a frame starts and when it finishes. The recording and its replays
 // both read it there, so the replayed clock answers every reading the recording took; a frame in
-// which the clock moved ran a blocking screen (a message box, a cut scene).
+// which the clock moved ran a blocking screen (a message box, a cut scene). Nothing else a frame
+// observer does may read the game clock (the mixer reads it whenever it is asked what plays), or
+// the recording holds readings its replays never take, and they fall out of step with it.
+// The readings are kept, so that a replay can be held to the recording's.
 class TickedFrames : public mirk::FrameObserver {
  public:
   void frame_started() override {
     startTicks_ = brannock::get_ticks();
+    readings_.push_back(startTicks_);
     started();
   }
   void frame_finished() override {
     const uint32_t now = brannock::get_ticks();
     finished(now, now != startTicks_);
+    readings_.push_back(now);
   }
+  // Every frame's readings so far, when it started and when it finished.
+  const std::vector<uint32_t>& readings() const { return readings_; }
 
  protected:
   virtual void started() {}
   virtual void finished(uint32_t now, bool blocked) = 0;
   uint32_t start_ticks() const { return startTicks_; }
+  void forget_readings() { readings_.clear(); }
 
  private:
   uint32_t startTicks_ = 0;
+  std::vector<uint32_t> readings_;
 };
 
 // Drives the scripted input from the game's own frames: after each frame it sets the keys the
@@ -299,6 +309,7 @@ class FrameTimer : public TickedFrames {
  public:
   // Each replay plays the same frames; a new one starts its list afresh.
   void new_replay() {
+    forget_readings();
     micros.emplace_back();
     unfinished_ = false;
     steadyFrom_.reset();
@@ -360,9 +371,7 @@ class SessionTally : public ScriptedPlayer {
   void finished(uint32_t now, bool blocked) override {
     ScriptedPlayer::finished(now, blocked);
     const Mirkhallow& app = app_ref();
-    int busy = 0;
-    for (int i = 0; i < brannock::Mixer::channelCount; ++i) busy += brannock::Mixer::get_instance().channel_busy(i);
-    mostSounds = std::max(mostSounds, busy);
+    mostSounds = std::max(mostSounds, brannock::Mixer::get_instance().channels_held());
     const double x = app.player->get_x();
     for (const auto& obj : app.currentLevel->objects()) {
       if (x < obj->xRange.from - 2 || x > obj->xRange.to + 2) continue;
@@ -382,18 +391,25 @@ class SessionTally : public ScriptedPlayer {
   std::set<std::string> hazardsMet;
 };
 
-// A voice that only counts what it is given.
+// The voice of the recording and of the counted replay: it counts what the game says and hands it
+// to the game's own speech queue, with a voice behind it that keeps nothing. The timed replays
+// speak through that queue too, and it reads the game clock at every look at the input (to hand
+// the tick to its thread): the recording holds those readings, so every replay must take them.
 class CountingVoice : public brannock::SpeechProvider {
  public:
-  explicit CountingVoice(uint64_t& count) : count_(count) {}
-  bool speak(const std::string&, bool, brannock::Priority) override {
+  explicit CountingVoice(uint64_t& count)
+      : count_(count), queue_([](brannock::VoiceHooks) { return std::make_unique<brannock::SilentSpeech>(); }) {}
+  bool speak(const std::string& text, bool interrupt, brannock::Priority priority) override {
     ++count_;
-    return true;
+    return queue_.speak(text, interrupt, priority);
   }
+  bool upkeep() override { return queue_.upkeep(); }
+  void close() override { queue_.close(); }
   const char* name() const override { return "counting"; }
 
  private:
   uint64_t& count_;
+  brannock::QueuedSpeech queue_;
 };
 
 constexpr int hazardKinds = 7;
@@ -403,6 +419,7 @@ constexpr double speechEverySeconds = 2.0;
 struct Recorded {
   std::string summary;
   std::string shortfall;  // what the session failed to do; empty when it did all of it
+  std::vector<uint32_t> readings;  // the clock, read when each frame started and finished
 };
 
 Recorded record_session(const fs::path& file, const SessionPack& pack) {
@@ -449,6 +466,7 @@ Recorded record_session(const fs::path& file, const SessionPack& pack) {
     }
     if (player.mostSounds < soundsAtOnce) recorded.shortfall += " at most " + std::to_string(player.mostSounds) + " sounds at once;";
     if (said == 0 || seconds / static_cast<double>(said) > speechEverySeconds) recorded.shortfall += std::string(" a message every ") + rate + " s;";
+    recorded.readings = player.readings();
   }
   brannock::stop_session();
   return recorded;
@@ -472,7 +490,23 @@ class StandInServer {
 
 enum class Voice { Counting, SpeechServer };
 
-void replay_session(const fs::path& file, const SessionPack& pack, FrameTimer& timer, Voice voice) {
+// Where a replay's frames first read the clock otherwise than the recording's did; nothing when
+// they read it alike throughout.
+std::optional<std::string> first_departure(const std::vector<uint32_t>& recorded, const std::vector<uint32_t>& replayed) {
+  const auto [there, here] = std::mismatch(recorded.begin(), recorded.end(), replayed.begin(), replayed.end());
+  if (there == recorded.end() && here == replayed.end()) return std::nullopt;
+  const size_t at = static_cast<size_t>(there - recorded.begin());
+  const std::string when = "frame " + std::to_string(at / 2 + 1) + (at % 2 ? " finished" : " started");
+  if (there == recorded.end()) return "played on past the recording's " + std::to_string(recorded.size() / 2) + " frames";
+  if (here == replayed.end()) return "ended before " + when + " in the recording";
+  return when + " at tick " + std::to_string(*here) + " where the recording's did at " + std::to_string(*there);
+}
+
+// Replays the recording, timing its frames; says how it went another way than the recording, if
+// it did.
+std::optional<std::string> replay_session(const fs::path& file, const SessionPack& pack, const Recorded& recorded,
+                                          FrameTimer& timer, Voice voice) {
+  std::optional<std::string> departure;
   brannock::Headless::start(mirk::gameTitle).reset();
   uint64_t spoken = 0;
   if (voice == Voice::Counting) {
@@ -491,13 +525,17 @@ void replay_session(const fs::path& file, const SessionPack& pack, FrameTimer& t
     app->frameObserver = &timer;
     try {
       app->story.play(1);
-    } catch (const brannock::ReplayEnded&) {
-      // Where the recording ran out of keys, in the score screens after the play.
+    } catch (const brannock::ReplayEnded& end) {
+      // Where the recording ran out of keys, in the score screens after the play; or where the
+      // game asked for input the recording does not hold next.
+      if (end.status != 0) departure = end.message;
     }
     bench::drop_traced_allocations();  // the frame that left the game never finished
   }
   brannock::stop_session();
   brannock::Headless::start(mirk::gameTitle).reset();  // the voice closed, its thread ended
+  if (!departure) departure = first_departure(recorded.readings, timer.readings());
+  return departure;
 }
 
 // The ten slowest frames and their game ticks, to find what made them slow.
@@ -532,20 +570,25 @@ static void BM_Figure1d_PlayedSession(benchmark::State& state) {
     // Allocations are counted in a replay of their own with the recording's voice, which keeps
     // nothing: the speech server's client asks for memory on its own thread for every message.
     FrameTimer counted;
-    replay_session(file, pack, counted, Voice::Counting);
+    const std::optional<std::string> countedDeparture = replay_session(file, pack, recorded, counted, Voice::Counting);
     FrameTimer timer;
     bench::MixTimes mixes;
     size_t heard = 0;
+    std::optional<std::string> timedDeparture;
     {
       StandInServer server;
       mixes.start();
-      for (int i = 0; i < replays; ++i) replay_session(file, pack, timer, Voice::SpeechServer);
+      for (int i = 0; i < replays; ++i) {
+        std::optional<std::string> departure = replay_session(file, pack, recorded, timer, Voice::SpeechServer);
+        if (departure && !timedDeparture) timedDeparture = "replay " + std::to_string(i + 1) + ": " + *departure;
+      }
       mixes.stop();
       heard = server.messages();
     }
     brannock::Headless::start(mirk::gameTitle).reset();
     fs::remove(file);
     if (!recorded.shortfall.empty()) throw std::runtime_error("the session fell short:" + recorded.shortfall + " (" + recorded.summary + ")");
+    if (timedDeparture) throw std::runtime_error("a timed replay went another way than its recording, " + *timedDeparture);
     if (heard == 0) throw std::runtime_error("the stand-in speech server heard nothing");
     const std::vector<double> frames = least_per_frame(timer.micros);
     if (std::getenv("MIRK_BENCH_SLOW_FRAMES")) print_slowest(frames, timer.ticks);
@@ -574,7 +617,10 @@ static void BM_Figure1d_PlayedSession(benchmark::State& state) {
                           .referenceIs = bench::Reference::Budget,
                           .target = 0.10,
                           .note = std::to_string(pooled.size()) + " frames of " + std::to_string(replays) + " replays"});
-    if (counted.steadyFrames == 0) {
+    if (countedDeparture) {
+      bench::record_failure("allocations/frame (d) played session",
+                            "its replay went another way than the recording, " + *countedDeparture);
+    } else if (counted.steadyFrames == 0) {
       bench::record_failure("allocations/frame (d) played session", "its replay counted no steady frame");
     } else {
       bench::record_allocations("allocations/frame (d) played session", counted.steadyAllocations,

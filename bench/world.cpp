@@ -66,12 +66,16 @@ void Session::load_level_record(const nlohmann::json& record, double playerX) {
 }
 
 void Session::load_pack_level(const std::filesystem::path& levelsBase, const std::string& pack, int number) {
+  build_pack_level(levelsBase, pack, number);
+  start_walking();
+}
+
+void Session::build_pack_level(const std::filesystem::path& levelsBase, const std::string& pack, int number) {
   mirk::set_levels_base_path(levelsBase);
   app_->currentGame = pack;
   const bool loaded = app_->load_level(number);
   mirk::set_levels_base_path(run_dir());
   if (!loaded) throw std::runtime_error(pack + " level " + std::to_string(number) + " did not load");
-  start_walking();
 }
 
 void Session::start_walking() {

@@ -69,6 +69,8 @@ class Session {
   // Level `number` of the pack folder `pack` in `levelsBase`/levels, loaded as the game loads a
   // level it reaches: the file read and parsed, the record checked, the level built.
   void load_pack_level(const std::filesystem::path& levelsBase, const std::string& pack, int number);
+  // The same load alone, the player not yet set walking: the game's own work, to be timed.
+  void build_pack_level(const std::filesystem::path& levelsBase, const std::string& pack, int number);
 
   // The player walks to and fro between these two places instead of the level's ends.
   void walk_between(double left, double right);

@@ -398,6 +398,10 @@ bool Mixer::any_busy() {
   return std::any_of(table_.begin(), table_.end(), [](const ChannelState& st) { return st.active; });
 }
 
+int Mixer::channels_held() const {
+  return static_cast<int>(std::count_if(table_.begin(), table_.end(), [](const ChannelState& st) { return st.active; }));
+}
+
 void Mixer::set_volume(Channel ch, double v) {
   if (is_current(ch)) set_channel_volume(ch.index, v);
 }

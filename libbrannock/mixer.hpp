@@ -141,6 +141,10 @@ class Mixer {
   bool is_busy(Channel ch) { return is_current(ch); }
   bool channel_busy(int index);
   bool any_busy();
+  // How many channels the table holds as playing, as of the last look at the clock. It reads no
+  // clock itself, so that an observer of a recorded session can ask without adding a reading the
+  // replay would not take; a one-shot clip whose time is up still counts until the game next looks.
+  int channels_held() const;
 
   // One value: gains (1, 1) and v = x. A pair: gains (a, b) and v = 1. Stale handles: no-op.
   void set_volume(Channel ch, double v);

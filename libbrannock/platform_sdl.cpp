@@ -129,6 +129,16 @@ static_assert(mod::Alt == KMOD_ALT && mod::Ctrl == KMOD_CTRL && mod::Shift == KM
 // cost more per thing the longer the level. Frames ask for no memory, so they lose nothing.
 void free_small_blocks_at_once() { mallopt(M_MXFAST, 0); }
 
+// Freed heap is kept for the next level rather than given back to the system. The game lets a
+// level go before it builds the next one (or the same one again, after a lost life), and the
+// allocator gave what was free at the top of the heap back at once, so every load of a long level
+// asked the system for it afresh, each page of it a fault: a level of 100,000 things (some 85 MiB built) took some 40% more
+// per thing to load than a short one, which fits in what the heap kept. The bound is far above what
+// a long level takes; what the game never asked for is not taken. (Setting it also fixes the size
+// from which a block is mapped on its own at the allocator's default, 128 KiB.)
+constexpr int keptHeapBytes = 256 << 20;
+void keep_freed_heap() { mallopt(M_TRIM_THRESHOLD, keptHeapBytes); }
+
 // SDL's video, events, timer and audio, and the text renderer.
 void start_sdl() {
   // Left to SDL, SIGINT and SIGTERM would arrive as the window's close request, which the game
@@ -166,6 +176,7 @@ void set_process_title(const std::string& title) { prctl(PR_SET_NAME, title.c_st
 
 void open_platform(const std::string& title) {
   free_small_blocks_at_once();
+  keep_freed_heap();
   if (!SDL_WasInit(SDL_INIT_VIDEO)) start_sdl();
   // The window and the mixer may be open already, handed on by the services before (services.hpp).
   std::string error;

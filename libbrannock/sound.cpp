@@ -218,9 +218,23 @@ void run_cut_scene(const ClipPtr* clip) {
 }  // namespace
 
 namespace {
+// A pattern of letters, digits and underscores only matches the keys that begin with it, which
+// are found without the expression: a level's storms each look for theirs as the level is built.
+bool is_plain_prefix(const std::string& pattern) {
+  return std::all_of(pattern.begin(), pattern.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+  });
+}
+
 // The bank's entries whose key the pattern matches at its start, in the bank's order.
 std::vector<const SoundBank::Entry*> matching_entries(const std::string& pattern, const SoundBank& sounds) {
   std::vector<const SoundBank::Entry*> matches;
+  if (is_plain_prefix(pattern)) {
+    for (const auto& entry : sounds.entries()) {
+      if (entry.first.starts_with(pattern)) matches.push_back(&entry);
+    }
+    return matches;
+  }
   const std::regex* re = compiled_pattern(pattern);
   if (!re) return matches;
   for (const auto& entry : sounds.entries()) {

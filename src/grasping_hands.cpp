@@ -19,6 +19,7 @@ GraspingHands::GraspingHands(XRange range, double y, SharedBank bank, double del
     delay = 0;
   }
   if (!(crumbleSpeed > 0)) crumbleSpeed = 0;
+  clipKey_.reserve(64);
 }
 
 GraspingHands::~GraspingHands() { brannock::obj_stop(crumbleChannel); }
@@ -71,7 +72,7 @@ void GraspingHands::trigger(uint32_t currentTime, double playerX) {
   crumbleDirection = entryFromRight ? -1 : 1;
   isReset = false;
   crumbleClip = sounds->get(soundPrefix);
-  brannock::play_sound(*sounds, soundPrefix + "_start");
+  brannock::play_sound(*sounds, clip_key("_start"));
   brannock::speak(warningMessage);
 }
 
@@ -82,7 +83,12 @@ void GraspingHands::reset() {
   isReset = true;
   brannock::obj_stop(crumbleChannel);
   crumbleChannel = {};
-  brannock::play_sound(*sounds, soundPrefix + "_end");
+  brannock::play_sound(*sounds, clip_key("_end"));
+}
+
+const std::string& GraspingHands::clip_key(std::string_view ending) {
+  clipKey_.assign(soundPrefix).append(ending);
+  return clipKey_;
 }
 
 }  // namespace mirk

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "src/object.hpp"
 
@@ -44,7 +45,11 @@ class GraspingHands : public Object {
 
  private:
   void sound_crumbling(double playerX);
+  // The key of the clip heard as the trap starts or ends: soundPrefix and `ending`, made in room
+  // kept from the start, so that a trigger in play asks for no memory.
+  const std::string& clip_key(std::string_view ending);
   brannock::ClipPtr crumbleClip;  // asked of the bank at each trigger, not every frame
+  std::string clipKey_;
 };
 
 }  // namespace mirk

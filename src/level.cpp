@@ -42,7 +42,7 @@ Level::Level(const json& levelData, const brannock::SoundBank& bank, Player& own
              std::optional<std::string> packName)
     : Level(parse_level_record(levelData), bank, owner, std::move(packName)) {}
 
-Level::Level(const LevelRecord& record, const brannock::SoundBank& bank, Player& owner,
+Level::Level(LevelRecord record, const brannock::SoundBank& bank, Player& owner,
              std::optional<std::string> packName)
     : sounds(bank), levelPackName(std::move(packName)), player(owner), bank_(borrow_bank(bank)) {
 
@@ -68,10 +68,15 @@ Level::Level(const LevelRecord& record, const brannock::SoundBank& bank, Player&
 
   reserve_room_for(record);
   add_object(std::make_unique<Object>(XRange{rightBoundary, rightBoundary}, 0.0, "end_of_level"));
-  // Each thing is filed while it is still in the cache: a pass over a long level's things
-  // afterwards would fetch each one from memory again.
+  // Each thing is filed and counted while it is still in the cache: a pass over a long level's
+  // things afterwards would fetch each one from memory again. Each record is let go of once its
+  // thing is built, so that its room goes to the things built after it: a long level asks the
+  // system for fresh memory (each page of it a fault, and a miss) for its things alone.
   index_new_objects();
-  for (const ObjectRecord& object : record.objects) {
+  long long coffins = 0;
+  for (; !record.objects.empty(); record.objects.pop_front()) {
+    const ObjectRecord& object = record.objects.front();
+    coffins += object.kind == ObjectRecordKind::Coffin;
     build_object(object);
     index_new_objects();
     index_new_enemies(0);
@@ -79,9 +84,7 @@ Level::Level(const LevelRecord& record, const brannock::SoundBank& bank, Player&
   make_room_for_death_cries();
   projectiles_.reserve(32);  // room for a busy fight, so a throw in play asks for none
   player.get_stats().update_stat("Enemies remaining", static_cast<long long>(enemies_.size()));
-  const auto coffins = std::count_if(objects_.begin(), objects_.end(),
-                                     [](const auto& obj) { return obj->kind == ObjectKind::Coffin; });
-  player.get_stats().update_stat("Coffins remaining", static_cast<long long>(coffins));
+  player.get_stats().update_stat("Coffins remaining", coffins);
 }
 
 Level::~Level() = default;
@@ -155,10 +158,12 @@ void Level::give_web_its_height(Object& web) const {
 }
 
 void Level::build_object(const ObjectRecord& rec) {
-  std::unique_ptr<Object> made = object_kind(rec.kind).build(*this, rec);
+  const ObjectKindRow& kind = object_kind(rec.kind);
+  std::unique_ptr<Object> made = kind.build(*this, rec);
   if (!made) return;  // a monster joined the enemies, or a web was kept off
   if (rec.soundOverrides) _apply_object_sound_overrides(*made, *rec.soundOverrides);
   give_web_its_height(*made);
+  if (kind.readyForPlay) kind.readyForPlay(*made);  // its bank is final now
   add_object(std::move(made));
 }
 

@@ -38,8 +38,9 @@ class Level {
   // Throws LevelError, before anything shows, plays or changes, when the record cannot be built.
   Level(const nlohmann::json& levelData, const brannock::SoundBank& sounds, Player& player,
         std::optional<std::string> levelPackName = std::nullopt);
-  // A record already read and checked.
-  Level(const LevelRecord& record, const brannock::SoundBank& sounds, Player& player,
+  // A record already read and checked. The level takes its objects, letting go of each record as
+  // soon as its thing is built.
+  Level(LevelRecord record, const brannock::SoundBank& sounds, Player& player,
         std::optional<std::string> levelPackName = std::nullopt);
   ~Level();
   Level(const Level&) = delete;

@@ -185,7 +185,6 @@ LevelRecord read_level(const json& levelData) {
   std::string label;
   LevelRecord level = read_level_outline(levelData, label);
   const json& objects = levelData["objects"];
-  level.objects.reserve(objects.size());
   ObjectPlaces places(label + ": objects[");
   for (size_t i = 0; i < objects.size(); ++i) add_object(level, read_object(objects[i], places.of(i)));
   return level;
@@ -260,7 +259,7 @@ class LevelFileReader final : public brannock::JsonEvents {
   json& outline() { return outline_; }
   // The objects read, and the first that could not be, in LevelError's words after the level's
   // name ("objects[4]: ...").
-  std::vector<ObjectRecord>& objects() { return objects_; }
+  std::deque<ObjectRecord>& objects() { return objects_; }
   size_t enemy_count() const { return enemyCount_; }
   const std::optional<std::string>& first_fault() const { return firstFault_; }
 
@@ -334,7 +333,7 @@ class LevelFileReader final : public brannock::JsonEvents {
   std::optional<Builder> entryBuilder_;
   size_t entries_ = 0;
   ObjectPlaces places_{"objects["};
-  std::vector<ObjectRecord> objects_;
+  std::deque<ObjectRecord> objects_;
   size_t enemyCount_ = 0;
   std::optional<std::string> firstFault_;
 };

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <deque>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -82,7 +83,9 @@ struct LevelRecord {
   // One line for each value of a custom weapon that the weapon cannot use and takes the default
   // for instead, naming the level, the weapon and the key; the level prints them when it is built.
   std::vector<std::string> weaponValuesPassedOver;
-  std::vector<ObjectRecord> objects;
+  // In a deque: a long level's records are never moved as the list grows, and the level lets go
+  // of each one as soon as its thing is built (Level's constructor).
+  std::deque<ObjectRecord> objects;
   size_t enemyCount = 0;  // how many of `objects` are enemies, counted as they are read
 };
 
@@ -117,7 +120,7 @@ struct LevelFile {
   // The file without its objects ("objects" an empty list where it was a list): the level's own
   // keys, "player_start" and "dialog" among them.
   nlohmann::json outline;
-  std::vector<ObjectRecord> objects;
+  std::deque<ObjectRecord> objects;
   size_t enemyCount = 0;
   // The first object that could not be read, in LevelError's words after the level's name.
   std::optional<std::string> objectFault;

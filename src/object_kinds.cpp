@@ -111,6 +111,8 @@ std::unique_ptr<Object> build_skull_storm(Level& level, const ObjectRecord& rec)
                                       rec.frequencyMin, rec.frequencyMax);
 }
 
+void ready_skull_storm(Object& obj) { static_cast<SkullStorm&>(obj).find_falling_clips(); }
+
 bool skull_storm_turn(Object& obj, uint32_t now, Player& player) {
   static_cast<SkullStorm&>(obj).update(now, player);
   return false;
@@ -289,6 +291,7 @@ constexpr ObjectKindRow kinds[] = {
      .readKeys = read_skull_storm,
      .objectKind = ObjectKind::SkullStorm,
      .build = build_skull_storm,
+     .readyForPlay = ready_skull_storm,
      .turn = skull_storm_turn,
      .baseIsClip = true,
      .ownBank = skull_storm_bank,

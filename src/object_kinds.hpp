@@ -54,6 +54,9 @@ struct ObjectKindRow {
   // What the level makes of its record. Null when nothing joins the level's objects: a monster
   // joins its enemies, and a web may be kept off by what stands near.
   std::unique_ptr<Object> (*build)(Level& level, const ObjectRecord& rec) = nullptr;
+  // Readies what it will ask for in play, once it is built and its pack's overrides have made
+  // its bank final, so that play asks for no memory for it. Null: it needs nothing readied.
+  void (*readyForPlay)(Object& obj) = nullptr;
   // How far beyond its range it can matter to the player besides being heard (a catapult's
   // firing range). Null: as far as it is heard.
   double (*reach)(const Object& obj) = nullptr;

@@ -15,6 +15,9 @@ namespace {
 uint32_t seconds_to_ms(double seconds) { return static_cast<uint32_t>(std::clamp(seconds, 0.0, 86400.0) * 1000.0); }
 
 constexpr const char* fallingSoundPattern = "falling_skull";
+// Keys too long for a string's own room, made once: a frame that plays them asks for no memory.
+const std::string stormEndsSound = "skull_storm_ends";
+const std::string playerHurtSound = "player_takes_damage";
 }  // namespace
 
 SkullStorm::SkullStorm(XRange range, double y, SharedBank bank, int damageValue, int maximumSkulls,
@@ -44,10 +47,10 @@ void SkullStorm::update(uint32_t currentTime, Player& player) {
   if (inStorm && !playerInRange) {
     brannock::play_sound(*sounds, "skull_storm");
     playerInRange = true;
-    if (!fallingClips) fallingClips = brannock::find_matching_clips(fallingSoundPattern, *sounds);
+    find_falling_clips();
   } else if (!inStorm && playerInRange) {
     playerInRange = false;
-    brannock::play_sound(*sounds, "skull_storm_ends");
+    brannock::play_sound(*sounds, stormEndsSound);
     brannock::speak(endMessage);
     silence_skulls();  // skulls still in the air vanish harmlessly
   }
@@ -59,6 +62,10 @@ void SkullStorm::update(uint32_t currentTime, Player& player) {
       ticks_since(currentTime, lastSkullTime) >= nextSkullDelay) {
     spawn_skull(currentTime);
   }
+}
+
+void SkullStorm::find_falling_clips() {
+  if (!fallingClips) fallingClips = brannock::find_matching_clips(fallingSoundPattern, *sounds);
 }
 
 void SkullStorm::carry_falling_sounds(uint32_t currentTime, Player& player) {
@@ -101,7 +108,7 @@ void SkullStorm::handle_landing(Skull& skull, Player& player) {
   // Neither jumping nor ducking helps: only standing clear of the spot does.
   if (std::fabs(player.get_x() - skull.x) >= 1.0 || player.is_invincible() || player.in_god_mode()) return;
   player.take_damage(std::max(0, damage));
-  brannock::play_sound(*sounds, "player_takes_damage");
+  brannock::play_sound(*sounds, playerHurtSound);
   brannock::speak(hitMessage);
 }
 

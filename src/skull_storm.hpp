@@ -37,6 +37,10 @@ class SkullStorm : public Object {
   ~SkullStorm() override;  // skulls in the air fall silent with the storm
 
   void update(uint32_t currentTime, Player& player);
+  // Asks the storm's bank for its "falling_skull" clips, the first time only. The level asks once
+  // the bank is final (after the pack's overrides), as the search asks for memory and walking
+  // into the storm in play must not; a storm made otherwise asks as the player first walks in.
+  void find_falling_clips();
   void spawn_skull(uint32_t currentTime);
   void handle_landing(Skull& skull, Player& player);
 
@@ -56,7 +60,7 @@ class SkullStorm : public Object {
   void silence_skulls();
   void carry_falling_sounds(uint32_t currentTime, Player& player);
   uint32_t fall_duration() const;
-  // The "falling_skull" clips, asked of the bank once: each skull picks among them as it starts.
+  // The "falling_skull" clips: each skull picks among them as it starts.
   std::optional<std::vector<brannock::ClipPtr>> fallingClips;
 };
 

@@ -216,6 +216,22 @@ TEST_F(MixerTest, ClipOfNoLengthEndsWithinTheTickItStarted) {
   EXPECT_TRUE(mixer.is_busy(longer));
 }
 
+// An observer that counts what plays must not read the clock (a recorded session would hold the
+// reading and its replay would not): a one-shot whose time is up counts until the game looks.
+TEST_F(MixerTest, ChannelsHeldAreCountedWithoutLookingAtTheClock) {
+  Mixer& mixer = Mixer::get_instance();
+  EXPECT_EQ(mixer.channels_held(), 0);
+  mixer.play(test_clip(0.5), false);
+  mixer.play(test_clip(0.5), true);
+  Channel stopped = mixer.play(test_clip(0.5), false);
+  mixer.stop(stopped);
+  EXPECT_EQ(mixer.channels_held(), 2);
+  clock().advance(600);
+  EXPECT_EQ(mixer.channels_held(), 2);
+  EXPECT_TRUE(mixer.any_busy());  // the game looks: the one-shot has ended
+  EXPECT_EQ(mixer.channels_held(), 1);
+}
+
 TEST_F(MixerTest, AllChannelsBusyGivesNull) {
   Mixer& mixer = Mixer::get_instance();
   auto clip = test_clip(1.0);

@@ -191,6 +191,32 @@ TEST_F(PositionalTest, PlaysFromLookedUpClipsMatchThePlaysByKey) {
   EXPECT_FALSE(play_random_falling(std::vector<ClipPtr>{}, 0, 1, 20));
 }
 
+// A plain name is found without the expression; it must match as the expression would: at the
+// start of a key only, in the bank's order.
+TEST_F(PositionalTest, PlainNamesAndExpressionsMatchAtTheStartOfAKey) {
+  SoundBank keyed;
+  for (const char* key : {"falling_skull1", "big_falling_skull", "falling_skull2", "falling_skulls", "hum"}) {
+    keyed.set(key, test_clip(0.1));
+  }
+  const auto clips = [&](std::initializer_list<const char*> keys) {
+    std::vector<ClipPtr> out;
+    for (const char* key : keys) out.push_back(*keyed.find(key));
+    return out;
+  };
+  const struct {
+    const char* pattern;
+    std::vector<ClipPtr> found;
+  } cases[] = {
+      {"falling_skull", clips({"falling_skull1", "falling_skull2", "falling_skulls"})},
+      {"falling_skull2", clips({"falling_skull2"})},
+      {"falling_skull[12]", clips({"falling_skull1", "falling_skull2"})},
+      {"hum|big", clips({"big_falling_skull", "hum"})},
+      {"skull", {}},
+      {"", clips({"falling_skull1", "big_falling_skull", "falling_skull2", "falling_skulls", "hum"})},
+  };
+  for (const auto& c : cases) EXPECT_EQ(find_matching_clips(c.pattern, keyed), c.found) << c.pattern;
+}
+
 TEST_F(PositionalTest, FallingSoundSwellsAsItComesDown) {
   VolumeService::get_instance().sfxVolume = 0.5;
   Gains g = get_stereo_panning(0, 3);

@@ -234,6 +234,17 @@ TEST_F(OverridesTest, NumberedClipsTakeTheSameNumberOfTheReplacement) {
   EXPECT_EQ(object_as<mirk::SkullStorm>(2).sounds.get(), &bank);
 }
 
+// The storm finds its falling clips as the level is built, and must find them in its re-sounded
+// bank, not in the one it was made with.
+TEST_F(OverridesTest, ReplacedFallingClipsAreTheOnesThatFall) {
+  build(record({{{"type", "skull_storm"}, {"x_range", {10, 20}}, {"y", 12}, {"sound_overrides", {{"falling_skull", "hail"}}}}}));
+  player->move_to(15);
+  frame();
+  frame();
+  EXPECT_EQ(started("hail"), 1);
+  for (const char* key : {"falling_skull1", "falling_skull2", "falling_skull3"}) EXPECT_EQ(started(key), 0) << key;
+}
+
 // Bad values in a pack's overrides cost only themselves: the level builds and the rest applies.
 TEST_F(OverridesTest, BadOverridesAreIgnoredKeyByKey) {
   json r = record({at(10, {{"sound", "rock"}, {"sound_overrides", "loud"}}),
