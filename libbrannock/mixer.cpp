@@ -191,19 +191,15 @@ void Mixer::restart_loops_and_music() {
 
 void Mixer::restart_music() {
   if (!musicOn_ || musicLoading_) return;  // music still being read starts when it is ready
-  if (!music_playing()) {  // its fade ended while the device was away
-    stop_music();
+  if (musicClip_ || !music_playing()) {
+    start_music_where_it_was();
     return;
   }
-  if (!musicClip_) {
-    // The device took the stream with it. Opening it again reads the file's headers, which is
-    // not done on the game thread: it starts again when it is open, as it did the first time.
-    musicLoading_ = true;
-    musicLoader_.request({musicPath_});
-    start_loaded_music();
-    return;
-  }
-  start_music_where_it_was();
+  // The device took the stream with it. Opening it again reads the file's headers, which is not
+  // done on the game thread: it starts again when it is open, as it did the first time.
+  musicLoading_ = true;
+  musicLoader_.request({musicPath_});
+  start_loaded_music();
 }
 
 void Mixer::start_music_where_it_was() {
@@ -395,7 +391,7 @@ bool Mixer::channel_busy(int index) {
 
 bool Mixer::any_busy() {
   reap();
-  return std::any_of(table_.begin(), table_.end(), [](const ChannelState& st) { return st.active; });
+  return channels_held() > 0;
 }
 
 int Mixer::channels_held() const {

@@ -21,7 +21,20 @@
 
 using namespace brannock;
 
-class MixerTest : public HeadlessTest {};
+class MixerTest : public HeadlessTest {
+ protected:
+  // Music read off the game thread: the frames' upkeep until it is ready, within a bound of real
+  // time (a guard only); whether the device then plays it.
+  static bool music_started() {
+    Mixer& mixer = Mixer::get_instance();
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (mixer.music_loading() && std::chrono::steady_clock::now() < giveUp) {
+      mixer.upkeep();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return mixer.device_playing_music();
+  }
+};
 
 TEST_F(MixerTest, ChannelRules) {
   Mixer& mixer = Mixer::get_instance();
@@ -402,15 +415,6 @@ TEST_F(MixerTest, MusicReadOffTheGameThreadStartsWhenReadyAndIsDecodedOncePerFil
     ++*decodes;
     return decode_music_whole(path);
   });
-  // The frames' upkeep until the music is ready, within a bound of real time (a guard only).
-  auto started = [&] {
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (mixer.music_loading() && std::chrono::steady_clock::now() < giveUp) {
-      mixer.upkeep();
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return mixer.device_playing_music();
-  };
   struct Case {
     const char* what;
     std::vector<std::string> paths;
@@ -428,12 +432,12 @@ TEST_F(MixerTest, MusicReadOffTheGameThreadStartsWhenReadyAndIsDecodedOncePerFil
     if (c.rewriteFirst) testfiles::write_wav(small, 11025);
     ASSERT_TRUE(mixer.play_music(c.paths, 0.5));
     EXPECT_TRUE(mixer.music_playing());
-    EXPECT_TRUE(started());
+    EXPECT_TRUE(music_started());
     EXPECT_EQ(anything_heard(), c.decodedWhole);
     EXPECT_EQ(decodes->load(), c.decodes);
   }
   mixer.play_music((dir / "missing.wav").string(), 0.5);
-  EXPECT_FALSE(started());
+  EXPECT_FALSE(music_started());
   EXPECT_FALSE(mixer.music_playing()) << "no file read: the music stops";
   mixer.stop_music();
   std::filesystem::remove_all(dir);
@@ -458,16 +462,8 @@ TEST_F(MixerTest, StreamedMusicIsOpenedAgainOffTheGameThreadWhenTheDeviceIsBack)
     opened->on.push_back(std::this_thread::get_id());
     return open_music_stream(path);
   });
-  auto started = [&] {
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (mixer.music_loading() && std::chrono::steady_clock::now() < giveUp) {
-      mixer.upkeep();
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return mixer.device_playing_music();
-  };
   ASSERT_TRUE(mixer.play_music(large, 0.5));
-  ASSERT_TRUE(started());
+  ASSERT_TRUE(music_started());
   mixer.fade_out_music(1000);
   clock().advance(400);
 
@@ -476,7 +472,7 @@ TEST_F(MixerTest, StreamedMusicIsOpenedAgainOffTheGameThreadWhenTheDeviceIsBack)
   mixer.upkeep();
   testing::internal::GetCapturedStdout();
   ASSERT_TRUE(mixer.is_open());
-  EXPECT_TRUE(started());
+  EXPECT_TRUE(music_started());
   EXPECT_FALSE(anything_heard()) << "streamed, not in the game's own mix";
   {
     std::lock_guard hold(opened->lock);
