@@ -142,8 +142,8 @@ void Mirkhallow::console_free_save() {
   if (!player) return;
   try {
     const std::optional<int> levelId = currentLevel ? std::optional<int>(currentLevel->levelId) : std::nullopt;
-    auto [saved, message] = saveManager.create_save(*player, levelId, gameStartTime, currentGame, true);
-    if (!saved) return brannock::speak("Save failed: " + message);
+    auto saved = saveManager.create_save(*player, levelId, gameStartTime, currentGame, true);
+    if (!saved) return brannock::speak("Save failed: " + saved.reason());
     story.canSave = false;
     brannock::speak("Game saved");
     play_if_present("save");

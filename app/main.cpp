@@ -24,8 +24,8 @@ int main(int argc, char** argv) {
   } catch (const brannock::ReplayEnded& end) {
     std::cout << end.message << std::endl;
     return end.status;
-  } catch (const brannock::StartupError& e) {
-    std::cout << e.what() << std::endl;
+  } catch (const brannock::StartupError& start) {
+    std::cout << start.message << std::endl;
     return 1;
   }
 }

@@ -35,11 +35,10 @@ std::string shown_level_path(const std::string& pack, int levelNumber) {
 
 // A pack's text file for the mode menu, split at line feeds; the player hears why it failed.
 void show_pack_text(const fs::path& file, const std::string& notFound, const std::string& errorPrefix) {
-  std::string error;
-  auto text = brannock::read_file(file.string(), error);
+  auto text = brannock::read_file(file.string());
   if (!text) {
     std::error_code ec;
-    brannock::speak(fs::exists(file, ec) ? errorPrefix + error : notFound);
+    brannock::speak(fs::exists(file, ec) ? errorPrefix + text.reason() : notFound);
     return;
   }
   std::vector<std::string> lines;
@@ -197,14 +196,14 @@ std::vector<std::string> Mirkhallow::validate_levels() {
     const bool there = fs::exists(path, ec);
     if (ec) errors.push_back("Level " + std::to_string(n) + ": Error reading file - " + ec.message());
     if (!there) break;  // only the unbroken run from 1 counts
-    LevelFile file = read_level_file(path);
-    if (file.fault == brannock::JsonFault::None) {
+    brannock::OrRefusal<LevelFile> file = read_level_file(path);
+    if (file) {
       // Kept, so that the level is not read and parsed a second time when play reaches it.
-      checkedLevels.emplace(path.string(), std::move(file));
-    } else if (file.fault == brannock::JsonFault::Unreadable) {
-      errors.push_back("Level " + std::to_string(n) + ": Error reading file - " + file.error);
+      checkedLevels.emplace(path.string(), std::move(*file));
+    } else if (file.refusal().kind() == brannock::Refusal::Kind::Unreadable) {
+      errors.push_back("Level " + std::to_string(n) + ": Error reading file - " + file.reason());
     } else {  // bad syntax, a number no double holds, nesting past the limit
-      errors.push_back("Level " + std::to_string(n) + ": Invalid JSON format - " + file.error);
+      errors.push_back("Level " + std::to_string(n) + ": Invalid JSON format - " + file.reason());
     }
   }
   return errors;
@@ -232,18 +231,18 @@ Mirkhallow::LevelLoad Mirkhallow::load_level_file(int levelNumber) {
   if (auto checked = checkedLevels.extract(path.string())) {
     file = std::move(checked.mapped());
   } else {
-    file = read_level_file(path);
-    if (file.fault != brannock::JsonFault::None) return refuse(file.error);
+    brannock::OrRefusal<LevelFile> read = read_level_file(path);
+    if (!read) return refuse(read.reason());
+    file = std::move(*read);
   }
   std::optional<LevelRecord> record;
   try {
     record = take_level_record(file);
-  } catch (const LevelError& e) {
+  } catch (const brannock::Refusal& e) {
     return refuse(e.what());
   }
-  std::string error;
-  std::optional<StartPosition> start = read_player_start(file.outline, error);
-  if (!start) return refuse(error);
+  brannock::OrRefusal<StartPosition> start = read_player_start(file.outline);
+  if (!start) return refuse(start.reason());
 
   currentLevel.reset();
   if (!player) {
@@ -254,7 +253,7 @@ Mirkhallow::LevelLoad Mirkhallow::load_level_file(int levelNumber) {
   brannock::discard_pending_events();
   try {
     currentLevel = std::make_unique<Level>(std::move(*record), get_sounds(), *player, currentGame);
-  } catch (const LevelError& e) {
+  } catch (const brannock::Refusal& e) {
     return refuse(e.what());
   }
   return LevelLoad::Loaded;

@@ -170,22 +170,22 @@ class PackChecker {
   void check_level(const fs::path& file, int number) {
     // Read as the game reads it: within the size and nesting limits, so no file can overflow
     // the checker's stack either.
-    LevelFile read = read_level_file(file);
-    if (read.fault != brannock::JsonFault::None) {
-      return fatal(shown(file), read.fault == brannock::JsonFault::Damaged ? "not JSON: " + read.error : read.error);
+    brannock::OrRefusal<LevelFile> read = read_level_file(file);
+    if (!read) {
+      const bool damaged = read.refusal().kind() == brannock::Refusal::Kind::Damaged;
+      return fatal(shown(file), damaged ? "not JSON: " + read.reason() : read.reason());
     }
-    const json& levelData = read.outline;
+    const json& levelData = read->outline;
     LevelRecord record;
     try {
       // What the record check prints, the build below prints again and reports.
       CapturedOutput repeatedByTheBuild;
-      record = take_level_record(read);
-    } catch (const LevelError& e) {
+      record = take_level_record(*read);
+    } catch (const brannock::Refusal& e) {
       return fatal(shown(file), e.what());
     }
-    std::string error;
-    std::optional<StartPosition> start = read_player_start(levelData, error);
-    if (!start) return fatal(shown(file), "Level " + std::to_string(number) + ": " + error);
+    brannock::OrRefusal<StartPosition> start = read_player_start(levelData);
+    if (!start) return fatal(shown(file), "Level " + std::to_string(number) + ": " + start.reason());
     build_level(file, record, *start);
     for (const auto& [where, clip] : named_clips(record, levelData)) {
       if (!bank_.contains(clip)) problem(shown(file), where + " names the clip \"" + clip + "\", which neither the game nor the pack has");
@@ -205,7 +205,7 @@ class PackChecker {
       Player player(start.x, start.y, bank_);
       Level level(std::move(record), bank_, player, packName_);
       heard = check_hearing(level, ambience, {pack_sounds() / "ambience", generalSounds_ / "ambience"});
-    } catch (const std::exception& e) {  // LevelError, or a failure the game would meet too
+    } catch (const std::exception& e) {  // its Refusal, or a failure the game would meet too
       result_.playable = false;
       std::cout << e.what() << std::endl;
     }
@@ -243,9 +243,8 @@ class PackChecker {
   void check_text(const fs::path& file) {
     std::error_code ec;
     if (!fs::exists(file, ec)) return;
-    std::string error;
-    std::optional<std::string> text = brannock::read_file(file.string(), error);
-    if (!text) return problem(shown(file), error);
+    brannock::OrRefusal<std::string> text = brannock::read_file(file.string());
+    if (!text) return problem(shown(file), text.reason());
     if (!valid_utf8(*text)) problem(shown(file), "not UTF-8 text");
   }
 

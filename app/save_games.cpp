@@ -40,36 +40,37 @@ std::optional<SaveEntry> Mirkhallow::load_game_menu() {
 void Mirkhallow::load_game() {
   std::optional<SaveEntry> chosen = load_game_menu();
   if (!chosen) return;
-  const LoadResult loaded = saveManager.load_save(chosen->filepath);
-  if (!loaded.success) return brannock::messagebox(loaded.message, &get_sounds());
+  const brannock::OrRefusal<SaveRecord> loaded = saveManager.load_save(chosen->filepath);
+  if (!loaded) return brannock::messagebox(loaded.reason(), &get_sounds());
   // Everything the game and the player will take is checked before anything changes, so a save
   // that cannot be played leaves the player and the game as they were.
-  const SaveCheck check = SaveManager::check_save(loaded.record);
-  if (!check.success) return brannock::messagebox(check.message, &get_sounds());
+  const brannock::OrRefusal<SavedGame> check = SaveManager::check_save(*loaded);
+  if (!check) return brannock::messagebox(check.reason(), &get_sounds());
+  const SavedGame& game = *check;
 
   // The play time spent before the save carries on from the moment the load began, as a new
   // game's time begins before its first level is built.
-  const int64_t resumedStart = SaveManager::resumed_start_time(check.game, brannock::get_ticks());
-  currentGame = check.game.gameName;
+  const int64_t resumedStart = SaveManager::resumed_start_time(game, brannock::get_ticks());
+  currentGame = game.gameName;
   initialize_pack_sounds();
-  switch (load_level_file(check.game.levelNumber)) {
+  switch (load_level_file(game.levelNumber)) {
     case LevelLoad::Loaded:
       break;
     case LevelLoad::Missing:
-      return brannock::messagebox("Failed to load saved level: " + why_missing(check.game), &get_sounds());
+      return brannock::messagebox("Failed to load saved level: " + why_missing(game), &get_sounds());
     case LevelLoad::Broken:  // its box has said why
       return brannock::messagebox("Failed to load saved level.", &get_sounds());
   }
   gameStartTime = resumedStart;
 
   const double startX = player->get_x(), startY = player->get_y();
-  auto [restored, message] = SaveManager::restore_player_state(*player, loaded.record);
-  if (!restored) return brannock::messagebox(message, &get_sounds());  // already ruled out by the check
+  auto restored = SaveManager::restore_player_state(*player, *loaded);
+  if (!restored) return brannock::messagebox(restored.reason(), &get_sounds());  // already ruled out by the check
   keep_loaded_player_inside_level(chosen->filepath, startX, startY);
   // The weapons were rebuilt from the save under their own names: the level's names and sounds
   // go back on them as when the level was built.
   if (!currentLevel->weaponOverrides.empty()) currentLevel->_apply_weapon_overrides(currentLevel->weaponOverrides);
-  story.play(check.game.levelNumber);
+  story.play(game.levelNumber);
 }
 
 void Mirkhallow::keep_loaded_player_inside_level(const std::string& savePath, double startX, double startY) {

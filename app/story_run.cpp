@@ -126,11 +126,11 @@ bool StoryRun::auto_save() {
   if (!level || level->is_survival()) return false;
   if (!player || !player->can_save()) return false;
   try {
-    auto [saved, message] = app_.saveManager.create_save(*player, level->levelId, app_.gameStartTime, app_.currentGame);
+    auto saved = app_.saveManager.create_save(*player, level->levelId, app_.gameStartTime, app_.currentGame);
     if (!saved) {
       // The player paid for this save with the level just won: they hear why there is none.
-      std::cout << "Save failed: " << message << std::endl;
-      brannock::speak("Save failed: " + message);
+      std::cout << "Save failed: " << saved.reason() << std::endl;
+      brannock::speak("Save failed: " + saved.reason());
       return false;
     }
     const brannock::SoundBank& bank = app_.get_sounds();

@@ -67,7 +67,7 @@ bool SurvivalRun::build_wave(int segmentLength) {
   app_.currentLevel.reset();
   try {
     app_.currentLevel = std::make_unique<Level>(record, app_.get_sounds(), *app_.player, app_.currentGame);
-  } catch (const LevelError& e) {
+  } catch (const brannock::Refusal& e) {
     const std::string text = "Cannot build wave " + std::to_string(wave) + ": " + e.what();
     std::cout << text << std::endl;
     brannock::messagebox(text, &app_.get_sounds());

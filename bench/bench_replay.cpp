@@ -34,8 +34,7 @@ uint32_t record_walk(const fs::path& file) {
   for (int i = 0; i < 8; ++i) script.press(brannock::key::Return);  // the level's introduction
   script.key_down(brannock::key::Right).pause(walkMs).key_up(brannock::key::Right).press(brannock::key::Escape);
   for (int i = 0; i < 8; ++i) script.press(brannock::key::Return);  // the report and the score table
-  std::string error;
-  if (!brannock::start_recording(file.string(), error, std::move(manual))) throw std::runtime_error(error);
+  if (auto recording = brannock::start_recording(file.string(), std::move(manual)); !recording) throw recording.refusal();
   const uint32_t start = clock->ticks();
   {
     auto app = bench::story_app();
@@ -73,13 +72,12 @@ static void BM_Figure5b_ReplayReaderAllocations(benchmark::State& state) {
     auto manual = std::make_unique<brannock::ManualClock>(1000);
     framework.input().use_clock(manual.get());
     framework.input().pause(100).key_down(brannock::key::Right, brannock::mod::LShift);
-    std::string error;
-    if (!brannock::start_recording(file.string(), error, std::move(manual))) throw std::runtime_error(error);
+    if (auto recording = brannock::start_recording(file.string(), std::move(manual)); !recording) throw recording.refusal();
     for (int f = 0; f < readerWarmUpFrames + readerCountedFrames; ++f) outside_world_frame();
     brannock::stop_session();
 
     brannock::Headless::start(mirk::gameTitle);
-    if (!brannock::start_replay(file.string(), error)) throw std::runtime_error(error);
+    if (auto replay = brannock::start_replay(file.string()); !replay) throw replay.refusal();
     for (int f = 0; f < readerWarmUpFrames; ++f) outside_world_frame();
     const uint64_t before = bench::allocation_count();
     const uint64_t beforeElsewhere = bench::allocations_off_game_thread();
@@ -102,8 +100,7 @@ static void BM_Figure5_Replay(benchmark::State& state) {
     const uint32_t sessionMs = record_walk(file);
 
     brannock::Headless::start(mirk::gameTitle);
-    std::string error;
-    if (!brannock::start_replay(file.string(), error)) throw std::runtime_error(error);
+    if (auto replay = brannock::start_replay(file.string()); !replay) throw replay.refusal();
     const auto start = std::chrono::steady_clock::now();
     {
       auto app = bench::story_app();

@@ -432,8 +432,7 @@ Recorded record_session(const fs::path& file, const SessionPack& pack) {
   brannock::ScriptedInput& script = framework.input();
   script.use_clock(clock);  // the script's own timing is not part of the session
   for (int i = 0; i < 8; ++i) script.press(key::Return);  // the level's introduction
-  std::string error;
-  if (!brannock::start_recording(file.string(), error, std::move(manual))) throw std::runtime_error(error);
+  if (auto recording = brannock::start_recording(file.string(), std::move(manual)); !recording) throw recording.refusal();
   Recorded recorded;
   {
     auto app = pack.app();
@@ -515,8 +514,7 @@ std::optional<std::string> replay_session(const fs::path& file, const SessionPac
     brannock::Speech::get_instance().set_provider(
         brannock::make_game_voice(brannock::make_dispatcher_provider, [] { return nullptr; }));
   }
-  std::string error;
-  if (!brannock::start_replay(file.string(), error)) throw std::runtime_error(error);
+  if (auto replay = brannock::start_replay(file.string()); !replay) throw replay.refusal();
   {
     auto app = pack.app();
     if (!app->load_level(1)) throw std::runtime_error("the session's level did not load in the replay");

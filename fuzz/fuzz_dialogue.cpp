@@ -10,11 +10,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const auto [file, keys] = fuzz::split_file_and_keys(fuzz::as_text(data, size));
   fuzz::start_input(keys);
   // Parsed within the limits a level file is read with, since a dialogue only comes in one.
-  const brannock::JsonFile<nlohmann::json> dialogue = brannock::parse_json(file, brannock::jsonMaxNesting);
-  if (!dialogue.value) {
+  const brannock::OrRefusal<nlohmann::json> dialogue = brannock::parse_json(file, brannock::jsonMaxNesting);
+  if (!dialogue) {
     brannock::messagebox(std::string(file), &fuzz::game_bank());
   } else {
-    brannock::messagebox(*dialogue.value, &fuzz::game_bank());
+    brannock::messagebox(*dialogue, &fuzz::game_bank());
   }
   return 0;
 }

@@ -27,17 +27,17 @@ std::chrono::system_clock::time_point stamp(int secondsAfterFirst) {
 SaveRecord newest_save(SaveManager& manager) {
   auto saves = manager.get_save_files();
   if (saves.empty()) __builtin_trap();
-  mirk::LoadResult loaded = manager.load_save(saves.front().filepath);
-  if (!loaded.success) __builtin_trap();
-  return loaded.record;
+  auto loaded = manager.load_save(saves.front().filepath);
+  if (!loaded) __builtin_trap();
+  return std::move(*loaded);
 }
 
 // Saves `player` at the next stamp and returns the record as it reads back.
 SaveRecord save_again(SaveManager& manager, mirk::Player& player, const mirk::SavedGame& game, int second) {
   manager.now = [second] { return stamp(second); };
-  auto [ok, message] = manager.create_save(player, game.levelNumber, 0, game.gameName, true);
-  if (!ok) {
-    std::cerr << "a restored player could not be saved: " << message << std::endl;
+  auto saved = manager.create_save(player, game.levelNumber, 0, game.gameName, true);
+  if (!saved) {
+    std::cerr << "a restored player could not be saved: " << saved.reason() << std::endl;
     __builtin_trap();
   }
   return newest_save(manager);
@@ -53,7 +53,7 @@ void write_seed(const char* folder) {
   player.add_save_bone_dust(250);
   player.extra_life();
   player.get_stats().update_stat("Zombies killed", 3);
-  manager.create_save(player, 3, 0, std::string("escape_from_mirkhallow"), true);
+  (void)manager.create_save(player, 3, 0, std::string("escape_from_mirkhallow"), true);
 }
 
 }  // namespace
@@ -70,24 +70,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   SaveManager manager(folder.string());
   manager.get_save_files();  // may delete a damaged file: loading it then fails cleanly
-  mirk::LoadResult loaded = manager.load_save((folder / fuzzedName).string());
-  if (!loaded.success) return 0;
+  const auto loaded = manager.load_save((folder / fuzzedName).string());
+  if (!loaded) return 0;
 
-  const mirk::SaveCheck check = SaveManager::check_save(loaded.record);
+  const auto check = SaveManager::check_save(*loaded);
   mirk::Player first(0.0, 0.0, fuzz::game_bank());
-  auto [restored, message] = SaveManager::restore_player_state(first, loaded.record);
-  if (check.success && !restored) __builtin_trap();  // what the check passes, the restore takes
-  if (!check.success) return 0;
+  const auto restored = SaveManager::restore_player_state(first, *loaded);
+  if (check && !restored) __builtin_trap();  // what the check passes, the restore takes
+  if (!check) return 0;
 
-  const SaveRecord once = save_again(manager, first, check.game, 1);
-  const mirk::SaveCheck again = SaveManager::check_save(once);
-  if (!again.success) {
-    std::cerr << "a restored player's save does not load: " << again.message << std::endl;
+  const SaveRecord once = save_again(manager, first, *check, 1);
+  const auto again = SaveManager::check_save(once);
+  if (!again) {
+    std::cerr << "a restored player's save does not load: " << again.reason() << std::endl;
     __builtin_trap();
   }
   mirk::Player second(0.0, 0.0, fuzz::game_bank());
-  if (!SaveManager::restore_player_state(second, once).first) __builtin_trap();
-  const SaveRecord twice = save_again(manager, second, again.game, 2);
+  if (!SaveManager::restore_player_state(second, once)) __builtin_trap();
+  const SaveRecord twice = save_again(manager, second, *again, 2);
   if (once["playerState"] != twice["playerState"]) {
     std::cerr << "a save changes on its way through a player:\n"
               << once["playerState"].dump() << "\n" << twice["playerState"].dump() << std::endl;

@@ -1,5 +1,6 @@
 #include "libbrannock/clip.hpp"
 #include "libbrannock/clip_decoder.hpp"
+#include "libbrannock/refusal.hpp"
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_mixer.h>
@@ -30,7 +31,7 @@ bool ends_with_ci(const std::string& s, const std::string& suffix) {
 bool build_converter(SDL_AudioCVT& cvt, SDL_AudioFormat format, int channels, int rate) {
   const int built =
       SDL_BuildAudioCVT(&cvt, format, static_cast<Uint8>(channels), rate, AUDIO_S16SYS, mixChannels, mixRate);
-  if (built < 0) throw std::runtime_error(SDL_GetError());
+  if (built < 0) throw Refusal(SDL_GetError());
   return built == 1;
 }
 
@@ -42,7 +43,7 @@ size_t conversion_room(size_t bytes, const SDL_AudioCVT& cvt) { return bytes * s
 size_t convert_in_place(uint8_t* buffer, size_t bytes, SDL_AudioCVT& cvt) {
   cvt.buf = buffer;
   cvt.len = static_cast<int>(bytes);
-  if (SDL_ConvertAudio(&cvt) < 0) throw std::runtime_error(SDL_GetError());
+  if (SDL_ConvertAudio(&cvt) < 0) throw Refusal(SDL_GetError());
   const size_t converted = static_cast<size_t>(cvt.len_cvt);
   return converted - converted % mixFrameBytes;
 }
@@ -135,15 +136,15 @@ std::vector<uint8_t> decode_with_mixer(const std::string& path) {
   int freq = 0;
   Uint16 format = 0;
   int channels = 0;
-  if (!Mix_QuerySpec(&freq, &format, &channels)) throw std::runtime_error("the audio device is not open");
+  if (!Mix_QuerySpec(&freq, &format, &channels)) throw Refusal("the audio device is not open");
   if (freq != mixRate || format != AUDIO_S16SYS || channels != mixChannels) {
-    throw std::runtime_error("the audio device is not in the mixer's format");
+    throw Refusal("the audio device is not in the mixer's format");
   }
   Mix_Chunk* chunk = Mix_LoadWAV(path.c_str());
-  if (!chunk) throw std::runtime_error(Mix_GetError());
+  if (!chunk) throw Refusal(Mix_GetError());
   std::vector<uint8_t> pcm(chunk->abuf, chunk->abuf + chunk->alen);
   Mix_FreeChunk(chunk);
-  if (pcm.empty()) throw std::runtime_error("no audio in file");
+  if (pcm.empty()) throw Refusal("no audio in file");
   return pcm;
 }
 }  // namespace
@@ -204,7 +205,7 @@ PcmStore::Piece PcmStore::allocate(size_t bytes) {
 void ClipDecoder::refuse_past_limit(uint64_t frames, long rate) const {
   const long double bytes = static_cast<long double>(frames) * mixRate / rate * mixFrameBytes;
   if (bytes <= static_cast<long double>(maxPcmBytes_)) return;
-  throw std::runtime_error("it is too long (" + size_text(bytes) + " once decoded; a clip is at most " +
+  throw Refusal("it is too long (" + size_text(bytes) + " once decoded; a clip is at most " +
                            size_text(maxPcmBytes_) + ")");
 }
 
@@ -237,7 +238,7 @@ size_t ClipDecoder::decode_ogg(const std::string& path) {
   VorbisFile file;
   int rc = ov_fopen(path.c_str(), &file.vf);
   if (rc != 0) {
-    throw std::runtime_error(rc == OV_ENOTVORBIS ? "not an Ogg Vorbis file"
+    throw Refusal(rc == OV_ENOTVORBIS ? "not an Ogg Vorbis file"
                              : rc == OV_EREAD    ? "cannot be read"
                                                  : "damaged Ogg Vorbis header");
   }
@@ -246,7 +247,7 @@ size_t ClipDecoder::decode_ogg(const std::string& path) {
   int channels = info ? info->channels : 0;
   long rate = info ? info->rate : 0;
   if (channels < 1 || channels > 8 || rate < 1000 || rate > 384000) {
-    throw std::runtime_error("unsupported Ogg Vorbis stream");
+    throw Refusal("unsupported Ogg Vorbis stream");
   }
   SDL_AudioCVT cvt;
   const bool converting = build_converter(cvt, AUDIO_S16LSB, channels, static_cast<int>(rate));
@@ -269,7 +270,7 @@ size_t ClipDecoder::decode_ogg(const std::string& path) {
     if (n == 0) break;
     if (n < 0) {
       if (n == OV_HOLE) continue;
-      throw std::runtime_error("damaged Ogg Vorbis data");
+      throw Refusal("damaged Ogg Vorbis data");
     }
     if (!inPlace) {
       room = std::max(room * 2, filled + static_cast<size_t>(n));
@@ -279,7 +280,7 @@ size_t ClipDecoder::decode_ogg(const std::string& path) {
     filled += static_cast<size_t>(n);
     refuse_past_limit(filled / frameBytes, rate);
   }
-  if (filled == 0) throw std::runtime_error("no audio in file");
+  if (filled == 0) throw Refusal("no audio in file");
   if (!converting) return filled - filled % mixFrameBytes;
   return convert_in_place(work(conversion_room(filled, cvt), filled), filled, cvt);
 }
@@ -289,7 +290,7 @@ size_t ClipDecoder::decode_wav(const std::string& path) {
   SDL_AudioSpec wavFormat;
   Uint8* data = nullptr;
   Uint32 len = 0;
-  if (!SDL_LoadWAV(path.c_str(), &wavFormat, &data, &len)) throw std::runtime_error(SDL_GetError());
+  if (!SDL_LoadWAV(path.c_str(), &wavFormat, &data, &len)) throw Refusal(SDL_GetError());
   std::unique_ptr<Uint8, decltype(&SDL_FreeWAV)> owned(data, &SDL_FreeWAV);
   // What was read, before conversion multiplies it: a header the check above could not follow is
   // held to the limit here.
@@ -305,7 +306,7 @@ size_t ClipDecoder::decode_wav(const std::string& path) {
 }
 
 std::shared_ptr<Clip> ClipDecoder::load(const std::string& path) {
-  if (!is_plain_file(path)) throw std::runtime_error("not a regular file");
+  if (!is_plain_file(path)) throw Refusal("not a regular file");
   if (ends_with_ci(path, ".mp3")) {
     if (std::optional<double> seconds = mixer_stream_seconds(path)) {
       refuse_past_limit(static_cast<uint64_t>(*seconds * mixRate), mixRate);

@@ -25,7 +25,7 @@ class Clip {
   Clip(const Clip&) = delete;
   Clip& operator=(const Clip&) = delete;
 
-  // Decodes an OGG Vorbis, WAV or MP3 file. Throws std::runtime_error with the decoder's message,
+  // Decodes an OGG Vorbis, WAV or MP3 file. Throws a Refusal with the decoder's message,
   // or saying it is too long when it would take more than `maxPcmBytes`.
   static std::shared_ptr<Clip> load_file(const std::string& path, size_t maxPcmBytes = clipPcmLimitBytes);
   // Builds a clip from interleaved stereo 16-bit samples at 44100 Hz.

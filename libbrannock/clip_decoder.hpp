@@ -51,7 +51,7 @@ class ClipDecoder {
   explicit ClipDecoder(std::shared_ptr<PcmStore> store = nullptr, size_t maxPcmBytes = clipPcmLimitBytes)
       : store_(std::move(store)), maxPcmBytes_(maxPcmBytes) {}
 
-  // Throws std::runtime_error with the decoder's message, as Clip::load_file does.
+  // Throws a Refusal with the decoder's message, as Clip::load_file does.
   std::shared_ptr<Clip> load(const std::string& path);
 
  private:

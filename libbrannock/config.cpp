@@ -9,6 +9,7 @@
 
 #include "libbrannock/files.hpp"
 #include "libbrannock/paths.hpp"
+#include "libbrannock/refusal.hpp"
 #include "libbrannock/run_state.hpp"
 
 namespace fs = std::filesystem;
@@ -244,27 +245,20 @@ std::vector<std::string> IniDocument::read_string(const std::string& text) {
   return unplaced;
 }
 
-bool IniDocument::read_file(const std::string& path) {
-  FileRead read = read_file_checked(path);
-  return !read.missing && !read.unreadable;
-}
-
-IniDocument::FileRead IniDocument::read_file_checked(const std::string& path) {
-  FileRead result;
+namespace {
+bool is_missing(const std::string& path) {
   std::error_code ec;
-  fs::file_status status = fs::symlink_status(path, ec);
-  if (status.type() == fs::file_type::not_found) {
-    result.missing = true;
-    return result;
-  }
-  std::string error;
-  auto text = brannock::read_file(path, error, 16u << 20);
-  if (!text) {
-    result.unreadable = error;
-    return result;
-  }
-  result.unplacedLines = read_string(*text);
-  return result;
+  return fs::symlink_status(path, ec).type() == fs::file_type::not_found;
+}
+}  // namespace
+
+bool IniDocument::read_file(const std::string& path) { return !is_missing(path) && read_file_checked(path); }
+
+OrRefusal<std::vector<std::string>> IniDocument::read_file_checked(const std::string& path) {
+  if (is_missing(path)) return std::vector<std::string>{};
+  auto text = brannock::read_file(path, 16u << 20);
+  if (!text) return text.refusal();
+  return read_string(*text);
 }
 
 void IniDocument::apply_changes(const IniDocument& before, const IniDocument& after) {
@@ -340,7 +334,7 @@ void read_config(bool readGlobal) {
 
 void write_config(bool writeGlobal) {
   auto& fb = fallback_paths();
-  if (!fb) throw std::runtime_error("no configuration folder");
+  if (!fb) throw Refusal("no configuration folder");
   std::string folder = writeGlobal ? fb->globalPath : fb->gamePath;
   (writeGlobal ? globalConfig() : localConfig()).write_file((fs::path(folder) / "config.ini").string());
 }

@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "libbrannock/refusal.hpp"
+
 namespace brannock {
 
 // An INI document in our dialect: "[section]", "key = value" (":" accepted on read), keys
@@ -43,20 +45,16 @@ class IniDocument {
   std::vector<std::string> read_string(const std::string& text);
   // Reads a file; false (and the document untouched) when it cannot be opened.
   bool read_file(const std::string& path);
-  // The same, telling a file that is not there (nothing to keep) from one that is there but
-  // could not be read whole (its reason).
-  struct FileRead {
-    bool missing = false;
-    std::optional<std::string> unreadable;
-    std::vector<std::string> unplacedLines;
-  };
-  FileRead read_file_checked(const std::string& path);
+  // The same, telling a file that is not there (nothing to keep, no refusal) from one that is
+  // there but could not be read whole (refused with its reason): the lines read_string could not
+  // place.
+  OrRefusal<std::vector<std::string>> read_file_checked(const std::string& path);
   // Lays onto this document what changed from `before` to `after` (keys set, added or removed,
   // sections added or removed), leaving everything else as it is: how a copy of the game writes
   // its own changes over a file another copy may have changed meanwhile.
   void apply_changes(const IniDocument& before, const IniDocument& after);
   std::string write_string() const;
-  // Writes atomically (temporary file, flush, sync, rename). Throws std::runtime_error.
+  // Writes atomically (temporary file, flush, sync, rename). Throws a Refusal.
   void write_file(const std::string& path) const;
 
  private:
@@ -78,7 +76,7 @@ std::string lower_key(const std::string& key);
 IniDocument& localConfig();
 IniDocument& globalConfig();
 void read_config(bool readGlobal = false);
-// Lets a failure reach the caller (std::runtime_error).
+// Lets a failure reach the caller (a Refusal).
 void write_config(bool writeGlobal = false);
 
 // A self-contained configuration for one game, independent of the shared services.

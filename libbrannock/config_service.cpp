@@ -42,19 +42,19 @@ void ConfigService::read_local_config() {
   }
   const std::string path = (fs::path(*folder) / "config.ini").string();
   IniDocument onDisk;
-  IniDocument::FileRead read = onDisk.read_file_checked(path);
-  if (read.unreadable) {
+  OrRefusal<std::vector<std::string>> read = onDisk.read_file_checked(path);
+  if (!read) {
     // Writing now would replace a file we never saw with a table of our own: the scores in it
     // would be gone. It is left alone for the whole run.
     if (!localFileUnreadable) {
-      localFileUnreadable = *read.unreadable;
-      notice_ = "Could not read " + path + ": " + *read.unreadable +
+      localFileUnreadable = read.reason();
+      notice_ = "Could not read " + path + ": " + read.reason() +
                 ". Settings and high scores are kept only for this run.";
       std::cout << *notice_ << std::endl;
     }
     return;
   }
-  report_unplaced_lines(path, read.unplacedLines);
+  report_unplaced_lines(path, *read);
   // The file's keys join those in memory, replacing keys of the same name.
   localConfig.read_string(onDisk.write_string());
   localOnDisk_ = std::move(onDisk);
@@ -75,50 +75,38 @@ namespace {
 
 // config.ini in `folder` as it is on disk now, changed by `edit` and written back, under the
 // folder's lock: what was written, or why it could not be.
-struct Rewrite {
-  std::optional<std::string> failure;
-  IniDocument written;
-};
-Rewrite rewrite_config_file(const std::string& folder, const std::function<void(IniDocument&)>& edit) {
+OrRefusal<IniDocument> rewrite_config_file(const std::string& folder, const std::function<void(IniDocument&)>& edit) {
   const std::string path = (fs::path(folder) / "config.ini").string();
-  Rewrite result;
   FolderLock lock(folder);
-  if (!lock.held()) {
-    result.failure = lock.error();
-    return result;
-  }
-  IniDocument::FileRead read = result.written.read_file_checked(path);
-  if (read.unreadable) {
-    result.failure = *read.unreadable;
-    return result;
-  }
-  edit(result.written);
+  if (!lock.held()) return lock.held().refusal();
+  IniDocument written;
+  if (auto read = written.read_file_checked(path); !read) return read.refusal();
+  edit(written);
   try {
-    result.written.write_file(path);
+    written.write_file(path);
   } catch (const std::exception& e) {
-    result.failure = e.what();
+    return Refusal(e.what());
   }
-  return result;
+  return written;
 }
 
 }  // namespace
 
-ConfigService::LocalWrite ConfigService::update_local_config(const std::function<void(IniDocument&)>& change) {
-  using Outcome = LocalWrite::Outcome;
-  auto in_memory_only = [&](Outcome outcome, std::string reason) {
+OrRefusal<> ConfigService::update_local_config(const std::function<void(IniDocument&)>& change) {
+  auto in_memory_only = [&](OrRefusal<> written) {
     if (change) change(localConfig);
-    return LocalWrite{outcome, std::move(reason)};
+    return written;
   };
-  if (localFileUnreadable) return in_memory_only(Outcome::KeptForThisRun, *localFileUnreadable);
+  if (localFileUnreadable) return in_memory_only({});
   auto folder = local_folder();
-  if (!folder) return in_memory_only(Outcome::Failed, "no configuration folder");
-  Rewrite rewrite = rewrite_config_file(*folder, [&](IniDocument& onDisk) {
+  if (!folder) return in_memory_only(Refusal("no configuration folder"));
+  OrRefusal<IniDocument> rewrite = rewrite_config_file(*folder, [&](IniDocument& onDisk) {
     onDisk.apply_changes(localOnDisk_, localConfig);
     if (change) change(onDisk);
   });
-  if (rewrite.failure) return in_memory_only(Outcome::Failed, *rewrite.failure);
-  localConfig = rewrite.written;
-  localOnDisk_ = std::move(rewrite.written);
+  if (!rewrite) return in_memory_only(rewrite.refusal());
+  localConfig = *rewrite;
+  localOnDisk_ = std::move(*rewrite);
   return {};
 }
 
@@ -134,7 +122,7 @@ struct ConfigService::SettingsWriter {
   std::deque<Setting> waiting;
   bool writing = false;
   std::vector<std::function<void(IniDocument&)>> written;  // on disk, not yet taken back
-  std::vector<std::string> failures;
+  std::vector<Refusal> failures;
   bool stopping = false;
 };
 
@@ -151,10 +139,10 @@ void run_settings_writer(std::shared_ptr<ConfigService::SettingsWriter> writer) 
     writer->waiting.pop_front();
     writer->writing = true;
     lock.unlock();
-    std::optional<std::string> failure = rewrite_config_file(setting.folder, setting.change).failure;
+    OrRefusal<IniDocument> written = rewrite_config_file(setting.folder, setting.change);
     lock.lock();
     writer->writing = false;
-    if (failure) writer->failures.push_back(std::move(*failure));
+    if (!written) writer->failures.push_back(written.refusal());
     else writer->written.push_back(std::move(setting.change));
     writer->changed.notify_all();
   }
@@ -190,7 +178,7 @@ void ConfigService::remember_setting(std::function<void(IniDocument&)> change) {
 bool ConfigService::upkeep() {
   if (!writer_) return false;
   std::vector<std::function<void(IniDocument&)>> written;
-  std::vector<std::string> failures;
+  std::vector<Refusal> failures;
   bool left;
   {
     std::lock_guard lock(writer_->mutex);
@@ -200,8 +188,8 @@ bool ConfigService::upkeep() {
   }
   // What was written is on disk now: it no longer counts among this copy's own changes.
   for (const auto& change : written) change(localOnDisk_);
-  for (const std::string& reason : failures) {
-    std::cout << "Warning: Failed to write local config: " << reason << std::endl;
+  for (const Refusal& failure : failures) {
+    std::cout << "Warning: Failed to write local config: " << failure.reason() << std::endl;
   }
   return left;
 }
@@ -227,9 +215,8 @@ void ConfigService::read_global_config() {
 }
 
 void ConfigService::write_local_config() {
-  LocalWrite result = update_local_config();
-  if (result.outcome == LocalWrite::Outcome::Failed) {
-    std::cout << "Warning: Failed to write local config: " << result.reason << std::endl;
+  if (OrRefusal<> written = update_local_config(); !written) {
+    std::cout << "Warning: Failed to write local config: " << written.reason() << std::endl;
   }
 }
 

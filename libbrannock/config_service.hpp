@@ -8,6 +8,7 @@
 #include <string>
 
 #include "libbrannock/config.hpp"
+#include "libbrannock/refusal.hpp"
 
 namespace brannock {
 
@@ -24,19 +25,14 @@ class ConfigService {
   void write_local_config();   // prints a warning on failure; never throws
   void write_global_config();  // prints a warning on failure; never throws
 
-  // How a write of the game's config.ini ended.
-  struct LocalWrite {
-    enum class Outcome { Written, KeptForThisRun, Failed };
-    Outcome outcome = Outcome::Written;
-    std::string reason;  // why it was kept for this run or failed
-  };
   // Writes the game's config.ini so that nothing on disk is lost: under a lock beside the file,
   // the file is read again, this copy's own changes since it last read or wrote it are laid
   // over it, then `change` (when given) changes it, and the result is written and becomes the
   // document in memory. Another copy of the game writing meanwhile loses nothing. A file the
-  // game could not read whole at start is never written (the player was told once). Whatever
-  // happens, `localConfig` holds the change for the rest of the run.
-  LocalWrite update_local_config(const std::function<void(IniDocument&)>& change = nullptr);
+  // game could not read whole at start is never written: the player was told once, and that is
+  // no refusal here. Refused when the file could not be written. Whatever happens, `localConfig`
+  // holds the change for the rest of the run.
+  OrRefusal<> update_local_config(const std::function<void(IniDocument&)>& change = nullptr);
 
   // A setting the player changed (a volume, the voice): `change` holds in memory at once, and
   // config.ini is written on a thread of its own, in the order given, each write under the

@@ -31,14 +31,11 @@ std::string default_font_path() {
   return candidates[0];
 }
 
-bool Display::open(const std::string& title, int width, int height, std::string& error) {
-  if (window_) return true;
+OrRefusal<> Display::open(const std::string& title, int width, int height) {
+  if (window_) return {};
   SDL_Window* w = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
                                    SDL_WINDOW_SHOWN);
-  if (!w) {
-    error = SDL_GetError();
-    return false;
-  }
+  if (!w) return Refusal(SDL_GetError(), Refusal::Kind::Unreadable);
   window_ = w;
   title_ = title;
   width_ = width;
@@ -51,7 +48,7 @@ bool Display::open(const std::string& title, int width, int height, std::string&
   // Without a font the window stays black; speech still works.
   clear();
   present();
-  return true;
+  return {};
 }
 
 // Room for a message of a few lines, so that showing one in play asks for no memory; a longer
@@ -245,10 +242,9 @@ bool Display::has_lit_pixels() const {
 
 bool copy_to_clipboard(const std::string& text) { return SDL_SetClipboardText(text.c_str()) == 0; }
 
-bool open_url(const std::string& url, std::string& error) {
-  if (SDL_OpenURL(url.c_str()) == 0) return true;
-  error = SDL_GetError();
-  return false;
+OrRefusal<> open_url(const std::string& url) {
+  if (SDL_OpenURL(url.c_str()) == 0) return {};
+  return Refusal(SDL_GetError());
 }
 
 // ---- wrapping ---------------------------------------------------------------------------

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "libbrannock/refusal.hpp"
+
 namespace brannock {
 
 // Working memory for wrap_text, kept by a caller that wraps text again and again.
@@ -24,8 +26,8 @@ class Display {
  public:
   static Display& get_instance();  // the services' own (services.hpp)
 
-  // Opens the window and the font. False with the reason in `error`.
-  bool open(const std::string& title, int width, int height, std::string& error);
+  // Opens the window and the font; refused with SDL's reason.
+  OrRefusal<> open(const std::string& title, int width, int height);
   void close();
   bool is_open() const { return window_ != nullptr; }
   // Hands the open window, with its font and what it shows, to `next`, a display with no window;
@@ -102,7 +104,7 @@ size_t wrap_text(const std::string& text, int width, WrapBuffers& buffers, std::
 // Clipboard: false when it cannot be set.
 bool copy_to_clipboard(const std::string& text);
 
-// Opens an address in the desktop's web browser; false with the reason in `error`.
-bool open_url(const std::string& url, std::string& error);
+// Opens an address in the desktop's web browser; refused with SDL's reason.
+OrRefusal<> open_url(const std::string& url);
 
 }  // namespace brannock

@@ -21,4 +21,10 @@ struct ReplayEnded {
   std::string message;
 };
 
+// Start-up could not get a window or an audio device, or a replay its files (status 1); `message`
+// says which.
+struct StartupError {
+  std::string message;
+};
+
 }  // namespace brannock

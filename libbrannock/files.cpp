@@ -18,7 +18,7 @@ void write_file_atomically(const std::string& path, const std::string& data) {
   fs::path target(path);
   fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
   // The temporary file's name means nothing to a player: a failure names the folder written in.
-  auto refuse = [&](int err) { throw std::runtime_error("cannot write in " + folder.string() + ": " + std::strerror(err)); };
+  auto refuse = [&](int err) { throw Refusal("cannot write in " + folder.string() + ": " + std::strerror(err)); };
   std::random_device device;
   fs::path temp;
   int fd = -1;
@@ -53,7 +53,7 @@ void write_file_atomically(const std::string& path, const std::string& data) {
   if (::rename(temp.c_str(), target.c_str()) != 0) {
     int err = errno;
     ::unlink(temp.c_str());
-    throw std::runtime_error("cannot replace " + path + ": " + std::strerror(err));
+    throw Refusal("cannot replace " + path + ": " + std::strerror(err));
   }
   // Make the rename itself durable.
   int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -61,11 +61,6 @@ void write_file_atomically(const std::string& path, const std::string& data) {
     ::fsync(dir);
     ::close(dir);
   }
-}
-
-std::optional<std::string> read_file(const std::string& path, size_t maxBytes) {
-  std::string ignored;
-  return read_file(path, ignored, maxBytes);
 }
 
 std::string json_text(const nlohmann::json& value, size_t maxChars) {
@@ -88,39 +83,31 @@ std::optional<std::vector<std::string>> read_lines(const std::string& path) {
   return lines;
 }
 
-std::optional<std::string> read_file(const std::string& path, std::string& error, size_t maxBytes) {
+OrRefusal<std::string> read_file(const std::string& path, size_t maxBytes) {
   // Non-blocking, so that a pipe or device put where a file should be cannot stall the game.
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) {
-    error = std::strerror(errno);
-    return std::nullopt;
-  }
-  auto fail = [&](int err) -> std::optional<std::string> {
-    error = std::strerror(err);
+  if (fd < 0) return Refusal(std::strerror(errno), Refusal::Kind::Unreadable);
+  auto fail = [&](const char* reason) {
     ::close(fd);
-    return std::nullopt;
+    return Refusal(reason, Refusal::Kind::Unreadable);
   };
   struct stat info {};
-  if (::fstat(fd, &info) != 0) return fail(errno);
-  if (S_ISDIR(info.st_mode)) return fail(EISDIR);
-  if (!S_ISREG(info.st_mode)) {
-    ::close(fd);
-    error = "Not a regular file";
-    return std::nullopt;
-  }
+  if (::fstat(fd, &info) != 0) return fail(std::strerror(errno));
+  if (S_ISDIR(info.st_mode)) return fail(std::strerror(EISDIR));
+  if (!S_ISREG(info.st_mode)) return fail("Not a regular file");
   // A file that says it is too large is not read at all: reading a gigabyte to find out would
   // stall the game for many seconds.
-  if (static_cast<uintmax_t>(info.st_size) > maxBytes) return fail(EFBIG);
+  if (static_cast<uintmax_t>(info.st_size) > maxBytes) return fail(std::strerror(EFBIG));
   std::string data;
   char buffer[65536];
   for (;;) {
     ssize_t n = ::read(fd, buffer, sizeof buffer);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return fail(errno);
+      return fail(std::strerror(errno));
     }
     if (n == 0) break;
-    if (data.size() + static_cast<size_t>(n) > maxBytes) return fail(EFBIG);
+    if (data.size() + static_cast<size_t>(n) > maxBytes) return fail(std::strerror(EFBIG));
     data.append(buffer, static_cast<size_t>(n));
   }
   ::close(fd);

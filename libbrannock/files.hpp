@@ -7,18 +7,18 @@
 
 #include <nlohmann/json.hpp>
 
+#include "libbrannock/refusal.hpp"
+
 namespace brannock {
 
 // Writes `data` to `path` so that a crash leaves either the old file or the new one: a temporary
-// file in the same folder, flushed, synced, then renamed over the old one. Throws
-// std::runtime_error with the reason.
+// file in the same folder, flushed, synced, then renamed over the old one. A write that cannot be
+// made throws its Refusal ("cannot write in {folder}: No space left on device").
 void write_file_atomically(const std::string& path, const std::string& data);
 
-// Whole file, or nothing when it cannot be read. Refuses files larger than `maxBytes`.
-std::optional<std::string> read_file(const std::string& path, size_t maxBytes = 64u << 20);
-// The same, with the reason in `error` when the file cannot be read ("No such file or directory",
-// "Is a directory", "File too large"...), for messages that must say what is wrong.
-std::optional<std::string> read_file(const std::string& path, std::string& error, size_t maxBytes = 64u << 20);
+// The whole file, or why it cannot be read ("No such file or directory", "Is a directory", "Not a
+// regular file", "File too large" past `maxBytes`...).
+OrRefusal<std::string> read_file(const std::string& path, size_t maxBytes = 64u << 20);
 
 // A JSON value as compact text for messages: text with broken UTF-8 is shown with replacement
 // characters instead of throwing, and anything longer than `maxChars` is cut with "...".

@@ -12,22 +12,13 @@ namespace brannock {
 
 FolderLock::FolderLock(const std::string& folder, int patienceMs) {
   fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd_ < 0) {
-    held_ = true;
-    return;
-  }
+  if (fd_ < 0) return;
   const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(patienceMs);
   for (;;) {
-    if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
-      held_ = true;
-      return;
-    }
-    if (errno != EWOULDBLOCK && errno != EINTR) {
-      held_ = true;  // no locks on this file system
-      return;
-    }
+    if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) return;
+    if (errno != EWOULDBLOCK && errno != EINTR) return;  // no locks on this file system
     if (std::chrono::steady_clock::now() >= giveUp) {
-      error_ = "another copy of the game kept its folder locked";
+      held_ = Refusal("another copy of the game kept its folder locked");
       return;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(5));

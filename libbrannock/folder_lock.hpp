@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "libbrannock/refusal.hpp"
+
 namespace brannock {
 
 class FolderLock {
@@ -18,14 +20,12 @@ class FolderLock {
   FolderLock(const FolderLock&) = delete;
   FolderLock& operator=(const FolderLock&) = delete;
 
-  // False only when another copy kept the lock past the patience; `error()` then says so.
-  bool held() const { return held_; }
-  const std::string& error() const { return error_; }
+  // Refused only when another copy kept the lock past the patience, saying so.
+  const OrRefusal<>& held() const { return held_; }
 
  private:
   int fd_ = -1;
-  bool held_ = false;
-  std::string error_;
+  OrRefusal<> held_;
 };
 
 }  // namespace brannock

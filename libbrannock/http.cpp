@@ -6,6 +6,8 @@
 #include <mutex>
 #include <stdexcept>
 
+#include "libbrannock/refusal.hpp"
+
 namespace brannock {
 
 namespace {
@@ -29,7 +31,7 @@ HttpResponse http_get(const std::string& url, std::chrono::milliseconds timeout,
   static std::once_flag once;
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
   std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), &curl_easy_cleanup);
-  if (!curl) throw std::runtime_error("cannot start the HTTP client");
+  if (!curl) throw Refusal("cannot start the HTTP client");
 
   HttpResponse response;
   Sink sink{&response.body, maxBody};
@@ -46,8 +48,8 @@ HttpResponse http_get(const std::string& url, std::chrono::milliseconds timeout,
   curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error);
   CURLcode rc = curl_easy_perform(h);
   if (rc != CURLE_OK) {
-    if (rc == CURLE_WRITE_ERROR) throw std::runtime_error("response larger than " + std::to_string(maxBody) + " bytes");
-    throw std::runtime_error(error[0] ? error : curl_easy_strerror(rc));
+    if (rc == CURLE_WRITE_ERROR) throw Refusal("response larger than " + std::to_string(maxBody) + " bytes");
+    throw Refusal(error[0] ? error : curl_easy_strerror(rc));
   }
   curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &response.status);
   return response;

@@ -13,7 +13,7 @@ struct HttpResponse {
 };
 
 // Fetches `url` within `timeout` (connecting included). Bodies longer than `maxBody` bytes are
-// refused. Throws std::runtime_error with the reason on any transport failure; an HTTP error
+// refused. Throws a Refusal with the reason on any transport failure; an HTTP error
 // status is not a failure here.
 HttpResponse http_get(const std::string& url, std::chrono::milliseconds timeout, size_t maxBody = 1u << 20);
 

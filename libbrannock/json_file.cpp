@@ -15,34 +15,24 @@ struct TooDeep {};
 
 std::string megabytes(size_t bytes) { return std::to_string(bytes >> 20) + " MB"; }
 
-// The file's bytes, or nothing with the reason. O_NONBLOCK keeps a named pipe of a file's name
-// from hanging the game; the size is refused before anything is read into memory.
-std::optional<std::string> read_bounded(const std::string& path, const JsonLimits& limits, SymbolicLinks links,
-                                        std::string& error) {
+// The file's bytes, or why not. O_NONBLOCK keeps a named pipe of a file's name from hanging the
+// game; the size is refused before anything is read into memory.
+OrRefusal<std::string> read_bounded(const std::string& path, const JsonLimits& limits, SymbolicLinks links) {
+  auto unreadable = [](const std::string& reason) { return Refusal(reason, Refusal::Kind::Unreadable); };
   int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC;
   if (links == SymbolicLinks::Refuse) flags |= O_NOFOLLOW;
   int fd = ::open(path.c_str(), flags);
-  if (fd < 0) {
-    error = errno == ELOOP && links == SymbolicLinks::Refuse ? "it is a symbolic link" : std::strerror(errno);
-    return std::nullopt;
-  }
+  if (fd < 0) return unreadable(errno == ELOOP && links == SymbolicLinks::Refuse ? "it is a symbolic link" : std::strerror(errno));
   struct FdCloser {
     int fd;
     ~FdCloser() { ::close(fd); }
   } closer{fd};
   struct stat info {};
-  if (::fstat(fd, &info) != 0) {
-    error = std::strerror(errno);
-    return std::nullopt;
-  }
-  if (!S_ISREG(info.st_mode)) {
-    error = "it is not a regular file";
-    return std::nullopt;
-  }
+  if (::fstat(fd, &info) != 0) return unreadable(std::strerror(errno));
+  if (!S_ISREG(info.st_mode)) return unreadable("it is not a regular file");
   const std::string limitText = std::string(limits.kind) + " is at most " + megabytes(limits.maxBytes);
   if (static_cast<size_t>(info.st_size) > limits.maxBytes) {
-    error = "it is too large (" + std::to_string(info.st_size) + " bytes; " + limitText + ")";
-    return std::nullopt;
+    return unreadable("it is too large (" + std::to_string(info.st_size) + " bytes; " + limitText + ")");
   }
   std::string data;
   data.reserve(static_cast<size_t>(info.st_size));
@@ -51,13 +41,11 @@ std::optional<std::string> read_bounded(const std::string& path, const JsonLimit
     ssize_t n = ::read(fd, buffer, sizeof buffer);
     if (n < 0) {
       if (errno == EINTR) continue;
-      error = std::strerror(errno);
-      return std::nullopt;
+      return unreadable(std::strerror(errno));
     }
     if (n == 0) break;
     if (data.size() + static_cast<size_t>(n) > limits.maxBytes) {
-      error = "it grew past " + megabytes(limits.maxBytes) + " while being read";
-      return std::nullopt;
+      return unreadable("it grew past " + megabytes(limits.maxBytes) + " while being read");
     }
     data.append(buffer, static_cast<size_t>(n));
   }
@@ -123,59 +111,54 @@ class DepthBounded {
   int depth_ = 0;
 };
 
-std::string too_deep(int maxNesting) {
-  return "its data is nested more than " + std::to_string(maxNesting) + " levels deep";
+Refusal too_deep(int maxNesting) {
+  return Refusal("its data is nested more than " + std::to_string(maxNesting) + " levels deep", Refusal::Kind::TooDeep);
 }
+
+Refusal damaged(const nlohmann::json::exception& e) { return Refusal(e.what(), Refusal::Kind::Damaged); }
 
 }  // namespace
 
 template <class Json>
-JsonFile<Json> parse_json(std::string_view text, int maxNesting) {
-  JsonFile<Json> file;
+OrRefusal<Json> parse_json(std::string_view text, int maxNesting) {
   try {
     Json value;
     nlohmann::detail::json_sax_dom_parser<Json> tree(value);
     DepthBounded<Json, nlohmann::detail::json_sax_dom_parser<Json>> builder(tree, maxNesting);
     Json::sax_parse(text, &builder);
-    file.value = std::move(value);
+    return value;
   } catch (const TooDeep&) {
-    file.fault = JsonFault::TooDeep;
-    file.error = too_deep(maxNesting);
-  } catch (const typename Json::exception& e) {
-    file.fault = JsonFault::Damaged;
-    file.error = e.what();
+    return too_deep(maxNesting);
+  } catch (const nlohmann::json::exception& e) {
+    return damaged(e);
   }
-  return file;
 }
 
 template <class Json>
-JsonFile<Json> read_json_file(const std::string& path, const JsonLimits& limits, SymbolicLinks links) {
-  std::string error;
-  std::optional<std::string> text = read_bounded(path, limits, links, error);
-  if (!text) return {std::nullopt, JsonFault::Unreadable, error};
+OrRefusal<Json> read_json_file(const std::string& path, const JsonLimits& limits, SymbolicLinks links) {
+  OrRefusal<std::string> text = read_bounded(path, limits, links);
+  if (!text) return text.refusal();
   return parse_json<Json>(*text, limits.maxNesting);
 }
 
-JsonFault read_json_events(const std::string& path, const JsonLimits& limits, JsonEvents& events,
-                           std::string& error, SymbolicLinks links) {
-  std::optional<std::string> text = read_bounded(path, limits, links, error);
-  if (!text) return JsonFault::Unreadable;
+OrRefusal<> read_json_events(const std::string& path, const JsonLimits& limits, JsonEvents& events,
+                             SymbolicLinks links) {
+  OrRefusal<std::string> text = read_bounded(path, limits, links);
+  if (!text) return text.refusal();
   try {
     DepthBounded<nlohmann::json, JsonEvents> bounded(events, limits.maxNesting);
     nlohmann::json::sax_parse(*text, &bounded);
   } catch (const TooDeep&) {
-    error = too_deep(limits.maxNesting);
-    return JsonFault::TooDeep;
+    return too_deep(limits.maxNesting);
   } catch (const nlohmann::json::exception& e) {
-    error = e.what();
-    return JsonFault::Damaged;
+    return damaged(e);
   }
-  return JsonFault::None;
+  return {};
 }
 
-template JsonFile<nlohmann::json> parse_json(std::string_view, int);
-template JsonFile<nlohmann::ordered_json> parse_json(std::string_view, int);
-template JsonFile<nlohmann::json> read_json_file(const std::string&, const JsonLimits&, SymbolicLinks);
-template JsonFile<nlohmann::ordered_json> read_json_file(const std::string&, const JsonLimits&, SymbolicLinks);
+template OrRefusal<nlohmann::json> parse_json(std::string_view, int);
+template OrRefusal<nlohmann::ordered_json> parse_json(std::string_view, int);
+template OrRefusal<nlohmann::json> read_json_file(const std::string&, const JsonLimits&, SymbolicLinks);
+template OrRefusal<nlohmann::ordered_json> read_json_file(const std::string&, const JsonLimits&, SymbolicLinks);
 
 }  // namespace brannock

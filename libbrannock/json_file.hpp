@@ -11,6 +11,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "libbrannock/refusal.hpp"
+
 namespace brannock {
 
 struct JsonLimits {
@@ -26,28 +28,19 @@ inline constexpr JsonLimits saveFileLimits{100u << 20, jsonMaxNesting, "a save"}
 
 enum class SymbolicLinks { Follow, Refuse };
 
-enum class JsonFault {
-  None,
-  Unreadable,  // missing, a link where links are refused, not a regular file, too large
-  Damaged,     // not JSON, cut short, a number no double holds
-  TooDeep,     // JSON, but nested past the limit
-};
-
-template <class Json>
-struct JsonFile {
-  std::optional<Json> value;
-  JsonFault fault = JsonFault::None;
-  std::string error;  // why, without the file's name: callers name the file their own way
-};
+// A refusal says why without the file's name (callers name the file their own way), and its kind
+// says what was wrong: Unreadable (missing, a link where links are refused, not a regular file,
+// too large), Damaged (not JSON, cut short, a number no double holds), TooDeep (JSON, but nested
+// past the limit).
 
 // Parses `text`, refusing nesting deeper than `maxNesting` as soon as the parser meets it.
 template <class Json = nlohmann::json>
-JsonFile<Json> parse_json(std::string_view text, int maxNesting);
+OrRefusal<Json> parse_json(std::string_view text, int maxNesting);
 
 // Reads and parses one file within `limits`.
 template <class Json = nlohmann::json>
-JsonFile<Json> read_json_file(const std::string& path, const JsonLimits& limits,
-                              SymbolicLinks links = SymbolicLinks::Follow);
+OrRefusal<Json> read_json_file(const std::string& path, const JsonLimits& limits,
+                               SymbolicLinks links = SymbolicLinks::Follow);
 
 // The parse as it goes, value by value, for a reader that makes its own records instead of a tree
 // of the whole file (a long level's object list). The calls are the parser's own event calls.
@@ -69,10 +62,10 @@ class JsonEvents {
   virtual bool end_array() = 0;
 };
 
-// Reads one file within `limits` as read_json_file does and hands its parse to `events`. The
-// fault and its reason are read_json_file's, word for word; on a fault `events` has been told
-// only part of the file and what it made of it is not to be used.
-JsonFault read_json_events(const std::string& path, const JsonLimits& limits, JsonEvents& events,
-                           std::string& error, SymbolicLinks links = SymbolicLinks::Follow);
+// Reads one file within `limits` as read_json_file does and hands its parse to `events`. A
+// refusal is read_json_file's, word for word; once refused, `events` has been told only part of
+// the file and what it made of it is not to be used.
+OrRefusal<> read_json_events(const std::string& path, const JsonLimits& limits, JsonEvents& events,
+                             SymbolicLinks links = SymbolicLinks::Follow);
 
 }  // namespace brannock

@@ -2,7 +2,7 @@
 // of a save, a pack's overrides). Every complaint is one line: where the record sits, the key,
 // and what is wrong with it, for example
 //   Level 3: objects[2]: "x" must be a number, not "ten"
-// What a bad value does is the caller's choice: refuse the whole record (RecordError is thrown),
+// What a bad value does is the caller's choice: refuse the whole record (a Refusal is thrown),
 // or report the line once and read the key as absent.
 #pragma once
 
@@ -16,15 +16,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "libbrannock/refusal.hpp"
+
 namespace brannock {
 
-class RecordError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
 enum class OnBadValue {
-  Refuse,  // throw RecordError with the line
+  Refuse,  // throw a Refusal with the line
   Ignore,  // report the line (followed by "; ignored") once, and read the key as absent
 };
 
@@ -133,7 +130,7 @@ class BasicRecordReader {
   // A complaint about `key`: thrown, or reported once.
   void fail(const std::string& key, const std::string& problem) const {
     const std::string line = where_ + "\"" + key + "\" " + problem;
-    if (onBad_ == OnBadValue::Refuse) throw RecordError(line);
+    if (onBad_ == OnBadValue::Refuse) throw Refusal(line);
     if (report_ && reported_.insert(line).second) report_(line + "; ignored");
   }
 

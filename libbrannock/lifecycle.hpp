@@ -4,27 +4,21 @@
 #pragma once
 
 #include <functional>
-#include <stdexcept>
 #include <string>
+
+#include "libbrannock/refusal.hpp"
 
 namespace brannock {
 
 // Opens a web page: the desktop's web browser unless replaced (headless runs put in their own).
-using UrlOpener = std::function<bool(const std::string& url, std::string& error)>;
+using UrlOpener = std::function<OrRefusal<>(const std::string& url)>;
 // Copies text: the system clipboard unless replaced.
 using ClipboardFunction = std::function<bool(const std::string&)>;
 
 inline constexpr int musicFadeOnExitMs = 500;
 
-// Start-up could not get a window or an audio device (or a replay its files); the message says
-// which.
-class StartupError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
 // Opens SDL (video, events, timer, audio), the text renderer, the window and the mixer, each
-// unless it is open already; throws StartupError.
+// unless it is open already; throws StartupError (exits.hpp).
 void open_platform(const std::string& title);
 void close_platform();
 // Sets the process title.

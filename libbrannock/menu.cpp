@@ -358,14 +358,14 @@ void donate() {
     messagebox(std::string("No donation page is set for this game."));
     return;
   }
-  std::string error;
   const UrlOpener& opener = run_state().urlOpener;
-  if (opener ? opener(*url, error) : open_url(*url, error)) {
+  const OrRefusal<> opened = opener ? opener(*url) : open_url(*url);
+  if (opened) {
     messagebox(std::string("The donation page has been opened in your browser."));
     return;
   }
   // Saying it opened when it did not would leave the player waiting for a page that never comes.
-  std::cout << "Could not open the donation page: " << error << std::endl;
+  std::cout << "Could not open the donation page: " << opened.reason() << std::endl;
   messagebox("Could not open your web browser. The donation page is " + *url);
 }
 

@@ -41,11 +41,11 @@ Mixer::~Mixer() {
   if (open_) Mix_SetPostMix(nullptr, nullptr);
 }
 
-bool Mixer::open(std::string& error) {
-  if (open_) return true;
-  if (!open_device(error)) return false;
-  deviceLost_ = false;
-  return true;
+OrRefusal<> Mixer::open() {
+  if (open_) return {};
+  OrRefusal<> opened = open_device();
+  if (opened) deviceLost_ = false;
+  return opened;
 }
 
 namespace {
@@ -68,18 +68,17 @@ uint32_t open_devices() {
 
 }  // namespace
 
-bool Mixer::open_device(std::string& error) {
+OrRefusal<> Mixer::open_device() {
   // SDL_mixer does not say which device it opened: it is the one that was not open before.
   const uint32_t openBefore = open_devices();
   // No change of format allowed: SDL converts to whatever the device runs at, and the music and
   // the clips alike can be mixed as 44100 Hz 16-bit stereo.
   if (Mix_OpenAudioDevice(mixRate, AUDIO_S16SYS, mixChannels, 1024, nullptr, 0) != 0) {
-    error = Mix_GetError();
-    return false;
+    return Refusal(Mix_GetError(), Refusal::Kind::Unreadable);
   }
   const uint32_t opened = open_devices() & ~openBefore;
   play_on_device(opened ? static_cast<uint32_t>(std::countr_zero(opened)) + 1 : 0);
-  return true;
+  return {};
 }
 
 void Mixer::play_on_device(uint32_t id) {
@@ -171,8 +170,7 @@ bool Mixer::upkeep() {
   const uint32_t now = clock().ticks();
   if (lastReopen_ && now - *lastReopen_ < reopenIntervalMs) return true;
   lastReopen_ = now;
-  std::string error;
-  if (!open_device(error)) return true;
+  if (!open_device()) return true;
   deviceLost_ = false;
   restart_loops_and_music();
   std::cout << "Audio device is back." << std::endl;

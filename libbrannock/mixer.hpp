@@ -23,6 +23,7 @@
 
 #include "libbrannock/clip.hpp"
 #include "libbrannock/music_loader.hpp"
+#include "libbrannock/refusal.hpp"
 
 namespace brannock {
 
@@ -84,8 +85,8 @@ class Mixer {
 
   // Opens the audio device: 44100 Hz, 16-bit, stereo, 1024 frames, 32 channels. A device that
   // runs another way is converted to by SDL; the clips are always in this one format.
-  // Returns false with SDL's message in `error`.
-  bool open(std::string& error);
+  // Refused with SDL's message.
+  OrRefusal<> open();
   // Ending the game waits at most closeBoundMs for the device to close: a sound server that hangs
   // holds the device's thread in a write, and closing waits for that thread.
   static constexpr uint32_t closeBoundMs = 1000;
@@ -193,7 +194,7 @@ class Mixer {
   void reap();  // ends one-shot clips whose time is up, by the game's clock
   void end_channel(int index);
   void apply_volume(int index);
-  bool open_device(std::string& error);
+  OrRefusal<> open_device();
   void play_on_device(uint32_t id);  // the device's mixes are this mixer's from now on
   void close_device();
   void restart_loops_and_music();

@@ -145,10 +145,10 @@ void start_sdl() {
   // ignores in most places; the game takes them itself (stop_signals.hpp).
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_EVENTS) != 0) {
-    throw StartupError(std::string("Cannot start SDL: ") + SDL_GetError());
+    throw StartupError{std::string("Cannot start SDL: ") + SDL_GetError()};
   }
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    throw StartupError(std::string("No display available: ") + SDL_GetError());
+    throw StartupError{std::string("No display available: ") + SDL_GetError()};
   }
   // Without a display SDL quietly falls back to a window nobody can see; a player must hear
   // why nothing shows instead. The headless drivers count only when asked for by name.
@@ -157,14 +157,14 @@ void start_sdl() {
   if (driver && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0) &&
       !(asked && SDL_strcasecmp(asked, driver) == 0)) {
     SDL_Quit();
-    throw StartupError("No display available: no X11 or Wayland display was found.");
+    throw StartupError{"No display available: no X11 or Wayland display was found."};
   }
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     std::string reason = SDL_GetError();
     SDL_Quit();
-    throw StartupError("No audio device available: " + reason);
+    throw StartupError{"No audio device available: " + reason};
   }
-  if (TTF_Init() != 0) throw StartupError(std::string("Cannot start the text renderer: ") + TTF_GetError());
+  if (TTF_Init() != 0) throw StartupError{std::string("Cannot start the text renderer: ") + TTF_GetError()};
 }
 
 }  // namespace
@@ -179,12 +179,11 @@ void open_platform(const std::string& title) {
   keep_freed_heap();
   if (!SDL_WasInit(SDL_INIT_VIDEO)) start_sdl();
   // The window and the mixer may be open already, handed on by the services before (services.hpp).
-  std::string error;
-  if (!Display::get_instance().open(title, 800, 600, error)) {
-    throw StartupError("No display available: " + error);
+  if (auto window = Display::get_instance().open(title, 800, 600); !window) {
+    throw StartupError{"No display available: " + window.reason()};
   }
-  if (!Mixer::get_instance().open(error)) {
-    throw StartupError("No audio device available: " + error);
+  if (auto sound = Mixer::get_instance().open(); !sound) {
+    throw StartupError{"No audio device available: " + sound.reason()};
   }
   SDL_StartTextInput();
 }

@@ -492,42 +492,35 @@ void finish_recording() {
   if (recording_active()) run_state().session->finish();
 }
 
-bool start_recording(const std::string& path, std::string& error, std::unique_ptr<Clock> innerClock) {
+OrRefusal<> start_recording(const std::string& path, std::unique_ptr<Clock> innerClock) {
   auto file = std::make_shared<Recording>();
-  if (!file->open(path)) {
-    error = "cannot write " + path;
-    return false;
-  }
+  if (!file->open(path)) return Refusal("cannot write " + path);
   run_state().session = file;
   set_clock(std::make_unique<RecordingClock>(innerClock ? std::move(innerClock) : make_real_clock(), file));
   Input& input = Input::get_instance();
   std::unique_ptr<InputBackend> inner = input.has_backend() ? input.release_backend() : make_sdl_input();
   input.set_backend(std::make_unique<RecordingInput>(std::move(inner), file));
   Random::get_instance().onFreshSeed = [file](uint64_t value) { file->line("S " + std::to_string(value)); };
-  return true;
+  return {};
 }
 
-bool start_replay(const std::string& path, std::string& error) {
+OrRefusal<> start_replay(const std::string& path) {
   // Read like every other file the player hands the game: a pipe is not waited on, a device or a
   // file past the limit is refused before anything is read from it.
-  std::string why;
-  std::optional<std::string> text = read_file(path, why, replayFileLimitBytes);
+  OrRefusal<std::string> text = read_file(path, replayFileLimitBytes);
   if (!text) {
-    error = "cannot read " + path + ": " + why;
-    if (why == std::strerror(EFBIG)) error += " (a recording is at most " + std::to_string(replayFileLimitBytes >> 20) + " MB)";
-    return false;
+    std::string reason = "cannot read " + path + ": " + text.reason();
+    if (text.reason() == std::strerror(EFBIG)) reason += " (a recording is at most " + std::to_string(replayFileLimitBytes >> 20) + " MB)";
+    return Refusal(reason, text.refusal().kind());
   }
   std::istringstream in(std::move(*text));
   auto data = std::make_shared<Replay>();
-  if (!data->read(in)) {
-    error = path + " is not a recorded session";
-    return false;
-  }
+  if (!data->read(in)) return Refusal(path + " is not a recorded session", Refusal::Kind::Damaged);
   run_state().session = data;
   set_clock(std::make_unique<ReplayClock>(data));
   Input::get_instance().set_backend(std::make_unique<ReplayInput>(data));
   Random::get_instance().freshSeedSource = [data] { return data->next_seed(); };
-  return true;
+  return {};
 }
 
 std::optional<std::string> recorded_choice(const std::string& what, const std::string& value) {
@@ -550,7 +543,7 @@ void end_replay(const std::string& message) {
 namespace {
 void keep_replay_files_apart(const std::string& gameTitle) {
   std::string folder = (fs::temp_directory_path() / (game_folder_name(gameTitle) + "-replay-XXXXXX")).string();
-  if (!::mkdtemp(folder.data())) throw StartupError("Cannot replay the session: no folder for its files: " + std::string(std::strerror(errno)));
+  if (!::mkdtemp(folder.data())) throw StartupError{"Cannot replay the session: no folder for its files: " + std::string(std::strerror(errno))};
   ::setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
   static std::string toRemove;
   if (toRemove.empty()) {
@@ -564,15 +557,14 @@ void keep_replay_files_apart(const std::string& gameTitle) {
 }  // namespace
 
 void start_session_recording_from_env(const std::string& gameTitle) {
-  std::string error;
   if (const char* replay = std::getenv(env_name(gameTitle, "REPLAY").c_str()); replay && *replay) {
     // Asked for a replay, a live game instead would be a game nobody asked for.
-    if (!start_replay(replay, error)) throw StartupError("Cannot replay the session: " + error);
+    if (auto started = start_replay(replay); !started) throw StartupError{"Cannot replay the session: " + started.reason()};
     keep_replay_files_apart(gameTitle);
     return;
   }
   if (const char* record = std::getenv(env_name(gameTitle, "RECORD").c_str()); record && *record) {
-    if (!start_recording(record, error)) std::cout << "Cannot record the session: " << error << std::endl;
+    if (auto started = start_recording(record); !started) std::cout << "Cannot record the session: " << started.reason() << std::endl;
   }
 }
 

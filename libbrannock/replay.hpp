@@ -21,21 +21,22 @@
 
 #include "libbrannock/clock.hpp"
 #include "libbrannock/input.hpp"
+#include "libbrannock/refusal.hpp"
 
 namespace brannock {
 
 // Wraps the real clock and input so that everything they answer is written to `path`.
-// Returns false with a reason when the file cannot be written.
+// Refused, with the reason, when the file cannot be written.
 // `innerClock` is the clock to record (the real one unless given); the input recorded is the
 // backend in place (SDL's unless one is set).
-bool start_recording(const std::string& path, std::string& error, std::unique_ptr<Clock> innerClock = nullptr);
+OrRefusal<> start_recording(const std::string& path, std::unique_ptr<Clock> innerClock = nullptr);
 // The most a recording may hold: about six hours of play. Whatever is at `path` is looked at
 // without waiting on it, and only a regular file up to this size is read.
 inline constexpr size_t replayFileLimitBytes = size_t{32} << 20;
 
-// Installs the recorded clock and input from `path`. False with a reason when it is no file, is
-// larger than replayFileLimitBytes, or cannot be read.
-bool start_replay(const std::string& path, std::string& error);
+// Installs the recorded clock and input from `path`. Refused, with the reason, when it is no file,
+// is larger than replayFileLimitBytes, cannot be read or is no recording.
+OrRefusal<> start_replay(const std::string& path);
 // Writes what is still buffered (a recording also finishes itself when it ends, at exit too).
 void finish_recording();
 bool replay_active();

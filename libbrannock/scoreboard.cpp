@@ -14,6 +14,7 @@
 #include "libbrannock/input.hpp"
 #include "libbrannock/messagebox.hpp"
 #include "libbrannock/paths.hpp"
+#include "libbrannock/refusal.hpp"
 #include "libbrannock/textview.hpp"
 
 namespace fs = std::filesystem;
@@ -107,7 +108,7 @@ void make_sure_of_services() {
 std::string refresh_shared_config() {
   PathService& paths = PathService::get_instance();
   std::string name = board_game_name(paths);
-  if (name.empty()) throw std::runtime_error("the game has no name yet");
+  if (name.empty()) throw Refusal("the game has no name yet");
   if (paths.gamePath.empty()) paths.initialize(name);
   return name;
 }
@@ -203,7 +204,7 @@ bool Scoreboard::add_high_score(std::optional<std::string> name) {
   if (!check_high_score()) return false;
   HighScore entry{board_name(name ? name : ask_player_name()), currentScore};
   std::optional<int> place;
-  ConfigService::LocalWrite write = configService->update_local_config([&](IniDocument& doc) {
+  OrRefusal<> written = configService->update_local_config([&](IniDocument& doc) {
     // Another copy of the game may have filed scores since this board read the table: the new
     // score joins the table as it is on disk. When nothing can be written the document is the
     // one in memory, whose table is this board's own.
@@ -212,10 +213,10 @@ bool Scoreboard::add_high_score(std::optional<std::string> name) {
     put_table(doc, table);
     highScores = std::move(table);
   });
-  if (write.outcome == ConfigService::LocalWrite::Outcome::Failed) {
-    std::cout << "Warning: Failed to write local config: " << write.reason << std::endl;
+  if (!written) {
+    std::cout << "Warning: Failed to write local config: " << written.reason() << std::endl;
     congratulate("Your score of " + std::to_string(currentScore) +
-                     " could not be written to the high-score table: " + write.reason,
+                     " could not be written to the high-score table: " + written.reason(),
                  *speech);
     wait(1000);
     return true;

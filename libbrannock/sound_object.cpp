@@ -51,8 +51,7 @@ std::string compact_title(const std::string& title) {
 
 Sound::Sound(std::string dir, VolumeService* volume)
     : soundDir(std::move(dir)), volumeService(volume ? volume : &VolumeService::get_instance()) {
-  std::string error;
-  if (!Mixer::get_instance().open(error)) std::cout << "Error opening the mixer: " << error << std::endl;
+  if (auto opened = Mixer::get_instance().open(); !opened) std::cout << "Error opening the mixer: " << opened.reason() << std::endl;
   load_sounds();
 }
 

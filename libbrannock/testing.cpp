@@ -228,10 +228,7 @@ void Headless::reset() {
   Random::get_instance().seed(12345);
   // No test asks a speech server of this machine for its voices, or opens a web browser.
   run_state().voiceLister = [] { return std::optional<VoiceCatalog>(); };
-  set_url_opener([](const std::string&, std::string& error) {
-    error = "no web browser in headless runs";
-    return false;
-  });
+  set_url_opener([](const std::string&) -> OrRefusal<> { return Refusal("no web browser in headless runs"); });
 }
 
 // ---- held music decoder ----------------------------------------------------------------

@@ -6,6 +6,7 @@
 
 #include "libbrannock/http.hpp"
 #include "libbrannock/json_file.hpp"
+#include "libbrannock/refusal.hpp"
 #include "libbrannock/versions.hpp"
 
 namespace brannock {
@@ -34,11 +35,11 @@ std::optional<UpdateInfo> check_for_updates(const std::string& currentVersion, c
   try {
     HttpResponse response = http_get(url, timeout);
     if (response.status != 200) return std::nullopt;
-    JsonFile<nlohmann::json> parsed = parse_json(response.body, jsonMaxNesting);
-    if (!parsed.value) throw std::runtime_error(parsed.error);
-    const nlohmann::json& data = *parsed.value;
+    OrRefusal<nlohmann::json> parsed = parse_json(response.body, jsonMaxNesting);
+    if (!parsed) throw parsed.refusal();
+    const nlohmann::json& data = *parsed;
     if (!data.is_object() || !data.contains("version")) return std::nullopt;
-    if (!data["version"].is_string()) throw std::runtime_error("\"version\" is not text");
+    if (!data["version"].is_string()) throw Refusal("\"version\" is not text");
     std::string version = data["version"].get<std::string>();
     if (!is_newer_version(version, currentVersion)) return std::nullopt;
     return UpdateInfo{version, text_field(data, "url"), text_field(data, "notes")};

@@ -2,7 +2,7 @@
 // projectiles, and advances them once per frame. It refers to the sound map in force and to the
 // player without owning either; both must outlive it.
 //
-// Construction refuses a bad record by throwing LevelError (level_record.hpp) before anything is
+// Construction refuses a bad record by throwing its Refusal (level_record.hpp) before anything is
 // shown, played or changed; the caller reports the error's one-line message and does not play the
 // level. Construction blocks while the level's introduction waits for the player.
 #pragma once
@@ -35,7 +35,7 @@ namespace mirk {
 
 class Level {
  public:
-  // Throws LevelError, before anything shows, plays or changes, when the record cannot be built.
+  // Throws a Refusal, before anything shows, plays or changes, when the record cannot be built.
   Level(const nlohmann::json& levelData, const brannock::SoundBank& sounds, Player& player,
         std::optional<std::string> levelPackName = std::nullopt);
   // A record already read and checked. The level takes its objects, letting go of each record as

@@ -20,7 +20,7 @@ using brannock::RecordReader;
 
 std::string describe(const json& value) { return brannock::shown_value(value); }
 
-// Every bad value refuses the level: the reader throws, and the level says so as a LevelError.
+// Every bad value refuses the level: the reader throws, and the level is refused in its words.
 RecordReader reader(const json& record, std::string where) { return RecordReader(record, std::move(where)); }
 
 double position_of(const RecordReader& in, const std::string& key, const json& value) {
@@ -59,7 +59,7 @@ double first_place(const RecordReader& in, const XRange& range) {
 }
 
 ObjectRecord read_object(const json& entry, const std::string& where) {
-  if (!entry.is_object()) throw LevelError(where + "must be a record, not " + describe(entry));
+  if (!entry.is_object()) throw brannock::Refusal(where + "must be a record, not " + describe(entry));
   const RecordReader in = reader(entry, where);
   ObjectRecord rec;
   rec.kind = classify_object_record(entry);
@@ -85,11 +85,10 @@ ObjectRecord read_object(const json& entry, const std::string& where) {
 // The weapon's own builder is the check, so that every record a level accepts becomes a weapon.
 // The values it passes over for their defaults are kept in `passedOver`, when given.
 void check_custom_weapon(const json& entry, const std::string& where, std::vector<std::string>* passedOver) {
-  if (!entry.is_object()) throw LevelError(where + "must be a record, not " + describe(entry));
+  if (!entry.is_object()) throw brannock::Refusal(where + "must be a record, not " + describe(entry));
   std::function<void(const std::string&)> keep;
   if (passedOver) keep = [&](const std::string& line) { passedOver->push_back(where + line); };
-  std::string error;
-  if (!Weapon::create_from_json(entry, &error, keep)) throw LevelError(where + error);
+  if (auto made = Weapon::create_from_json(entry, keep); !made) throw brannock::Refusal(where + made.reason());
 }
 
 void check_custom_weapons(const json& weapons, const std::string& label, std::vector<std::string>& passedOver) {
@@ -123,7 +122,7 @@ namespace {
 // Everything of the level but its objects, which the caller reads after this passes: from the
 // tree, or as the file is read (read_level_file). "objects" must be there and be a list.
 LevelRecord read_level_outline(const json& levelData, std::string& label) {
-  if (!levelData.is_object()) throw LevelError("Level file: must be a record, not " + describe(levelData));
+  if (!levelData.is_object()) throw brannock::Refusal("Level file: must be a record, not " + describe(levelData));
   label = level_label(levelData);
   const RecordReader in = reader(levelData, label + ": ");
   LevelRecord level;
@@ -257,7 +256,7 @@ class LevelFileReader final : public brannock::JsonEvents {
   }
 
   json& outline() { return outline_; }
-  // The objects read, and the first that could not be, in LevelError's words after the level's
+  // The objects read, and the first that could not be, in its refusal's words after the level's
   // name ("objects[4]: ...").
   std::deque<ObjectRecord>& objects() { return objects_; }
   size_t enemy_count() const { return enemyCount_; }
@@ -309,9 +308,7 @@ class LevelFileReader final : public brannock::JsonEvents {
       ObjectRecord read = read_object(entry_, places_.of(i));
       if (read.kind == ObjectRecordKind::Enemy) ++enemyCount_;
       objects_.push_back(std::move(read));
-    } catch (const brannock::RecordError& e) {
-      firstFault_ = e.what();
-    } catch (const LevelError& e) {
+    } catch (const brannock::Refusal& e) {
       firstFault_ = e.what();
     }
   }
@@ -343,9 +340,7 @@ template <class Check>
 std::optional<std::string> problem_of(Check check) {
   try {
     check();
-  } catch (const brannock::RecordError& e) {
-    return e.what();
-  } catch (const LevelError& e) {
+  } catch (const brannock::Refusal& e) {
     return e.what();
   }
   return std::nullopt;
@@ -353,42 +348,33 @@ std::optional<std::string> problem_of(Check check) {
 
 }  // namespace
 
-LevelRecord parse_level_record(const json& levelData) {
-  try {
-    return read_level(levelData);
-  } catch (const brannock::RecordError& e) {
-    throw LevelError(e.what());
-  }
-}
+LevelRecord parse_level_record(const json& levelData) { return read_level(levelData); }
 
-std::optional<StartPosition> read_player_start(const json& levelData, std::string& error) {
+brannock::OrRefusal<StartPosition> read_player_start(const json& levelData) {
   auto start = levelData.find("player_start");
-  if (start == levelData.end()) {
-    error = "\"player_start\" is missing";
-    return std::nullopt;
-  }
+  if (start == levelData.end()) return brannock::Refusal("\"player_start\" is missing");
   StartPosition pos;
   for (auto [key, out] : {std::pair{"x", &pos.x}, std::pair{"y", &pos.y}}) {
     auto value = start->is_object() ? start->find(key) : start->end();
     if (!start->is_object() || value == start->end() || !value->is_number() ||
         !std::isfinite(value->get<double>()) || std::fabs(value->get<double>()) > maxLevelCoordinate) {
-      error = "\"player_start\" must be a record with the numbers \"x\" and \"y\"";
-      return std::nullopt;
+      return brannock::Refusal("\"player_start\" must be a record with the numbers \"x\" and \"y\"");
     }
     *out = value->get<double>();
   }
   return pos;
 }
 
-brannock::JsonFile<json> read_level_json(const std::filesystem::path& path) {
+brannock::OrRefusal<json> read_level_json(const std::filesystem::path& path) {
   return brannock::read_json_file(path.string(), brannock::levelFileLimits);
 }
 
-LevelFile read_level_file(const std::filesystem::path& path) {
-  LevelFile file;
+brannock::OrRefusal<LevelFile> read_level_file(const std::filesystem::path& path) {
   LevelFileReader reader;
-  file.fault = brannock::read_json_events(path.string(), brannock::levelFileLimits, reader, file.error);
-  if (file.fault != brannock::JsonFault::None) return file;
+  if (auto read = brannock::read_json_events(path.string(), brannock::levelFileLimits, reader); !read) {
+    return read.refusal();
+  }
+  LevelFile file;
   file.outline = std::move(reader.outline());
   file.objects = std::move(reader.objects());
   file.enemyCount = reader.enemy_count();
@@ -397,29 +383,24 @@ LevelFile read_level_file(const std::filesystem::path& path) {
 }
 
 LevelRecord take_level_record(LevelFile& file) {
-  try {
-    std::string label;
-    LevelRecord level = read_level_outline(file.outline, label);
-    if (file.objectFault) throw LevelError(label + ": " + *file.objectFault);
-    level.objects = std::move(file.objects);
-    level.enemyCount = file.enemyCount;
-    return level;
-  } catch (const brannock::RecordError& e) {
-    throw LevelError(e.what());
-  }
+  std::string label;
+  LevelRecord level = read_level_outline(file.outline, label);
+  if (file.objectFault) throw brannock::Refusal(label + ": " + *file.objectFault);
+  level.objects = std::move(file.objects);
+  level.enemyCount = file.enemyCount;
+  return level;
 }
 
 std::vector<std::string> check_level_file(const std::filesystem::path& path) {
-  LevelFile file = read_level_file(path);
-  if (file.fault != brannock::JsonFault::None) return {file.error};
+  brannock::OrRefusal<LevelFile> file = read_level_file(path);
+  if (!file) return {file.reason()};
   std::vector<std::string> problems;
   try {
-    take_level_record(file);
-  } catch (const LevelError& e) {
+    take_level_record(*file);
+  } catch (const brannock::Refusal& e) {
     problems.push_back(e.what());
   }
-  std::string error;
-  if (!read_player_start(file.outline, error)) problems.push_back(error);
+  if (auto start = read_player_start(file->outline); !start) problems.push_back(start.reason());
   return problems;
 }
 

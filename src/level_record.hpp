@@ -20,15 +20,11 @@
 
 namespace mirk {
 
-// A level record that cannot be built. The message is one line naming the level, the object's
-// place in "objects" and the key, for example:
+// A level record that cannot be built is refused (brannock::Refusal) with one line naming the
+// level, the object's place in "objects" and the key, for example:
 //   Level 3: objects[2]: "x" must be a number, not "ten"
 // `Level`'s constructor throws it before it shows, plays or changes anything; the caller (the
-// application) catches it and reports the message.
-class LevelError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
+// application) catches it and reports the line.
 
 // The kind rules, first match wins: a "type" the table of object kinds names, then "enemy_type",
 // then a plain object.
@@ -101,34 +97,33 @@ inline constexpr int survivalLevelId = 999;
 // Positions beyond this many units are taken as a broken file rather than a long level.
 inline constexpr double maxLevelCoordinate = 1'000'000.0;
 
-// Reads and checks a whole level record. Throws LevelError.
+// Reads and checks a whole level record. Throws its Refusal.
 LevelRecord parse_level_record(const nlohmann::json& levelData);
 
-// The level's "player_start", which only story mode reads; nothing, with the reason in `error`,
-// when it is missing or not two usable numbers.
-std::optional<StartPosition> read_player_start(const nlohmann::json& levelData, std::string& error);
+// The level's "player_start", which only story mode reads; refused when it is missing or not two
+// usable numbers.
+brannock::OrRefusal<StartPosition> read_player_start(const nlohmann::json& levelData);
 
 // A level file read within the level file limits (size, nesting), not yet checked.
-brannock::JsonFile<nlohmann::json> read_level_json(const std::filesystem::path& path);
+brannock::OrRefusal<nlohmann::json> read_level_json(const std::filesystem::path& path);
 
 // A level file read the way the game loads a level: each object is read into its record as the
 // parser meets it and its text let go of, so a long level is never held whole as a tree. The
-// level's own keys are checked after, by take_level_record.
+// level's own keys are checked after, by take_level_record. The file itself is refused in
+// read_level_json's words.
 struct LevelFile {
-  brannock::JsonFault fault = brannock::JsonFault::None;  // of the file itself, as read_level_json says
-  std::string error;  // the file's fault, in read_level_json's words
   // The file without its objects ("objects" an empty list where it was a list): the level's own
   // keys, "player_start" and "dialog" among them.
   nlohmann::json outline;
   std::deque<ObjectRecord> objects;
   size_t enemyCount = 0;
-  // The first object that could not be read, in LevelError's words after the level's name.
+  // The first object that could not be read, in its refusal's words after the level's name.
   std::optional<std::string> objectFault;
 };
-LevelFile read_level_file(const std::filesystem::path& path);
+brannock::OrRefusal<LevelFile> read_level_file(const std::filesystem::path& path);
 
 // The record of a file read without a fault, checked as parse_level_record checks a tree, with
-// the same words; its objects are moved out of `file`. Throws LevelError.
+// the same words; its objects are moved out of `file`. Throws its Refusal.
 LevelRecord take_level_record(LevelFile& file);
 
 // Everything that stops the level file at `path` from being played in story mode, one line
@@ -136,7 +131,7 @@ LevelRecord take_level_record(LevelFile& file);
 std::vector<std::string> check_level_file(const std::filesystem::path& path);
 
 // Why one entry of "objects", or of "custom_weapons", would make its level refuse to build, in
-// the words of LevelError without the level's name; nothing when it is sound. For records that
+// the words of its refusal without the level's name; nothing when it is sound. For records that
 // go into levels made elsewhere (survival waves), so that one bad record cannot spoil a level.
 std::optional<std::string> object_record_problem(const nlohmann::json& record);
 std::optional<std::string> custom_weapon_problem(const nlohmann::json& record);

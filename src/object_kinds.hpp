@@ -44,7 +44,7 @@ struct ObjectKindRow {
   // Its "sound_overrides" are kept for the level to apply when it builds it.
   bool takesSoundOverrides = true;
   // Reads the keys of its own into the record, once "y" and its place are read; throws
-  // RecordError as every reader does. Null: it has none.
+  // its Refusal as every reader does. Null: it has none.
   void (*readKeys)(const brannock::RecordReader& in, ObjectRecord& rec) = nullptr;
 
   // ---- the level ----

@@ -210,10 +210,9 @@ bool meets_requirements(const Player& player, const json& record) {
 }
 
 Weapon* award_custom_weapon(Player& player, const json& record, const brannock::SoundBank& sounds) {
-  std::string error;
-  std::optional<Weapon> made = Weapon::create_from_json(record, &error);
+  brannock::OrRefusal<Weapon> made = Weapon::create_from_json(record);
   if (!made) {
-    std::cout << "Custom weapon not made: " << error << std::endl;
+    std::cout << "Custom weapon not made: " << made.reason() << std::endl;
     return nullptr;
   }
   Weapon& weapon = player.add_crafted_weapon(std::move(*made));

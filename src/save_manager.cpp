@@ -126,7 +126,7 @@ std::optional<std::pair<std::tm, std::string>> parse_iso_text(const std::string&
 // ---- reading a file of the save folder --------------------------------------------------
 
 // Only regular files of the folder are read: a symbolic link of a save's name is left alone.
-brannock::JsonFile<SaveRecord> read_save_file(const std::string& path) {
+brannock::OrRefusal<SaveRecord> read_save_file(const std::string& path) {
   return brannock::read_json_file<SaveRecord>(path, brannock::saveFileLimits, brannock::SymbolicLinks::Refuse);
 }
 
@@ -233,13 +233,12 @@ SaveRecord player_record(const Player& player) {
 
 // ---- checking a record before anything is laid onto the player -------------------------
 
-using SaveFormatError = brannock::RecordError;
 using SaveReader = brannock::BasicRecordReader<SaveRecord>;
 
 // Reads one map of a save, naming the map and the key in every complaint; a bad value refuses
 // the whole save.
 SaveReader map_reader(const SaveRecord& map, const std::string& where) {
-  if (!map.is_object()) throw SaveFormatError(where + " is not a map");
+  if (!map.is_object()) throw brannock::Refusal(where + " is not a map");
   return SaveReader(map, where + ": ");
 }
 
@@ -300,14 +299,14 @@ Weapon read_weapon(const SaveRecord& entry, size_t index) {
 // Everything the player takes from a save, checked in full before any of it is laid on.
 void lay_over(nlohmann::ordered_json& defaults, const SaveRecord* saved, const std::string& where) {
   if (!saved) return;
-  if (!saved->is_object()) throw SaveFormatError(where + " is not a map");
+  if (!saved->is_object()) throw brannock::Refusal(where + " is not a map");
   for (const auto& [name, value] : saved->items()) defaults[name] = value;
 }
 
 SavedPlayer read_player_state(const SaveRecord& record) {
-  if (!record.is_object()) throw SaveFormatError("the save is not a map");
+  if (!record.is_object()) throw brannock::Refusal("the save is not a map");
   auto state = record.find("playerState");
-  if (state == record.end()) throw SaveFormatError("the save has no \"playerState\"");
+  if (state == record.end()) throw brannock::Refusal("the save has no \"playerState\"");
   const SaveReader r = map_reader(*state, "playerState");
   SavedPlayer s;
   s.xPos = number(r, "xPos", -maxPosition, maxPosition);
@@ -353,9 +352,9 @@ SavedPlayer read_player_state(const SaveRecord& record) {
 }
 
 SavedGame read_game_state(const SaveRecord& record) {
-  if (!record.is_object()) throw SaveFormatError("the save is not a map");
+  if (!record.is_object()) throw brannock::Refusal("the save is not a map");
   auto state = record.find("game_state");
-  if (state == record.end()) throw SaveFormatError("the save has no \"game_state\"");
+  if (state == record.end()) throw brannock::Refusal("the save has no \"game_state\"");
   const SaveReader r = map_reader(*state, "game_state");
   SavedGame game;
   game.levelNumber = static_cast<int>(whole(r, "currentLevel", 1, maxLevelNumber));
@@ -367,7 +366,7 @@ SavedGame read_game_state(const SaveRecord& record) {
   return game;
 }
 
-std::string failed_to_load(const std::string& error) { return "Failed to load save: " + error; }
+brannock::Refusal failed_to_load(const std::string& error) { return brannock::Refusal("Failed to load save: " + error); }
 
 }  // namespace
 
@@ -380,13 +379,14 @@ SaveManager::SaveManager(std::optional<std::string> folder) {
   if (ec) log_line("Error creating save folder " + saveDir + ": " + ec.message());
 }
 
-std::pair<bool, std::string> SaveManager::create_save(Player& player, std::optional<int> currentLevel,
-                                                      std::optional<int64_t> gameStartTime,
-                                                      const std::optional<std::string>& currentGame, bool bypassCost) {
-  if (!bypassCost && !player.can_save()) return {false, "Not enough bone dust to save (need 200)"};
-  if (!currentGame) return {false, "No game selected to save"};
-  if (!currentLevel) return {false, "No current level to save"};
-  if (!bypassCost && !player.spend_save_bone_dust(saveCost)) return {false, "Failed to spend bone dust"};
+brannock::OrRefusal<std::string> SaveManager::create_save(Player& player, std::optional<int> currentLevel,
+                                                          std::optional<int64_t> gameStartTime,
+                                                          const std::optional<std::string>& currentGame, bool bypassCost) {
+  using brannock::Refusal;
+  if (!bypassCost && !player.can_save()) return Refusal("Not enough bone dust to save (need 200)");
+  if (!currentGame) return Refusal("No game selected to save");
+  if (!currentLevel) return Refusal("No current level to save");
+  if (!bypassCost && !player.spend_save_bone_dust(saveCost)) return Refusal("Failed to spend bone dust");
 
   LocalTime stamp = local_time(now());
   int64_t playTime = gameStartTime ? std::max<int64_t>(0, int64_t{brannock::get_ticks()} - *gameStartTime) : 0;
@@ -404,15 +404,15 @@ std::pair<bool, std::string> SaveManager::create_save(Player& player, std::optio
       {"version", "1.0"},
   };
   const std::string stampText = format_tm(stamp.tm, "%Y-%m-%d_%H-%M-%S");
-  auto refused = [&](const std::string& reason) -> std::pair<bool, std::string> {
+  auto refused = [&](const std::string& reason) {
     // No save was made, so nothing is paid for it.
     if (!bypassCost) player.add_save_bone_dust(saveCost);
-    return {false, "Failed to save game: " + reason};
+    return Refusal("Failed to save game: " + reason);
   };
   // Another copy of the game may save into the same folder: the name is chosen and the old
   // saves are weeded out by one copy at a time.
   brannock::FolderLock lock(saveDir);
-  if (!lock.held()) return refused(lock.error());
+  if (!lock.held()) return refused(lock.held().reason());
   const std::string filename = unused_save_name(stampText);
   const std::string filepath = (fs::path(saveDir) / filename).string();
   try {
@@ -423,7 +423,7 @@ std::pair<bool, std::string> SaveManager::create_save(Player& player, std::optio
     return refused(e.what());
   }
   remove_old_saves(filepath);
-  return {true, "Game saved to " + filename};
+  return filename;
 }
 
 std::vector<SaveEntry> SaveManager::get_save_files() {
@@ -439,18 +439,18 @@ std::vector<SaveEntry> SaveManager::get_save_files() {
   std::vector<SaveEntry> entries;
   for (const std::string& name : names) {
     std::string filepath = (fs::path(saveDir) / name).string();
-    brannock::JsonFile<SaveRecord> file = read_save_file(filepath);
-    if (file.fault == brannock::JsonFault::Damaged) {
-      log_line("Corrupted save file " + filepath + ": " + file.error);
+    brannock::OrRefusal<SaveRecord> file = read_save_file(filepath);
+    if (!file && file.refusal().kind() == brannock::Refusal::Kind::Damaged) {
+      log_line("Corrupted save file " + filepath + ": " + file.reason());
       std::error_code removeError;
       if (fs::remove(filepath, removeError)) log_line("Removed corrupted save file: " + filepath);
       continue;
     }
-    if (!file.value) {
-      log_line("Error reading save file " + filepath + ": " + file.error);
+    if (!file) {
+      log_line("Error reading save file " + filepath + ": " + file.reason());
       continue;
     }
-    SaveRecord record = std::move(*file.value);
+    SaveRecord record = std::move(*file);
     if (!has_save_structure(record)) {
       log_line("Invalid save file structure: " + filepath);
       continue;
@@ -475,47 +475,37 @@ std::vector<SaveEntry> SaveManager::get_save_files() {
 
 bool SaveManager::has_saves() { return !get_save_files().empty(); }
 
-LoadResult SaveManager::load_save(const std::string& filepath) const {
-  LoadResult result;
+brannock::OrRefusal<SaveRecord> SaveManager::load_save(const std::string& filepath) const {
   fs::path path(filepath);
   // Only saves of this folder: a path handed in from elsewhere is not read.
   std::error_code ec;
   if (!is_save_name(path.filename().string()) ||
       !fs::equivalent(path.parent_path().empty() ? fs::path(".") : path.parent_path(), saveDir, ec)) {
-    result.message = failed_to_load(filepath + " is not a save file of " + saveDir);
-    return result;
+    return failed_to_load(filepath + " is not a save file of " + saveDir);
   }
-  brannock::JsonFile<SaveRecord> file = read_save_file(path.string());
-  if (!file.value) {
-    result.message = failed_to_load(file.error);
-    return result;
-  }
-  result.record = std::move(*file.value);
-  result.success = true;
-  return result;
+  brannock::OrRefusal<SaveRecord> file = read_save_file(path.string());
+  if (!file) return failed_to_load(file.reason());
+  return file;
 }
 
-SaveCheck SaveManager::check_save(const SaveRecord& record) {
-  SaveCheck check;
+brannock::OrRefusal<SavedGame> SaveManager::check_save(const SaveRecord& record) {
   try {
     read_player_state(record);
-    check.game = read_game_state(record);
-    check.success = true;
-  } catch (const SaveFormatError& e) {
-    check.message = failed_to_load(e.what());
+    return read_game_state(record);
+  } catch (const brannock::Refusal& e) {
+    return failed_to_load(e.what());
   }
-  return check;
 }
 
-std::pair<bool, std::string> SaveManager::restore_player_state(Player& player, const SaveRecord& record) {
+brannock::OrRefusal<> SaveManager::restore_player_state(Player& player, const SaveRecord& record) {
   SavedPlayer snapshot;
   try {
     snapshot = read_player_state(record);
-  } catch (const SaveFormatError& e) {
-    return {false, failed_to_load(e.what())};
+  } catch (const brannock::Refusal& e) {
+    return failed_to_load(e.what());
   }
   player.restore(std::move(snapshot));
-  return {true, ""};
+  return {};
 }
 
 std::string SaveManager::unused_save_name(const std::string& stampText) const {

@@ -18,6 +18,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "libbrannock/refusal.hpp"
+
 #include "src/player.hpp"
 
 namespace mirk {
@@ -34,23 +36,11 @@ struct SaveEntry {
   SaveRecord saveData;      // the whole record
 };
 
-struct LoadResult {
-  bool success = false;
-  SaveRecord record;    // when success
-  std::string message;  // "Failed to load save: {error}" otherwise
-};
-
 // Where a loaded game goes on: checked so that the caller can build paths from it.
 struct SavedGame {
   int levelNumber = 1;     // the level file to open
   std::string gameName;    // the pack's folder name: a single plain folder name
   int64_t playTimeMs = 0;  // play time already spent when the save was made
-};
-
-struct SaveCheck {
-  bool success = false;
-  SavedGame game;       // when success
-  std::string message;  // "Failed to load save: {error}" otherwise
 };
 
 class SaveManager {
@@ -62,27 +52,28 @@ class SaveManager {
 
   // Spends 200 save bone dust (unless `bypassCost`) and writes a save. `gameStartTime` is the
   // tick the current game's play time is measured from; the play time spent so far is stored
-  // with it, so that a later run can carry on counting. A save that cannot be written costs
-  // nothing.
-  std::pair<bool, std::string> create_save(Player& player, std::optional<int> currentLevel,
-                                           std::optional<int64_t> gameStartTime,
-                                           const std::optional<std::string>& currentGame, bool bypassCost = false);
+  // with it, so that a later run can carry on counting. Gives the save's file name; a save that
+  // cannot be written is refused with the reason and costs nothing.
+  brannock::OrRefusal<std::string> create_save(Player& player, std::optional<int> currentLevel,
+                                               std::optional<int64_t> gameStartTime,
+                                               const std::optional<std::string>& currentGame, bool bypassCost = false);
 
   // Valid saves, newest first. Damaged files are deleted on the way; each problem is printed.
   std::vector<SaveEntry> get_save_files();
   bool has_saves();
 
-  // Reads and decodes one save of this folder; does not check what is inside.
-  LoadResult load_save(const std::string& filepath) const;
+  // Reads and decodes one save of this folder; does not check what is inside. Refused as
+  // "Failed to load save: {error}".
+  brannock::OrRefusal<SaveRecord> load_save(const std::string& filepath) const;
 
   // Checks everything a load needs (where the game goes on and every value the player takes)
-  // without changing anything.
-  static SaveCheck check_save(const SaveRecord& record);
+  // without changing anything: where the game goes on, or "Failed to load save: {error}".
+  static brannock::OrRefusal<SavedGame> check_save(const SaveRecord& record);
 
   // Lays the saved player state onto the player, all or nothing: a record whose player state
-  // fails `check_save` leaves the player untouched and gives (false, "Failed to load save:
-  // {error}"). Where the game goes on is not its concern; callers check that with `check_save`.
-  static std::pair<bool, std::string> restore_player_state(Player& player, const SaveRecord& record);
+  // fails `check_save` leaves the player untouched and is refused as "Failed to load save:
+  // {error}". Where the game goes on is not its concern; callers check that with `check_save`.
+  static brannock::OrRefusal<> restore_player_state(Player& player, const SaveRecord& record);
 
   // The tick a loaded game's start moves to, so that now minus it is the play time already
   // spent. May lie before 0 on a fresh run.

@@ -99,21 +99,22 @@ bool is_level_file_name(std::string_view name) {
   return name.size() > suffix.size() && name.ends_with(suffix) && name[0] >= '0' && name[0] <= '9';
 }
 
-// The file's record, or nothing with the reason in `problem`.
-std::optional<json> read_level_file(const fs::path& path, std::string& problem) {
-  brannock::JsonFile<json> file = brannock::read_json_file(path.string(), brannock::levelFileLimits);
-  if (file.fault == brannock::JsonFault::Unreadable) {
-    problem = "it cannot be read";
-  } else if (file.fault == brannock::JsonFault::Damaged) {
-    problem = "it is not valid JSON";
-  } else if (file.fault == brannock::JsonFault::TooDeep) {
-    problem = "it is nested too deeply";
-  } else if (!file.value->is_object()) {
-    problem = "it is not a JSON object";
-  } else {
-    return std::move(file.value);
+// The file's record, or why a wave cannot take from it.
+brannock::OrRefusal<json> read_wave_source(const fs::path& path) {
+  using brannock::Refusal;
+  brannock::OrRefusal<json> file = brannock::read_json_file(path.string(), brannock::levelFileLimits);
+  if (!file) {
+    switch (file.refusal().kind()) {
+      case Refusal::Kind::Damaged:
+        return Refusal("it is not valid JSON");
+      case Refusal::Kind::TooDeep:
+        return Refusal("it is nested too deeply");
+      default:
+        return Refusal("it cannot be read");
+    }
   }
-  return std::nullopt;
+  if (!file->is_object()) return Refusal("it is not a JSON object");
+  return file;
 }
 
 // A template scaled for the wave as its kind's row says.
@@ -146,17 +147,17 @@ WaveDensities wave_densities(int wave) {
 
 SurvivalGenerator::SurvivalGenerator(std::string gamePack_, fs::path packDir_)
     : gamePack(std::move(gamePack_)), packDir(std::move(packDir_)) {
-  if (auto [loaded, message] = load_level_data(); !loaded) loadError = message;
+  if (auto loaded = load_level_data(); !loaded) loadError = loaded.reason();
   parse_templates();
 }
 
 SurvivalGenerator::SurvivalGenerator(const std::string& gamePack_)
     : SurvivalGenerator(gamePack_, get_game_dir_path(gamePack_)) {}
 
-std::pair<bool, std::string> SurvivalGenerator::load_level_data() {
+brannock::OrRefusal<> SurvivalGenerator::load_level_data() {
   levelData.clear();
   std::error_code ec;
-  if (!fs::is_directory(packDir, ec)) return {false, "Game pack '" + gamePack + "' not found"};
+  if (!fs::is_directory(packDir, ec)) return brannock::Refusal("Game pack '" + gamePack + "' not found");
 
   struct Candidate {
     int number;
@@ -194,15 +195,14 @@ std::pair<bool, std::string> SurvivalGenerator::load_level_data() {
                                    taken->second + "'");
       continue;
     }
-    std::string problem;
-    if (auto record = read_level_file(packDir / candidate.name, problem)) {
+    if (auto record = read_wave_source(packDir / candidate.name)) {
       levelData.emplace(candidate.number, std::move(*record));
       loadedFrom.emplace(candidate.number, candidate.name);
     } else {
-      skipFile(candidate.name, problem);
+      skipFile(candidate.name, record.reason());
     }
   }
-  return {true, ""};
+  return {};
 }
 
 void SurvivalGenerator::skip(const std::string& what, int levelNumber, const std::string& reason) const {

@@ -15,6 +15,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "libbrannock/refusal.hpp"
+
 namespace mirk {
 
 // The chance, at each step along a wave, that the step places a thing of each kind.
@@ -42,8 +44,8 @@ class SurvivalGenerator {
   // empty (the pack menu never gives an empty name).
   explicit SurvivalGenerator(const std::string& gamePack);
 
-  // Fills `levelData` from the numbered level files; fails only when the pack folder is missing.
-  std::pair<bool, std::string> load_level_data();
+  // Fills `levelData` from the numbered level files; refused only when the pack folder is missing.
+  brannock::OrRefusal<> load_level_data();
   // Sorts the objects of `levelData` into templates and gathers the pack-wide lists.
   void parse_templates();
 

@@ -50,7 +50,7 @@ Weapon Weapon::create_witch_broom() {
 
 namespace {
 
-using brannock::RecordError;
+using brannock::Refusal;
 using brannock::RecordReader;
 
 // Limits that keep later arithmetic (doubled attack windows, jump lengths in ms, scores) inside
@@ -61,11 +61,11 @@ constexpr double maxCount = 1'000'000;
 
 // The weapon's name, which every later complaint begins with.
 std::string weapon_name(const nlohmann::json& record) {
-  if (!record.is_object()) throw RecordError("Custom weapon record is not a JSON object");
+  if (!record.is_object()) throw Refusal("Custom weapon record is not a JSON object");
   auto name = record.find("name");
-  if (name == record.end() || name->is_null()) throw RecordError("Custom weapon record without \"name\"");
+  if (name == record.end() || name->is_null()) throw Refusal("Custom weapon record without \"name\"");
   if (!name->is_string() || name->get_ref<const std::string&>().empty()) {
-    throw RecordError("Custom weapon record: \"name\" must be a text that is not empty");
+    throw Refusal("Custom weapon record: \"name\" must be a text that is not empty");
   }
   return name->get<std::string>();
 }
@@ -171,14 +171,13 @@ Weapon build_from_record(const nlohmann::json& record, const RecordReader::Repor
 
 }  // namespace
 
-std::optional<Weapon> Weapon::create_from_json(const nlohmann::json& record, std::string* error,
-                                               const std::function<void(const std::string&)>& passedOver) {
+brannock::OrRefusal<Weapon> Weapon::create_from_json(const nlohmann::json& record,
+                                                     const std::function<void(const std::string&)>& passedOver) {
   try {
     return build_from_record(record, passedOver);
-  } catch (const RecordError& e) {
-    if (error) *error = e.what();
+  } catch (const Refusal& refusal) {
+    return refusal;
   }
-  return std::nullopt;
 }
 
 // ---- attacks ----------------------------------------------------------------------------

@@ -14,6 +14,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "libbrannock/refusal.hpp"
+
 namespace mirk {
 
 class Enemy;
@@ -39,12 +41,12 @@ class Weapon {
   static Weapon create_nunchucks();
   static Weapon create_witch_broom();
   // A weapon from a level file's custom weapon record. A record with a required key missing or
-  // unusable, or with something other than a number where a number belongs, builds nothing: the
-  // result is empty and `error` (when given) names the weapon and the key. An optional value the
-  // weapon cannot use (out of range, or not text where text belongs) takes its default, and
-  // `passedOver` (when given) is told one line naming the weapon and the key.
-  static std::optional<Weapon> create_from_json(const nlohmann::json& record, std::string* error = nullptr,
-                                                const std::function<void(const std::string&)>& passedOver = nullptr);
+  // unusable, or with something other than a number where a number belongs, builds nothing: it
+  // is refused, naming the weapon and the key. An optional value the weapon cannot use (out of
+  // range, or not text where text belongs) takes its default, and `passedOver` (when given) is
+  // told one line naming the weapon and the key.
+  static brannock::OrRefusal<Weapon> create_from_json(const nlohmann::json& record,
+                                                      const std::function<void(const std::string&)>& passedOver = nullptr);
 
   bool can_attack(uint32_t currentTime) const;
   // Starts an attack when the cooldown allows it; a new attack may hit every enemy again.

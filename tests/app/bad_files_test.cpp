@@ -69,12 +69,12 @@ class BadFilesTest : public AppTest {
     mirk::SaveManager saves((base / "saves").string());
     const fs::path file = base / "saves" / "save_2024-10-31_23-05-09.pickle";
     write(file);
-    mirk::LoadResult loaded = saves.load_save(file.string());
+    const auto loaded = saves.load_save(file.string());
     testing::internal::CaptureStdout();
     saves.get_save_files();  // removes a damaged save, so it goes after the load
     std::string listed = testing::internal::GetCapturedStdout();
     fs::remove(file);
-    return {listed, loaded.success ? "" : loaded.message};
+    return {listed, loaded ? "" : loaded.reason()};
   }
 };
 

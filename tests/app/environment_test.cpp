@@ -80,24 +80,25 @@ TEST_F(EnvironmentTest, TheGameStartsWhereverItsConfigurationFolderIs) {
 
     mirk::Player player(0, 0, app->sounds);
     testing::internal::CaptureStdout();
-    auto [saved, message] = app->saveManager.create_save(player, 2, 0, std::string("escape_from_mirkhallow"), true);
+    const auto saved = app->saveManager.create_save(player, 2, 0, std::string("escape_from_mirkhallow"), true);
     brannock::ConfigService::get_instance().localConfig.set("scoreboard", "score_1", "5");
     brannock::ConfigService::get_instance().write_local_config();
     const std::string later = testing::internal::GetCapturedStdout();
 
     if (c.folder) {
       EXPECT_EQ(startup, "");
-      EXPECT_TRUE(saved) << message;
+      EXPECT_TRUE(saved) << saved.reason();
       EXPECT_EQ(app->saveManager.saveDir, c.folder->string());
       EXPECT_EQ(app->saveManager.get_save_files().size(), 1u);
       EXPECT_TRUE(fs::is_regular_file(*c.folder / "config.ini"));
       EXPECT_EQ(later, "");
     } else {
       EXPECT_EQ(startup.rfind("Error creating game directory: ", 0), 0u) << startup;
-      EXPECT_FALSE(saved);
+      ASSERT_FALSE(saved);
       // The folder and the reason, never the name of the temporary file the write began with.
-      EXPECT_EQ(message.rfind("Failed to save game: cannot write in " + app->saveManager.saveDir + ": ", 0), 0u) << message;
-      EXPECT_EQ(message.find(".tmp"), std::string::npos) << message;
+      const std::string why = saved.reason();
+      EXPECT_EQ(why.rfind("Failed to save game: cannot write in " + app->saveManager.saveDir + ": ", 0), 0u) << why;
+      EXPECT_EQ(why.find(".tmp"), std::string::npos) << why;
       EXPECT_NE(later.find("Warning: Failed to write local config: "), std::string::npos) << later;
     }
   }

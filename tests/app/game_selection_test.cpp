@@ -148,17 +148,19 @@ TEST_F(SelectGameTest, AReplayStopsWhenItsRecordedPackIsGone) {
   script().press(brannock::key::Down).press(brannock::key::Down).press(brannock::key::Return);  // past the prompt
   auto* manual = new brannock::ManualClock(0);
   script().use_clock(manual);  // the feed stands in for the keyboard, which has its own time
-  std::string error;
-  ASSERT_TRUE(brannock::start_recording(recording.string(), error, std::unique_ptr<brannock::Clock>(manual))) << error;
+  const brannock::OrRefusal<> recorded = brannock::start_recording(recording.string(), std::unique_ptr<brannock::Clock>(manual));
+  ASSERT_TRUE(recorded) << recorded.reason();
   EXPECT_EQ(select_game(bank), "marsh");
   brannock::stop_session();
 
-  ASSERT_TRUE(brannock::start_replay(recording.string(), error)) << error;
+  const brannock::OrRefusal<> replayed = brannock::start_replay(recording.string());
+  ASSERT_TRUE(replayed) << replayed.reason();
   EXPECT_EQ(select_game(bank), "marsh");
   brannock::stop_session();
 
   fs::remove_all(base / "levels" / "marsh");
-  ASSERT_TRUE(brannock::start_replay(recording.string(), error)) << error;
+  const brannock::OrRefusal<> replayedWithout = brannock::start_replay(recording.string());
+  ASSERT_TRUE(replayedWithout) << replayedWithout.reason();
   try {
     select_game(bank);
     ADD_FAILURE() << "the replay played another pack";

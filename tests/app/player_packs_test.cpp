@@ -123,8 +123,8 @@ TEST_F(PlayerPacksTest, APlayersPackPlaysWithItsOwnClipsAndItsSaveLoads) {
   start_story("crypt");
   EXPECT_EQ(app->currentLevel->levelName, "Mine");
   EXPECT_TRUE(app->get_sounds().contains("howl")) << "the clip from the player's sounds/crypt/";
-  auto [saved, message] = app->saveManager.create_save(*app->player, 1, app->gameStartTime, app->currentGame, true);
-  ASSERT_TRUE(saved) << message;
+  auto saved = app->saveManager.create_save(*app->player, 1, app->gameStartTime, app->currentGame, true);
+  ASSERT_TRUE(saved) << saved.reason();
 
   app.reset();
   app = std::make_unique<mirk::Mirkhallow>(bank);

@@ -25,10 +25,10 @@ class SaveGamesTest : public AppTest {
   // A free save of the game in progress, stamped `secondsLater` after the previous one.
   fs::path save_now(int secondsLater = 1) {
     stamp += std::chrono::seconds(secondsLater);
-    auto [ok, message] = app->saveManager.create_save(*app->player, app->currentLevel->levelId, app->gameStartTime,
-                                                      app->currentGame, true);
-    EXPECT_TRUE(ok) << message;
-    return fs::path(app->saveManager.saveDir) / message.substr(message.rfind(' ') + 1);
+    auto saved = app->saveManager.create_save(*app->player, app->currentLevel->levelId, app->gameStartTime,
+                                              app->currentGame, true);
+    EXPECT_TRUE(saved) << saved.reason();
+    return fs::path(app->saveManager.saveDir) / (saved ? *saved : "");
   }
 
   static json read_json(const fs::path& file) {

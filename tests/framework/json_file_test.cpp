@@ -25,12 +25,12 @@ TEST(ParseJson, GivesTheLibrarysTree) {
   };
   for (const std::string& text : texts) {
     SCOPED_TRACE(text.substr(0, 60));
-    brannock::JsonFile<json> parsed = brannock::parse_json(text, 4);
-    ASSERT_TRUE(parsed.value) << parsed.error;
-    EXPECT_EQ(*parsed.value, json::parse(text));
-    brannock::JsonFile<nlohmann::ordered_json> ordered = brannock::parse_json<nlohmann::ordered_json>(text, 4);
-    ASSERT_TRUE(ordered.value) << ordered.error;
-    EXPECT_EQ(ordered.value->dump(), nlohmann::ordered_json::parse(text).dump());
+    brannock::OrRefusal<json> parsed = brannock::parse_json(text, 4);
+    ASSERT_TRUE(parsed) << parsed.reason();
+    EXPECT_EQ(*parsed, json::parse(text));
+    brannock::OrRefusal<nlohmann::ordered_json> ordered = brannock::parse_json<nlohmann::ordered_json>(text, 4);
+    ASSERT_TRUE(ordered) << ordered.reason();
+    EXPECT_EQ(ordered->dump(), nlohmann::ordered_json::parse(text).dump());
   }
 }
 
@@ -38,23 +38,23 @@ TEST(ParseJson, RefusesWhatTheLibraryRefusesAndDepthPastTheLimit) {
   const std::string damaged[] = {"", "[1, 2", R"({"a": })", "[1] x", "1e400", "nul", R"({"a" 1})"};
   for (const std::string& text : damaged) {
     SCOPED_TRACE(text);
-    brannock::JsonFile<json> parsed = brannock::parse_json(text, 3);
-    EXPECT_FALSE(parsed.value);
-    EXPECT_EQ(parsed.fault, brannock::JsonFault::Damaged);
+    brannock::OrRefusal<json> parsed = brannock::parse_json(text, 3);
+    ASSERT_FALSE(parsed);
+    EXPECT_EQ(parsed.refusal().kind(), brannock::Refusal::Kind::Damaged);
     try {
       const json taken = json::parse(text);
       ADD_FAILURE() << "the library took it: " << taken;
     } catch (const json::exception& e) {
-      EXPECT_EQ(parsed.error, e.what());
+      EXPECT_EQ(parsed.reason(), e.what());
     }
   }
   const std::string tooDeep[] = {"[[[[1]]]]", R"({"a": {"b": {"c": {}}}})", "[[[[", R"([{}, [[{"d": 1}]]])"};
   for (const std::string& text : tooDeep) {
     SCOPED_TRACE(text);
-    brannock::JsonFile<json> parsed = brannock::parse_json(text, 3);
-    EXPECT_FALSE(parsed.value);
-    EXPECT_EQ(parsed.fault, brannock::JsonFault::TooDeep);
-    EXPECT_EQ(parsed.error, "its data is nested more than 3 levels deep");
+    brannock::OrRefusal<json> parsed = brannock::parse_json(text, 3);
+    ASSERT_FALSE(parsed);
+    EXPECT_EQ(parsed.refusal().kind(), brannock::Refusal::Kind::TooDeep);
+    EXPECT_EQ(parsed.reason(), "its data is nested more than 3 levels deep");
   }
 }
 

@@ -393,9 +393,9 @@ TEST_F(MenuTest, DonateOpensTheAddressSetInConfigOrSaysThereIsNone) {
   ConfigService& config = ConfigService::get_instance();
   const fs::path makerFile = fs::path(PathService::get_instance().globalPath) / "config.ini";
   std::string opened;
-  auto browser = [&](const std::string& url, std::string&) {
+  auto browser = [&](const std::string& url) {
     opened = url;
-    return true;
+    return OrRefusal<>();
   };
   set_url_opener(browser);
   // No address set: nothing is opened, and the player hears why.
@@ -422,10 +422,7 @@ TEST_F(MenuTest, DonateOpensTheAddressSetInConfigOrSaysThereIsNone) {
   EXPECT_EQ(opened, "https://example.org/maker") << "the maker's page when the game has none";
 
   // A browser that cannot be started: the player is told the address instead.
-  set_url_opener([](const std::string&, std::string& error) {
-    error = "no browser";
-    return false;
-  });
+  set_url_opener([](const std::string&) -> OrRefusal<> { return Refusal("no browser"); });
   script().press(key::Return);
   spoken().clear();
   testing::internal::CaptureStdout();

@@ -26,15 +26,16 @@ TEST_F(PipesAndOversizedFilesTest, EveryReaderRefusesWhatIsNotAFile) {
   for (const char* name : {"pipe.ogg", "device.wav", "folder.ogg"}) {
     SCOPED_TRACE(name);
     const std::string path = (dir / name).string();
-    std::string error;
-    EXPECT_FALSE(brannock::read_file(path, error));
-    EXPECT_NE(error, "");
+    const brannock::OrRefusal<std::string> read = brannock::read_file(path);
+    ASSERT_FALSE(read);
+    EXPECT_NE(read.reason(), "");
     brannock::IniDocument config;
     EXPECT_FALSE(config.read_file(path));
     EXPECT_THROW(brannock::Clip::load_file(path), std::runtime_error);
     EXPECT_FALSE(brannock::Mixer::get_instance().play_music(path, 1.0));
-    EXPECT_FALSE(brannock::start_replay(path, error));
-    EXPECT_EQ(error, "cannot read " + path + ": " + (std::string(name) == "folder.ogg" ? "Is a directory" : "Not a regular file"));
+    const brannock::OrRefusal<> replay = brannock::start_replay(path);
+    ASSERT_FALSE(replay);
+    EXPECT_EQ(replay.reason(), "cannot read " + path + ": " + (std::string(name) == "folder.ogg" ? "Is a directory" : "Not a regular file"));
     EXPECT_FALSE(brannock::replay_active());
   }
   fs::remove_all(dir);
@@ -45,9 +46,9 @@ TEST_F(PipesAndOversizedFilesTest, FilesPastTheSizeLimitAreRefusedWhole) {
   const fs::path huge = dir / "huge.json";
   std::ofstream{huge};
   fs::resize_file(huge, (64u << 20) + 1);  // sparse: nothing like 64 MB is written
-  std::string error;
-  EXPECT_FALSE(brannock::read_file(huge.string(), error));
-  EXPECT_EQ(error, std::strerror(EFBIG));
+  const brannock::OrRefusal<std::string> read = brannock::read_file(huge.string());
+  ASSERT_FALSE(read);
+  EXPECT_EQ(read.reason(), std::strerror(EFBIG));
   brannock::IniDocument config;
   EXPECT_FALSE(config.read_file(huge.string()));
   EXPECT_TRUE(config.empty());
@@ -55,8 +56,9 @@ TEST_F(PipesAndOversizedFilesTest, FilesPastTheSizeLimitAreRefusedWhole) {
   const fs::path recording = dir / "session.rec";
   std::ofstream{recording};
   fs::resize_file(recording, brannock::replayFileLimitBytes + 1);
-  EXPECT_FALSE(brannock::start_replay(recording.string(), error));
-  EXPECT_EQ(error, "cannot read " + recording.string() + ": " + std::strerror(EFBIG) + " (a recording is at most 32 MB)");
+  const brannock::OrRefusal<> replay = brannock::start_replay(recording.string());
+  ASSERT_FALSE(replay);
+  EXPECT_EQ(replay.reason(), "cannot read " + recording.string() + ": " + std::strerror(EFBIG) + " (a recording is at most 32 MB)");
   fs::remove_all(dir);
 }
 

@@ -52,8 +52,8 @@ class ReplayTest : public HeadlessTest {
     keys(script());
     auto* manual = new ManualClock(0);
     script().use_clock(manual);
-    std::string error;
-    EXPECT_TRUE(start_recording(file.string(), error, std::unique_ptr<Clock>(manual))) << error;
+    const OrRefusal<> started = start_recording(file.string(), std::unique_ptr<Clock>(manual));
+    EXPECT_TRUE(started) << started.reason();
     play_session();
     stop_session();
     fw->reset();
@@ -67,10 +67,10 @@ TEST_F(ReplayTest, ReplayedSessionSaysTheSameThingsInTheSameOrder) {
       .type("hé", 50).press(key::A, mod::None, 30).pause(40).press(key::Escape);
 
   // Record: the scripted feed and the manual clock stand in for the keyboard and real time.
-  std::string error;
   auto* manual = new ManualClock(0);
   script().use_clock(manual);  // the feed stands in for the keyboard, which has its own time
-  ASSERT_TRUE(start_recording(file.string(), error, std::unique_ptr<Clock>(manual))) << error;
+  const OrRefusal<> recording = start_recording(file.string(), std::unique_ptr<Clock>(manual));
+  ASSERT_TRUE(recording) << recording.reason();
   Random::get_instance().freshSeedSource = [] { return std::optional<uint64_t>(987654321); };
   play_session();
   Random::get_instance().freshSeedSource = nullptr;
@@ -80,7 +80,8 @@ TEST_F(ReplayTest, ReplayedSessionSaysTheSameThingsInTheSameOrder) {
 
   // Replay in a fresh framework: no script at all, a different random seed source.
   fw->reset();
-  ASSERT_TRUE(start_replay(file.string(), error)) << error;
+  const OrRefusal<> replay = start_replay(file.string());
+  ASSERT_TRUE(replay) << replay.reason();
   play_session();
   EXPECT_EQ(spoken().texts(), recorded);
   fs::remove(file);
@@ -108,8 +109,8 @@ TEST_F(ReplayTest, AMenuWaitReplaysTheSameWhateverTheUpkeepHasLeft) {
   script().pause(350).press(key::A).pause(2500).press(key::Escape);
   auto* manual = new ManualClock(0);
   script().use_clock(manual);
-  std::string error;
-  ASSERT_TRUE(start_recording(file.string(), error, std::unique_ptr<Clock>(manual))) << error;
+  const OrRefusal<> recording = start_recording(file.string(), std::unique_ptr<Clock>(manual));
+  ASSERT_TRUE(recording) << recording.reason();
   Input::get_instance().set_upkeep([&] { return ++upkeepAsked % 7 != 0; });  // busy, now and then idle
   waitInAMenu();
   stop_session();
@@ -120,7 +121,8 @@ TEST_F(ReplayTest, AMenuWaitReplaysTheSameWhateverTheUpkeepHasLeft) {
     SCOPED_TRACE(left ? "the upkeep always busy" : "nothing left to keep up");
     fw->reset();
     Input::get_instance().set_upkeep([left] { return left; });
-    ASSERT_TRUE(start_replay(file.string(), error)) << error;
+    const OrRefusal<> replay = start_replay(file.string());
+    ASSERT_TRUE(replay) << replay.reason();
     waitInAMenu();
     EXPECT_EQ(spoken().texts(), recorded);
     stop_session();
@@ -179,8 +181,8 @@ TEST_F(ReplayTest, ReplayEndsAsAnExitWithItsStatus) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     fw->reset();
-    std::string error;
-    ASSERT_TRUE(start_replay(file.string(), error)) << error;
+    const OrRefusal<> replay = start_replay(file.string());
+    ASSERT_TRUE(replay) << replay.reason();
     try {
       c.game();
       ADD_FAILURE() << "the replay never ended";
@@ -225,12 +227,13 @@ TEST_F(ReplayTest, AnotherGamesRecordingIsRefused) {
   const std::string game = game_folder_name(mirk::gameTitle);
   EXPECT_EQ(header, game + "-recording 3");
   std::ofstream(file) << "othergame-recording 3\n" << rest;
-  std::string error;
-  EXPECT_FALSE(start_replay(file.string(), error));
-  EXPECT_NE(error.find("is not a recorded session"), std::string::npos) << error;
+  const OrRefusal<> refused = start_replay(file.string());
+  ASSERT_FALSE(refused);
+  EXPECT_NE(refused.reason().find("is not a recorded session"), std::string::npos) << refused.reason();
 
   std::ofstream(file) << game << "-recording 1\n" << rest;
-  ASSERT_TRUE(start_replay(file.string(), error)) << error;
+  const OrRefusal<> replay = start_replay(file.string());
+  ASSERT_TRUE(replay) << replay.reason();
   EXPECT_EQ(recorded_choice("pack", "crypt"), std::nullopt);
   play_session();
   EXPECT_EQ(spoken().last().rfind("Bye at ", 0), 0u);

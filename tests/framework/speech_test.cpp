@@ -133,8 +133,8 @@ TEST_F(SpeechTest, EveryPrintableGlyphIsReadyWhenTheWindowOpens) {
   const std::string title = display.title();
   const int width = display.width(), height = display.height();
   display.close();
-  std::string error;
-  ASSERT_TRUE(display.open(title, width, height, error)) << error;
+  const brannock::OrRefusal<> opened = display.open(title, width, height);
+  ASSERT_TRUE(opened) << opened.reason();
   EXPECT_EQ(display.rendered_glyphs(), static_cast<size_t>('~' - ' ' + 1));
   EXPECT_FALSE(display.has_lit_pixels());  // what was drawn to make them ready is not left on the screen
   speak("Ready");

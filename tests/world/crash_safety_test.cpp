@@ -43,7 +43,7 @@ brannock::IniDocument score_table(int base) {
   for (int i = 0;; ++i) {
     ++second;
     player.set_coins(i % 100);
-    manager.create_save(player, 1 + i % 7, 0, std::string("escape_from_mirkhallow"), true);
+    (void)manager.create_save(player, 1 + i % 7, 0, std::string("escape_from_mirkhallow"), true);
     brannock::write_file_atomically(config.string(), i % 2 ? newTable : oldTable);
   }
 }
@@ -56,7 +56,7 @@ int microseconds_of_one_write_round(const fs::path& scratch, mirk::Player& playe
   std::chrono::steady_clock::duration slowest{};
   for (int i = 0; i < 3; ++i) {
     const auto start = std::chrono::steady_clock::now();
-    manager.create_save(player, 1, 0, std::string("escape_from_mirkhallow"), true);
+    (void)manager.create_save(player, 1, 0, std::string("escape_from_mirkhallow"), true);
     brannock::write_file_atomically((scratch / "config.ini").string(), table);
     slowest = std::max(slowest, std::chrono::steady_clock::now() - start);
   }
@@ -114,9 +114,9 @@ TEST_F(CrashSafetyTest, AWriterKilledAtAnyMomentLeavesWholeFiles) {
       const std::string name = entry.path().filename().string();
       if (name.rfind(".save_", 0) == 0) continue;  // a write cut short: never taken for a save
       ++onDisk;
-      const mirk::LoadResult loaded = manager.load_save(entry.path().string());
-      ASSERT_TRUE(loaded.success) << name << ": " << loaded.message;
-      ASSERT_TRUE(mirk::SaveManager::check_save(loaded.record).success) << name;
+      const auto loaded = manager.load_save(entry.path().string());
+      ASSERT_TRUE(loaded) << name << ": " << loaded.reason();
+      ASSERT_TRUE(mirk::SaveManager::check_save(*loaded)) << name;
     }
     EXPECT_EQ(manager.get_save_files().size(), static_cast<size_t>(onDisk)) << "a save was taken for damaged";
     savesSeen += onDisk;

@@ -32,7 +32,7 @@ TEST_F(LevelTest, EveryLevelOfEveryPackBuilds) {
       try {
         mirk::Level built_level(record, sounds, hero, pack.filename().string());
         ++built;
-      } catch (const mirk::LevelError& e) {
+      } catch (const brannock::Refusal& e) {
         ADD_FAILURE() << file << ": " << e.what();
       }
     }
@@ -51,7 +51,7 @@ TEST_F(LevelTest, SurvivalWavesOfEveryPackBuild) {
       try {
         mirk::Level built_level(record, sounds, hero, entry.path().filename().string());
         EXPECT_TRUE(built_level.is_survival());
-      } catch (const mirk::LevelError& e) {
+      } catch (const brannock::Refusal& e) {
         ADD_FAILURE() << entry.path() << " wave " << wave << ": " << e.what();
       }
     }

@@ -9,7 +9,7 @@
 #include "src/level_record.hpp"
 #include "support/test_files.hpp"
 
-using mirk::LevelError;
+using brannock::Refusal;
 using mirk::ObjectRecordKind;
 using nlohmann::json;
 
@@ -136,7 +136,7 @@ TEST(LevelRecordTest, BadRecordsAreRefusedWithOneClearLine) {
     try {
       mirk::parse_level_record(c.record);
       ADD_FAILURE() << "accepted: " << c.record.dump();
-    } catch (const LevelError& e) {
+    } catch (const Refusal& e) {
       EXPECT_EQ(std::string(e.what()), c.message);
     }
   }
@@ -167,7 +167,7 @@ TEST_F(LevelTest, RefusedLevelChangesNothing) {
                   {{"footstep_sound", "gravel"},
                    {"description", "Never shown"},
                    {"weapon_sound_overrides", {{"rusty_shovel", {{"name", "spade"}}}}}});
-  EXPECT_THROW(build(r), LevelError);
+  EXPECT_THROW(build(r), Refusal);
   EXPECT_FALSE(player->get_footstep_sound());
   EXPECT_EQ(player->get_current_weapon()->name, "rusty_shovel");
   EXPECT_TRUE(spoken().messages.empty());
@@ -183,27 +183,26 @@ std::string outcome_of(const mirk::LevelRecord& level, const json& levelData) {
     said += "; " + std::to_string(static_cast<int>(o.kind)) + " " + std::to_string(o.range.from) + "-" +
             std::to_string(o.range.to) + " " + o.sound + o.enemyType;
   }
-  std::string error;
-  const auto start = mirk::read_player_start(levelData, error);
-  return said + "; start " + (start ? std::to_string(start->x) : error);
+  const auto start = mirk::read_player_start(levelData);
+  return said + "; start " + (start ? std::to_string(start->x) : start.reason());
 }
 
 std::string read_as_a_tree(const std::filesystem::path& path) {
-  brannock::JsonFile<json> file = mirk::read_level_json(path);
-  if (!file.value) return file.error;
+  brannock::OrRefusal<json> file = mirk::read_level_json(path);
+  if (!file) return file.reason();
   try {
-    return outcome_of(mirk::parse_level_record(*file.value), *file.value);
-  } catch (const LevelError& e) {
+    return outcome_of(mirk::parse_level_record(*file), *file);
+  } catch (const Refusal& e) {
     return e.what();
   }
 }
 
 std::string read_as_it_streams(const std::filesystem::path& path) {
-  mirk::LevelFile file = mirk::read_level_file(path);
-  if (file.fault != brannock::JsonFault::None) return file.error;
+  brannock::OrRefusal<mirk::LevelFile> file = mirk::read_level_file(path);
+  if (!file) return file.reason();
   try {
-    return outcome_of(mirk::take_level_record(file), file.outline);
-  } catch (const LevelError& e) {
+    return outcome_of(mirk::take_level_record(*file), file->outline);
+  } catch (const Refusal& e) {
     return e.what();
   }
 }

@@ -53,12 +53,12 @@ class SaveManagerTest : public HeadlessTest {
     player = std::make_unique<mirk::Player>(10.0, 0.0, bank);
   }
 
-  // Saves for free at the current stamp and moves the stamp on by `secondsLater`.
+  // Saves for free at the current stamp and moves the stamp on by `secondsLater`; the save's name.
   std::string save_free(int level = 2, int secondsLater = 1) {
-    auto [ok, message] = manager->create_save(*player, level, 0, std::string("graveyard"), true);
-    EXPECT_TRUE(ok) << message;
+    auto saved = manager->create_save(*player, level, 0, std::string("graveyard"), true);
+    EXPECT_TRUE(saved) << saved.reason();
     stamp += std::chrono::seconds(secondsLater);
-    return message;
+    return saved ? *saved : "";
   }
 
   std::vector<std::string> file_names() const {
@@ -83,30 +83,30 @@ class SaveManagerTest : public HeadlessTest {
 
 TEST_F(SaveManagerTest, SavingCostsTwoHundredSaveBoneDustUnlessTheCostIsWaived) {
   player->set_save_bone_dust(199);
-  EXPECT_EQ(manager->create_save(*player, 2, 0, std::string("graveyard")),
-            std::make_pair(false, std::string("Not enough bone dust to save (need 200)")));
+  EXPECT_EQ(manager->create_save(*player, 2, 0, std::string("graveyard")).reason(),
+            "Not enough bone dust to save (need 200)");
   EXPECT_EQ(player->get_save_bone_dust(), 199);
   EXPECT_FALSE(manager->has_saves());
 
   player->set_save_bone_dust(250);
-  EXPECT_EQ(manager->create_save(*player, 2, 0, std::string("graveyard")),
-            std::make_pair(true, std::string("Game saved to save_2024-10-31_23-05-09.pickle")));
+  auto saved = manager->create_save(*player, 2, 0, std::string("graveyard"));
+  ASSERT_TRUE(saved) << saved.reason();
+  EXPECT_EQ(*saved, "save_2024-10-31_23-05-09.pickle");
   EXPECT_EQ(player->get_save_bone_dust(), 50);
   EXPECT_EQ(only_save()["playerState"]["saveBoneDust"], 50);
 
   player->set_save_bone_dust(0);
   stamp += std::chrono::seconds(1);
-  EXPECT_TRUE(manager->create_save(*player, 2, 0, std::string("graveyard"), true).first);
+  EXPECT_TRUE(manager->create_save(*player, 2, 0, std::string("graveyard"), true));
   EXPECT_EQ(player->get_save_bone_dust(), 0);
   EXPECT_EQ(manager->get_save_files().size(), 2u);
 }
 
 TEST_F(SaveManagerTest, ASaveNeedsAGameAndALevel) {
   player->set_save_bone_dust(200);
-  EXPECT_EQ(manager->create_save(*player, 2, 0, std::nullopt),
-            std::make_pair(false, std::string("No game selected to save")));
-  EXPECT_EQ(manager->create_save(*player, std::nullopt, 0, std::string("graveyard")),
-            std::make_pair(false, std::string("No current level to save")));
+  EXPECT_EQ(manager->create_save(*player, 2, 0, std::nullopt).reason(), "No game selected to save");
+  EXPECT_EQ(manager->create_save(*player, std::nullopt, 0, std::string("graveyard")).reason(),
+            "No current level to save");
   EXPECT_EQ(player->get_save_bone_dust(), 200);
   EXPECT_TRUE(file_names().empty());
 }
@@ -116,9 +116,9 @@ TEST_F(SaveManagerTest, AFailedWriteGivesTheBoneDustBack) {
   fs::remove_all(folder);
   write_text(folder, "not a folder");
   player->set_save_bone_dust(250);
-  auto [ok, message] = manager->create_save(*player, 2, 0, std::string("graveyard"));
-  EXPECT_FALSE(ok);
-  EXPECT_EQ(message.rfind("Failed to save game: ", 0), 0u) << message;
+  auto saved = manager->create_save(*player, 2, 0, std::string("graveyard"));
+  ASSERT_FALSE(saved);
+  EXPECT_EQ(saved.reason().rfind("Failed to save game: ", 0), 0u) << saved.reason();
   EXPECT_EQ(player->get_save_bone_dust(), 250);
   EXPECT_EQ(read_text(folder), "not a folder");
 
@@ -126,7 +126,7 @@ TEST_F(SaveManagerTest, AFailedWriteGivesTheBoneDustBack) {
   testing::internal::CaptureStdout();
   SaveManager blocked((folder / "inside").string());
   EXPECT_NE(testing::internal::GetCapturedStdout().find("Error creating save folder"), std::string::npos);
-  EXPECT_FALSE(blocked.create_save(*player, 2, 0, std::string("graveyard")).first);
+  EXPECT_FALSE(blocked.create_save(*player, 2, 0, std::string("graveyard")));
   EXPECT_EQ(player->get_save_bone_dust(), 250);
 }
 
@@ -136,7 +136,7 @@ TEST_F(SaveManagerTest, SavesInTheSameSecondEachKeepTheirOwnFile) {
   save_free(2, 0);
   player->set_coins(2);
   stamp += std::chrono::milliseconds(400);
-  EXPECT_EQ(save_free(2, 0), "Game saved to save_2024-10-31_23-05-09-2.pickle");
+  EXPECT_EQ(save_free(2, 0), "save_2024-10-31_23-05-09-2.pickle");
   EXPECT_EQ(file_names(),
             (std::vector<std::string>{"save_2024-10-31_23-05-09-2.pickle", "save_2024-10-31_23-05-09.pickle"}));
   auto saves = manager->get_save_files();
@@ -165,9 +165,9 @@ TEST_F(SaveManagerTest, ASaveJustWrittenIsKeptWhateverTheClocksSay) {
   const std::string oldestWritten = files.back().filepath;  // coins 1
   stamp = now;
   player->set_coins(99);
-  const std::string message = save_free(5);
-  const fs::path justWritten = folder / message.substr(std::string("Game saved to ").size());
-  EXPECT_TRUE(fs::exists(justWritten)) << message;
+  const std::string name = save_free(5);
+  const fs::path justWritten = folder / name;
+  EXPECT_TRUE(fs::exists(justWritten)) << name;
   EXPECT_FALSE(fs::exists(oldestWritten));
   EXPECT_EQ(manager->get_save_files().size(), 10u);
 }
@@ -255,7 +255,7 @@ TEST_F(SaveManagerTest, BadFilesAreReportedAndOnlyDamagedOnesDeleted) {
   fs::remove(folder / "save_2024-11-01_00-00-00.pickle");
   fs::create_symlink(outside, folder / "save_2024-11-01_00-00-00.pickle");
   player->set_coins(77);
-  EXPECT_EQ(save_free(), "Game saved to save_2024-11-01_00-00-00-2.pickle");
+  EXPECT_EQ(save_free(), "save_2024-11-01_00-00-00-2.pickle");
   EXPECT_EQ(read_text(outside), good);
   EXPECT_TRUE(fs::is_symlink(folder / "save_2024-11-01_00-00-00.pickle"));
 }
@@ -265,19 +265,19 @@ TEST_F(SaveManagerTest, LoadingReadsOnlySavesOfTheFolder) {
   auto saves = manager->get_save_files();
   ASSERT_EQ(saves.size(), 1u);
   auto loaded = manager->load_save(saves[0].filepath);
-  ASSERT_TRUE(loaded.success) << loaded.message;
-  EXPECT_EQ(loaded.record, saves[0].saveData);
+  ASSERT_TRUE(loaded) << loaded.reason();
+  EXPECT_EQ(*loaded, saves[0].saveData);
 
   const fs::path outside = folder.parent_path() / "save_elsewhere.pickle";
   fs::copy_file(saves[0].filepath, outside, fs::copy_options::overwrite_existing);
   auto refused = manager->load_save(outside.string());
-  EXPECT_FALSE(refused.success);
-  EXPECT_EQ(refused.message.rfind("Failed to load save: ", 0), 0u);
+  EXPECT_FALSE(refused);
+  EXPECT_EQ(refused.reason().rfind("Failed to load save: ", 0), 0u);
 
   write_text(saves[0].filepath, "{\"playerState\":");
   auto damaged = manager->load_save(saves[0].filepath);
-  EXPECT_FALSE(damaged.success);
-  EXPECT_EQ(damaged.message.rfind("Failed to load save: ", 0), 0u);
+  EXPECT_FALSE(damaged);
+  EXPECT_EQ(damaged.reason().rfind("Failed to load save: ", 0), 0u);
 }
 
 TEST_F(SaveManagerTest, RestoreBringsBackThePlayerAsSaved) {
@@ -291,13 +291,11 @@ TEST_F(SaveManagerTest, RestoreBringsBackThePlayerAsSaved) {
   player->add_item("guts");
   player->add_item("cauldron");
   player->add_weapon(mirk::Weapon::create_witch_broom());
-  std::string error;
   auto custom = mirk::Weapon::create_from_json(
       {{"name", "bone_bow"}, {"damage", 4}, {"range", 9.5}, {"attack_sound", "bow"}, {"hit_sound", "bow_hit"},
        {"key", 5}, {"weapon_type", "projectile"}, {"ammo_type", "shin_bone"}, {"ammo_cost", 2},
-       {"requires", {{"shin_bone", 3}}}, {"craft_sound", "craft"}},
-      &error);
-  ASSERT_TRUE(custom) << error;
+       {"requires", {{"shin_bone", 3}}}, {"craft_sound", "craft"}});
+  ASSERT_TRUE(custom) << custom.reason();
   player->set_custom_weapons(nlohmann::json::array({{{"name", "bone_bow"}, {"damage", 4}}}));
   player->equip_weapon(player->add_crafted_weapon(*custom));
   player->get_stats().update_stat("Enemies killed", 4);
@@ -307,7 +305,7 @@ TEST_F(SaveManagerTest, RestoreBringsBackThePlayerAsSaved) {
   SaveRecord record = only_save();
 
   auto fresh = std::make_unique<mirk::Player>(0.0, 0.0, bank);
-  ASSERT_TRUE(SaveManager::restore_player_state(*fresh, record).first);
+  ASSERT_TRUE(SaveManager::restore_player_state(*fresh, record));
   EXPECT_EQ(fresh->get_x(), 42.5);
   EXPECT_EQ(fresh->get_health(), 7);
   EXPECT_EQ(fresh->get_max_health(), 14);
@@ -349,7 +347,7 @@ TEST_F(SaveManagerTest, OldBroomsAndNunchucksAreTunedOnLoad) {
   weapons[2]["cooldown"] = 500;
   // A renamed broom is still the broom.
   weapons[1]["name"] = "candy_sled";
-  ASSERT_TRUE(SaveManager::restore_player_state(*player, record).first);
+  ASSERT_TRUE(SaveManager::restore_player_state(*player, record));
   EXPECT_EQ(player->get_weapons()[1].speedBonus, 1.17);
   EXPECT_EQ(player->get_weapons()[1].jumpDurationBonus, 1.25);
   EXPECT_EQ(player->get_weapons()[2].cooldown, 250);
@@ -357,7 +355,7 @@ TEST_F(SaveManagerTest, OldBroomsAndNunchucksAreTunedOnLoad) {
   weapons[2]["cooldown"] = 400;  // tuned by hand: left alone
   weapons[2].erase("originalName");
   weapons[2]["name"] = "nunchucks";
-  ASSERT_TRUE(SaveManager::restore_player_state(*player, record).first);
+  ASSERT_TRUE(SaveManager::restore_player_state(*player, record));
   EXPECT_EQ(player->get_weapons()[2].cooldown, 400);
   EXPECT_EQ(player->get_weapons()[2].originalName, "nunchucks");
 }
@@ -375,7 +373,7 @@ TEST_F(SaveManagerTest, TheConfigurationTableWinsOverSavedHighScores) {
   config.localConfig.set("scoreboard", "score_1", "9000");
   config.localConfig.set("scoreboard", "name_1", "Newer");
   config.write_local_config();
-  ASSERT_TRUE(SaveManager::restore_player_state(*player, record).first);
+  ASSERT_TRUE(SaveManager::restore_player_state(*player, record));
   EXPECT_EQ(player->get_scoreboard().get_score(), 300);
   EXPECT_EQ(player->get_scoreboard().get_high_scores()[0], (brannock::HighScore{"Newer", 9000}));
   config.localConfig.remove_section("scoreboard");
@@ -411,10 +409,10 @@ TEST_F(SaveManagerTest, ARecordThatCannotBeRestoredLeavesThePlayerUntouched) {
   for (const auto& [name, breakIt] : breakages) {
     SaveRecord record = good;
     breakIt(record);
-    auto [ok, message] = SaveManager::restore_player_state(*player, record);
-    EXPECT_FALSE(ok) << name;
-    EXPECT_EQ(message.rfind("Failed to load save: ", 0), 0u) << name << ": " << message;
-    EXPECT_FALSE(SaveManager::check_save(record).success) << name;
+    auto restored = SaveManager::restore_player_state(*player, record);
+    ASSERT_FALSE(restored) << name;
+    EXPECT_EQ(restored.reason().rfind("Failed to load save: ", 0), 0u) << name << ": " << restored.reason();
+    EXPECT_FALSE(SaveManager::check_save(record)) << name;
     EXPECT_EQ(player->get_health(), 9) << name;
     EXPECT_EQ(player->get_inventory().size(), 1u) << name;
     EXPECT_EQ(player->get_weapons().size(), 2u) << name;
@@ -424,28 +422,28 @@ TEST_F(SaveManagerTest, ARecordThatCannotBeRestoredLeavesThePlayerUntouched) {
 
 TEST_F(SaveManagerTest, WhereTheGameGoesOnIsCheckedBeforeItBecomesAPath) {
   clock().set(5000);
-  auto [ok, message] = manager->create_save(*player, 3, int64_t{-55000}, std::string("graveyard"), true);
-  ASSERT_TRUE(ok) << message;
+  auto saved = manager->create_save(*player, 3, int64_t{-55000}, std::string("graveyard"), true);
+  ASSERT_TRUE(saved) << saved.reason();
   SaveRecord record = only_save();
   auto check = SaveManager::check_save(record);
-  ASSERT_TRUE(check.success) << check.message;
-  EXPECT_EQ(check.game.levelNumber, 3);
-  EXPECT_EQ(check.game.gameName, "graveyard");
+  ASSERT_TRUE(check) << check.reason();
+  EXPECT_EQ(check->levelNumber, 3);
+  EXPECT_EQ(check->gameName, "graveyard");
   // A minute was played before this save; a later run at tick 500 counts on from there.
-  EXPECT_EQ(check.game.playTimeMs, 60000);
-  EXPECT_EQ(SaveManager::resumed_start_time(check.game, 500), 500 - 60000);
+  EXPECT_EQ(check->playTimeMs, 60000);
+  EXPECT_EQ(SaveManager::resumed_start_time(*check, 500), 500 - 60000);
 
   for (const char* pack : {"../escape", "", "a/b", ".."}) {
     SaveRecord bad = record;
     bad["game_state"]["currentGame"] = pack;
-    EXPECT_FALSE(SaveManager::check_save(bad).success) << pack;
+    EXPECT_FALSE(SaveManager::check_save(bad)) << pack;
   }
   SaveRecord levelZero = record;
   levelZero["game_state"]["currentLevel"] = 0;
-  EXPECT_FALSE(SaveManager::check_save(levelZero).success);
+  EXPECT_FALSE(SaveManager::check_save(levelZero));
   SaveRecord older = record;
   older["game_state"].erase("playTime");
-  EXPECT_EQ(SaveManager::check_save(older).game.playTimeMs, 0);
+  EXPECT_EQ(SaveManager::check_save(older)->playTimeMs, 0);
 }
 
 TEST_F(SaveManagerTest, ASaveDuringAWebSlowdownKeepsTheWeaponsOwnTiming) {
@@ -456,7 +454,7 @@ TEST_F(SaveManagerTest, ASaveDuringAWebSlowdownKeepsTheWeaponsOwnTiming) {
   EXPECT_EQ(only_save()["playerState"]["weapons"][0]["attackDuration"], own);
 
   // Restoring during a slowdown: its end gives back the speed and leaves the new weapons alone.
-  ASSERT_TRUE(SaveManager::restore_player_state(*player, only_save()).first);
+  ASSERT_TRUE(SaveManager::restore_player_state(*player, only_save()));
   player->end_web_penalty();
   EXPECT_EQ(player->get_current_weapon()->attackDuration, own);
   EXPECT_EQ(player->get_move_speed(), 0.05);

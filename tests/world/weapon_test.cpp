@@ -73,9 +73,8 @@ TEST(WeaponTest, BuiltInsCarryTheirFigures) {
 }
 
 TEST(WeaponTest, CustomRecordTakesDefaults) {
-  std::string error;
-  auto saw = Weapon::create_from_json(minimal_record(), &error);
-  ASSERT_TRUE(saw) << error;
+  auto saw = Weapon::create_from_json(minimal_record());
+  ASSERT_TRUE(saw) << saw.reason();
   EXPECT_EQ(saw->name, "bone_saw");
   EXPECT_EQ(saw->originalName, "bone_saw");
   EXPECT_EQ(saw->displayName, "bone_saw");  // as written, not read out with blanks
@@ -127,7 +126,7 @@ TEST(WeaponTest, CustomRecordReadsEveryKey) {
 TEST(WeaponTest, WholeNumbersGivenWithAFractionAreRounded) {
   json record = minimal_record();
   record.update({{"key", 5.5}, {"ammo_cost", 1.4}, {"requires", {{"guts", 1.6}, {"bone", 0.2}}}});
-  std::optional<Weapon> saw = Weapon::create_from_json(record);
+  brannock::OrRefusal<Weapon> saw = Weapon::create_from_json(record);
   ASSERT_TRUE(saw);
   EXPECT_EQ(saw->keyBinding, 6);
   EXPECT_EQ(saw->ammoCost, 1);
@@ -168,13 +167,13 @@ TEST(WeaponTest, BadCustomRecordsAreRefusedWithTheWeaponAndKey) {
     } else {
       record[c.key] = c.value;
     }
-    std::string error;
-    EXPECT_FALSE(Weapon::create_from_json(record, &error)) << c.key;
-    EXPECT_EQ(error, c.message);
+    auto made = Weapon::create_from_json(record);
+    ASSERT_FALSE(made) << c.key;
+    EXPECT_EQ(made.reason(), c.message);
   }
-  std::string error;
-  EXPECT_FALSE(Weapon::create_from_json(json::array({1, 2}), &error));
-  EXPECT_EQ(error, "Custom weapon record is not a JSON object");
+  auto made = Weapon::create_from_json(json::array({1, 2}));
+  ASSERT_FALSE(made);
+  EXPECT_EQ(made.reason(), "Custom weapon record is not a JSON object");
 }
 
 namespace {
@@ -227,10 +226,9 @@ TEST(WeaponTest, OddOptionalValuesTakeTheirDefaultsWithOneLine) {
     json record = minimal_record();
     record.update(c.odd);
     std::vector<std::string> lines;
-    std::string error;
-    std::optional<Weapon> made =
-        Weapon::create_from_json(record, &error, [&](const std::string& line) { lines.push_back(line); });
-    ASSERT_TRUE(made) << error;
+    brannock::OrRefusal<Weapon> made =
+        Weapon::create_from_json(record, [&](const std::string& line) { lines.push_back(line); });
+    ASSERT_TRUE(made) << made.reason();
     json intended = minimal_record();
     intended.update(c.asIfWritten);
     EXPECT_EQ(optional_fields(*made), optional_fields(*Weapon::create_from_json(intended)));
