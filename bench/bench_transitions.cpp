@@ -61,10 +61,6 @@ void play_frames(bench::Session& session, int frames) {
   for (int f = 0; f < frames; ++f) session.frame();
 }
 
-// The game reads music on a thread of its own; the headless framework reads it at once, so that
-// tests hear what they start. A transition is timed the way the game does it.
-void read_music_as_the_game_does() { brannock::Mixer::get_instance().set_music_read_at_once(false); }
-
 double worst(const std::vector<double>& micros) { return *std::max_element(micros.begin(), micros.end()); }
 
 std::string whole_micros(double micros) { return std::to_string(static_cast<long>(micros)) + " us"; }
@@ -77,7 +73,7 @@ static void BM_Figure8_TransitionFrames(benchmark::State& state) {
     std::vector<double> starts, rebuilds, waves;
     {
       bench::Session session;
-      read_music_as_the_game_does();
+      bench::read_music_as_the_game_does();  // a transition is timed the way the game makes it
       for (int n = 1; n <= pack.levels(); ++n) {
         // The frame the level ends in goes on to build the next one and play its first frame.
         const auto start = std::chrono::steady_clock::now();
@@ -98,7 +94,7 @@ static void BM_Figure8_TransitionFrames(benchmark::State& state) {
     }
     {
       bench::Session session;
-      read_music_as_the_game_does();
+      bench::read_music_as_the_game_does();  // a transition is timed the way the game makes it
       mirk::Mirkhallow& app = session.app();
       app.survival.generator = std::make_unique<mirk::SurvivalGenerator>(bench::defaultPack, bench::run_dir() / "levels" / bench::defaultPack);
       app.survival.wave = 1;

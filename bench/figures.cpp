@@ -44,7 +44,7 @@ void record_allocations(const std::string& name, uint64_t allocations, uint64_t 
                          " figures speak through a voice that keeps nothing (against a stand-in server it asks"
                          " 15 times per message and 4 per cancel); music over 8 MiB, streamed and decoded as it"
                          " plays. Still asking, where a frame has them: a message with letters beyond ASCII, a"
-                         " text longer than the room kept for it, a monster called up"});
+                         " text longer than the room kept for it, a monster called up by another or risen from a grave"});
 }
 
 void print_figures() {

@@ -8,6 +8,7 @@
 #include "src/survival_generator.hpp"
 
 #include "libbrannock/clock.hpp"
+#include "libbrannock/mixer.hpp"
 #include "libbrannock/random.hpp"
 #include "libbrannock/speech.hpp"
 
@@ -26,6 +27,8 @@ const brannock::SoundBank& default_sounds() {
 }
 
 void use_silent_voice() { brannock::Speech::get_instance().set_provider(std::make_unique<brannock::SilentSpeech>()); }
+
+void read_music_as_the_game_does() { brannock::Mixer::get_instance().set_music_read_at_once(false); }
 
 std::unique_ptr<mirk::Mirkhallow> story_app() {
   mirk::set_levels_base_path(run_dir());

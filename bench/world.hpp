@@ -29,6 +29,12 @@ const brannock::SoundBank& default_sounds();
 // Called after every start or reset of the framework, which puts the recorder back.
 void use_silent_voice();
 
+// The game reads music on a thread of its own; the headless framework reads it at once, on the
+// thread that asks, so that tests hear what they start. Until the framework's next reset, music
+// is read as the game reads it, so that a figure does not time the decoding of a level's ambience
+// that the game does off its frames.
+void read_music_as_the_game_does();
+
 // The application on the default sounds and story pack, as the main menu leaves it for a story
 // game; no level loaded yet.
 std::unique_ptr<mirk::Mirkhallow> story_app();

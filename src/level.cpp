@@ -9,6 +9,7 @@
 #include "libbrannock/messagebox.hpp"
 #include "libbrannock/mixer.hpp"
 #include "src/game_selection.hpp"
+#include "src/monster_presets.hpp"
 #include "src/object_kinds.hpp"
 
 namespace mirk {
@@ -82,6 +83,7 @@ Level::Level(LevelRecord record, const brannock::SoundBank& bank, Player& owner,
     index_new_enemies(0);
   }
   make_room_for_death_cries();
+  make_room_for_web_monsters();
   projectiles_.reserve(32);  // room for a busy fight, so a throw in play asks for none
   player.get_stats().update_stat("Enemies remaining", static_cast<long long>(enemies_.size()));
   player.get_stats().update_stat("Coffins remaining", coffins);
@@ -164,14 +166,26 @@ void Level::build_object(const ObjectRecord& rec) {
   if (rec.soundOverrides) _apply_object_sound_overrides(*made, *rec.soundOverrides);
   give_web_its_height(*made);
   if (kind.readyForPlay) kind.readyForPlay(*made);  // its bank is final now
+  if (made->originalSoundName == "spiderweb") make_web_ready(*made);  // its settings are final too
   add_object(std::move(made));
+}
+
+// Being caught in a web in play must ask for no memory: the web's monster is made now, from the
+// web's settings, and waits outside the level until the web lets it out; the web's effect is made
+// once for every web.
+void Level::make_web_ready(const Object& web) {
+  web_effect();
+  webMonsters_.push_back({.web = &web,
+                          .monster = make_web_monster(web.xPos, web.yPos, web_monster_type(web), web.enemyStatsOverride)});
 }
 
 // ---- the ways in ----------------------------------------------------------------------------
 
 Enemy& Level::add_enemy(XRange range, double y, const std::string& enemyType, const EnemyOptions& options) {
-  return *enemies_.emplace_back(std::make_unique<Enemy>(range, y, enemyType, bank_, *this, options));
+  return add_enemy(std::make_unique<Enemy>(range, y, enemyType, bank_, *this, options));
 }
+
+Enemy& Level::add_enemy(std::unique_ptr<Enemy> enemy) { return *enemies_.emplace_back(std::move(enemy)); }
 
 void Level::add_object(std::unique_ptr<Object> object) { objects_.push_back(std::move(object)); }
 

@@ -67,6 +67,8 @@ class Level {
   // enemies' places when it starts and meets a newcomer from the next frame on. Enemies are
   // never removed during play, so the reference stays valid while the level lives.
   Enemy& add_enemy(XRange range, double y, const std::string& enemyType, const EnemyOptions& options = {});
+  // The same for an enemy made ahead of its coming, by this level (a web's monster).
+  Enemy& add_enemy(std::unique_ptr<Enemy> enemy);
   // Appends an object to `objects()`. The collision and coffin passes walk them by index and
   // reach it in the pass under way; it starts sounding at the next object-sound pass, which is
   // next frame when added after it (a death cry left during combat).
@@ -88,6 +90,10 @@ class Level {
   void create_weapon_projectile(Player& player);
   void spawn_web_enemy(double xPos, double yPos, const std::string& enemyType = "spider",
                        const std::optional<nlohmann::json>& enemyStats = std::nullopt);
+  // The monster of a web the player is caught in joins `enemies()`, as spawn_web_enemy would
+  // make it from the web's own settings: a web of the level file had it made with the level, so
+  // that letting it out asks for no memory; any other web has it made now.
+  void let_out_web_monster(const Object& web);
   void spawn_spider(double xPos, double yPos);
 
   // ---- building, for the table of object kinds (object_kinds.hpp) ----
@@ -143,6 +149,10 @@ class Level {
   void start_ambience(const std::optional<std::string>& ambience);
   void build_object(const ObjectRecord& record);
   void give_web_its_height(Object& web) const;
+  void make_web_ready(const Object& web);
+  PowerUp& web_effect();
+  std::unique_ptr<Enemy> make_web_monster(double xPos, double yPos, const std::string& enemyType,
+                                          const std::optional<nlohmann::json>& enemyStats);
 
   // the frame (level_update.cpp, level_collisions.cpp)
   void update_object_sounds();
@@ -177,6 +187,7 @@ class Level {
   };
   void index_new_objects();
   void make_room_for_death_cries();
+  void make_room_for_web_monsters();
   void index_object(Object& obj);
   void unindex_object(const Object& obj);
   void index_new_enemies(uint64_t steppedTo);
@@ -193,6 +204,14 @@ class Level {
   void remove_spent_objects();
 
   SharedBank bank_;
+  // What meeting a web of the level file brings, made with the level: the effect applied to the
+  // player, aimed at each web as it is met, and each web's monster, until it is let out.
+  struct WaitingMonster {
+    const Object* web = nullptr;
+    std::unique_ptr<Enemy> monster;
+  };
+  std::unique_ptr<PowerUp> webEffect_;
+  std::vector<WaitingMonster> webMonsters_;
   std::deque<std::string> shotTypes_;  // what the flying shots' names point at
   std::string spokenText_;  // a text built in play to be spoken, kept with its room
   PlaceIndex objectPlaces_;

@@ -111,13 +111,22 @@ void Level::collect_bone_dust() {
 }
 
 void Level::trigger_web(Object& web) {
-  PowerUp effect(web.xPos, web.yPos, "spiderweb", bank_, 0, leftBoundary, rightBoundary);
+  static const std::string hitSound = "hit_spiderweb";
+  PowerUp& effect = web_effect();
+  effect.set_off(web.xPos, web.yPos, 0);
   effect.level = this;
   effect.webObject = &web;
-  brannock::play_sound(sounds, web.hitSoundOverride.value_or("hit_spiderweb"));
+  brannock::play_sound(sounds, web.hitSoundOverride ? *web.hitSoundOverride : hitSound);
   effect.apply_effect(player, *this);
+  effect.webObject = nullptr;
   web.isActive = false;
   web.stop_sound();
+}
+
+// What a web does to the player, as an item taken where the web stands: one for all the webs.
+PowerUp& Level::web_effect() {
+  if (!webEffect_) webEffect_ = std::make_unique<PowerUp>(0, 0, webSound, bank_, 0, leftBoundary, rightBoundary);
+  return *webEffect_;
 }
 
 Level::GraveOutcome Level::handle_grave(GraveObject& grave) {

@@ -54,6 +54,14 @@ PatrolSpan patrol_span(const Enemy& enemy) {
           std::max({enemy.patrolStart, enemy.patrolEnd, enemy.xPos}) + slack};
 }
 
+// Where a monster is filed: the reach of its patrol, which stays within its ends give or take a
+// step, with what it can do from there.
+PlaceIndex::Reach filed_reach(const Enemy& enemy) {
+  const double reach = std::max(brannock::hearingRange, enemy.attackRange + 0.5) + enemy.movementSpeed + placeMargin;
+  return {std::min({enemy.patrolStart, enemy.patrolEnd, enemy.xPos}) - reach,
+          std::max({enemy.patrolStart, enemy.patrolEnd, enemy.xPos}) + reach};
+}
+
 void sort_unique(std::vector<uint32_t>& ids) {
   std::sort(ids.begin(), ids.end());
   ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
@@ -73,6 +81,21 @@ void Level::make_room_for_death_cries() {
   constexpr size_t criesAtOnce = 8;
   const double reach = brannock::hearingRange + placeMargin;
   objectPlaces_.make_room(leftBoundary - reach, rightBoundary + reach, criesAtOnce);
+}
+
+// A web's monster joins the monsters where its web stood: the lists and the stretches of the line
+// it will be filed under have room for it, and the objects for its death cry, so that letting it
+// out asks for no memory.
+void Level::make_room_for_web_monsters() {
+  if (webMonsters_.empty()) return;
+  enemies_.reserve(enemies_.size() + webMonsters_.size());
+  enemyPaces_.reserve(enemies_.size() + webMonsters_.size());
+  objects_.reserve(objects_.capacity() + webMonsters_.size());
+  placedObjects_.reserve(placedObjects_.capacity() + webMonsters_.size());
+  std::vector<PlaceIndex::Reach> reaches;
+  reaches.reserve(webMonsters_.size());
+  for (const WaitingMonster& waiting : webMonsters_) reaches.push_back(filed_reach(*waiting.monster));
+  enemyPlaces_.make_room_for(reaches);
 }
 
 void Level::index_object(Object& obj) {
@@ -146,13 +169,8 @@ void Level::remove_spent_objects() {
 void Level::index_new_enemies(uint64_t steppedTo) {
   for (size_t i = enemyPaces_.size(); i < enemies_.size(); ++i) {
     const Enemy& enemy = *enemies_[i];
-    // A patrol stays within its ends, give or take a step.
-    const double reach = std::max(brannock::hearingRange, enemy.attackRange + 0.5) + enemy.movementSpeed + placeMargin;
-    EnemyPace& pace = enemyPaces_.emplace_back(EnemyPace{
-        .steppedTo = steppedTo,
-        .from = std::min({enemy.patrolStart, enemy.patrolEnd, enemy.xPos}) - reach,
-        .to = std::max({enemy.patrolStart, enemy.patrolEnd, enemy.xPos}) + reach,
-    });
+    const PlaceIndex::Reach reach = filed_reach(enemy);
+    EnemyPace& pace = enemyPaces_.emplace_back(EnemyPace{.steppedTo = steppedTo, .from = reach.from, .to = reach.to});
     if (std::isfinite(pace.from) && std::isfinite(pace.to)) {
       enemyPlaces_.add(static_cast<uint32_t>(i), pace.from, pace.to);
     } else {

@@ -223,7 +223,21 @@ std::string_view Level::shot_type(std::string_view prefix, std::string_view name
 
 void Level::spawn_web_enemy(double xPos, double yPos, const std::string& enemyType,
                             const std::optional<json>& enemyStats) {
-  add_enemy(XRange{xPos - 5, xPos + 5}, yPos, enemyType, web_monster_options(enemyType, enemyStats));
+  add_enemy(make_web_monster(xPos, yPos, enemyType, enemyStats));
+}
+
+void Level::let_out_web_monster(const Object& web) {
+  auto waiting = std::find_if(webMonsters_.begin(), webMonsters_.end(),
+                              [&web](const WaitingMonster& made) { return made.web == &web; });
+  if (waiting == webMonsters_.end()) return spawn_web_enemy(web.xPos, web.yPos, web_monster_type(web), web.enemyStatsOverride);
+  add_enemy(std::move(waiting->monster));
+  webMonsters_.erase(waiting);  // the web is spent: nothing else may take its place here
+}
+
+std::unique_ptr<Enemy> Level::make_web_monster(double xPos, double yPos, const std::string& enemyType,
+                                               const std::optional<json>& enemyStats) {
+  return std::make_unique<Enemy>(XRange{xPos - 5, xPos + 5}, yPos, enemyType, bank_, *this,
+                                 web_monster_options(enemyType, enemyStats));
 }
 
 void Level::spawn_spider(double xPos, double yPos) {

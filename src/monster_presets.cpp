@@ -63,6 +63,11 @@ EnemyOptions monster_options(MonsterPreset which, bool survival) {
   return options;
 }
 
+const std::string& web_monster_type(const Object& web) {
+  static const std::string spider = "spider";
+  return web.spawnEnemyOverride ? *web.spawnEnemyOverride : spider;
+}
+
 EnemyOptions web_monster_options(const std::string& enemyType, const std::optional<json>& stats) {
   const bool anyLevel = true;  // web monsters hunt whatever the level: its kind changes nothing here
   if (stats && stats->is_object() && !stats->empty()) {

@@ -26,6 +26,9 @@ enum class MonsterPreset {
 // enemy's own kind rules still apply on top: a zombie always has health 1.)
 EnemyOptions monster_options(MonsterPreset preset, bool survival);
 
+// The kind of monster a web lets out: the one its pack's overrides name, or a spider.
+const std::string& web_monster_type(const Object& web);
+
 // What a web lets out: a pack's stats record, when it holds anything, sets health, damage,
 // attack range and speed multiplier (each missing one takes the PackWebStats value); without
 // one the kind decides (spider, elf, or any other kind).

@@ -50,6 +50,21 @@ void PlaceIndex::make_room(double from, double to, size_t spare) {
   }
 }
 
+void PlaceIndex::make_room_for(std::span<const Reach> reaches) {
+  std::unordered_map<long long, size_t> coming;
+  size_t comingAside = 0;
+  for (const Reach& reach : reaches) {
+    const Span span = span_of(reach.from, reach.to);
+    if (span.aside) ++comingAside;
+    for (long long s = span.first; !span.aside && s <= span.last; ++s) ++coming[s];
+  }
+  aside_.reserve(aside_.size() + comingAside);
+  for (const auto& [stretch, count] : coming) {
+    std::vector<uint32_t>& ids = stretches_[stretch];
+    ids.reserve(ids.size() + count);
+  }
+}
+
 void PlaceIndex::remove(uint32_t id, double from, double to) {
   const Span span = span_of(from, to);
   if (span.aside) {

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <unordered_map>
 #include <vector>
 
@@ -20,6 +21,13 @@ class PlaceIndex {
   // Gives every stretch over [from, to] room for `spare` more entries than it holds, so that adding
   // a few in play asks for no memory. A stretch of the line too long to fill is left as it is.
   void make_room(double from, double to, size_t spare);
+  struct Reach {
+    double from = 0;
+    double to = 0;
+  };
+  // Room for entries still to come with these reaches: each is then added, in any order, without
+  // asking for memory.
+  void make_room_for(std::span<const Reach> reaches);
   // Appends every id whose reach may overlap [from, to]: some more than once, and some that do not
   // overlap at all, so the caller tests each against the reach it keeps.
   void gather(double from, double to, std::vector<uint32_t>& out) const;

@@ -148,9 +148,11 @@ void PowerUp::apply_web(Player& player) {
 
   // The web's spider comes out even for an invincible player.
   if (level) {
-    std::string type = webObject && webObject->spawnEnemyOverride ? *webObject->spawnEnemyOverride : "spider";
-    std::optional<json> stats = webObject ? webObject->enemyStatsOverride : std::nullopt;
-    level->spawn_web_enemy(webX, webY, type, stats);
+    if (webObject) {
+      level->let_out_web_monster(*webObject);
+    } else {
+      level->spawn_web_enemy(webX, webY);
+    }
   }
 }
 

@@ -203,6 +203,28 @@ TEST_F(OverridesTest, WebSettingsFromItsOverrides) {
   EXPECT_EQ(object(0).enemyStatsOverride, json({{"damage", 3}}));  // the text value is left out
 }
 
+// A web's monster is made with the level from that web's own settings, and comes into play only
+// when its web is met: webs met out of their order each let out their own.
+TEST_F(OverridesTest, EachWebLetsOutItsOwnMonsterWhenMet) {
+  build(record({at(10, {{"type", "spider_web"}, {"sound_overrides", {{"spawn_enemy", "elf"}, {"enemy_stats", {{"damage", 3}}}}}}),
+                at(30, {{"type", "spider_web"}})}));
+  EXPECT_TRUE(level->enemies().empty());
+  struct Met {
+    double x;
+    const char* type;
+    int damage;
+  } met[] = {{30, "spider", 8}, {10, "elf", 3}};
+  for (size_t i = 0; i < std::size(met); ++i) {
+    player->move_to(met[i].x);
+    frame();
+    ASSERT_EQ(level->enemies().size(), i + 1);
+    const mirk::Enemy& monster = *level->enemies()[i];
+    EXPECT_EQ(monster.enemyType, met[i].type);
+    EXPECT_EQ(monster.damage, met[i].damage);
+    EXPECT_EQ(monster.patrolStart, met[i].x - 5);
+  }
+}
+
 TEST_F(OverridesTest, SkullStormsKeepTheirOwnClipReplacementsApart) {
   build(record({at(10, {{"type", "skull_storm"},
                         {"sound_overrides", {{"skull_lands", "gem"}, {"end_message", "The blizzard passes."}}}}),
