@@ -15,10 +15,14 @@ import time
 
 class SpeechServer:
     """Just enough of the speech server's protocol for libspeechd: every message is kept with
-    its priority, in the order it arrived."""
+    its priority, in the order it arrived. A server told to hang takes in what clients send and
+    answers none of it, as a stuck server does, until it is told to answer again."""
 
-    def __init__(self, path):
+    def __init__(self, path, answering=True):
         self.path = path
+        self.answering = threading.Event()
+        if answering:
+            self.answering.set()
         self.messages = []  # (priority, text, arrival time)
         self.settings = []  # every "SET self ..." a client sent but its priority and name
         self.connections = []
@@ -52,6 +56,8 @@ class SpeechServer:
             if not data:
                 return
             buffer += data
+            # What a hung server took in is answered, late, once it answers again.
+            self.answering.wait()
             while b"\r\n" in buffer:
                 raw, buffer = buffer.split(b"\r\n", 1)
                 line = raw.decode("utf-8", errors="replace")
@@ -87,6 +93,12 @@ class SpeechServer:
                 else:
                     conn.sendall(b"200 OK\r\n")
 
+    def hang(self):
+        self.answering.clear()
+
+    def answer(self):
+        self.answering.set()
+
     def texts(self):
         with self.lock:
             return [text for _, text, _ in self.messages]
@@ -110,11 +122,11 @@ class SpeechServer:
 class GameSession:
     """The game started as `command` (by default ./mirkhallow) in `cwd` (by default run_dir)."""
 
-    def __init__(self, run_dir, extra_env=None, command=None, cwd=None):
+    def __init__(self, run_dir, extra_env=None, command=None, cwd=None, speech_answers=True):
         self.run_dir = run_dir
         self.tmp = tempfile.mkdtemp(prefix="mirk-e2e-")
         self.audio_file = os.path.join(self.tmp, "audio.raw")
-        self.speech = SpeechServer(os.path.join(self.tmp, "speech.sock"))
+        self.speech = SpeechServer(os.path.join(self.tmp, "speech.sock"), answering=speech_answers)
         self.display = self._start_x()
         env = dict(os.environ)
         for name in ("SDL_VIDEODRIVER", "WAYLAND_DISPLAY"):
@@ -247,6 +259,7 @@ class GameSession:
         except subprocess.TimeoutExpired:
             self.xvfb.kill()
             self.xvfb.wait()
+        self.speech.answer()  # lets its threads end
         self.speech.close()
         shutil.rmtree(self.tmp, ignore_errors=True)
 

@@ -444,6 +444,43 @@ def scenario_speech_restart(run_dir):
         s.close()
 
 
+def wait_printed(s, text, count=1, timeout=15):
+    deadline = time.time() + timeout
+    while s.stdout().count(text) < count and time.time() < deadline and s.proc.poll() is None:
+        time.sleep(0.05)
+    expect(s.stdout().count(text) >= count, "not printed %d times: %r\n%s" % (count, text, s.stdout()))
+
+
+def scenario_speech_hung(run_dir):
+    """A speech server that takes the game's connection and never answers: the game gives up on
+    it, reaches the main menu and takes the player's keys there while it speaks through espeak-ng;
+    when the server answers at last it is heard through it again, and once the server hangs in
+    the middle of a message a signal still ends the game at once and in order."""
+    s = GameSession(run_dir, speech_answers=False)
+    try:
+        s.wait_window()
+        wait_printed(s, "Speech server lost; speaking through espeak-ng until it is back.")
+        # However long the intro plays, enough moves leave the cursor on the menu's last entry,
+        # since the menu does not wrap; only a main menu that runs while the server hangs takes them.
+        for _ in range(24):
+            s.xdotool("key", "--clearmodifiers", "Down")
+            time.sleep(0.5)
+        expect(not s.speech.texts(), "the hung server was heard: %r" % s.speech.texts())
+        s.speech.answer()
+        wait_printed(s, "Speech server is back.")
+        s.key("Up")
+        since = s.wait_spoken(MAIN_MENU[-2]) + 1
+
+        s.speech.hang()
+        s.key("Down")
+        status = s.signal_and_wait(signal.SIGTERM)
+        expect(status == 0, "exit status %s\n%s" % (status, s.stdout()))
+        expect("Received SIGTERM, ending the game.\n" in s.stdout(), "no word of the signal:\n" + s.stdout())
+        expect(MAIN_MENU[-1] not in s.speech.texts()[since:], "the hung server answered: %r" % s.speech.texts())
+    finally:
+        s.close()
+
+
 def scenario_speech_rate(run_dir):
     """The player raises the speech rate twice in options: the server is told at once, and the
     next start of the game tells it again as it connects, before anything is said."""
