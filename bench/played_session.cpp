@@ -22,6 +22,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -313,7 +314,13 @@ class FrameTimer : public TickedFrames {
     micros.emplace_back();
     unfinished_ = false;
     steadyFrom_.reset();
+    nextSlot_.reset();
   }
+
+  // Plays at the game's own pace instead of as fast as the machine allows: a frame of play ends
+  // no sooner than 1/60 second after the one before, so that the audio device mixes the session
+  // as a player hears it, a buffer at a time while the frames go on.
+  void pace_in_real_time() { paced_ = true; }
 
   void started() override {
     if (unfinished_) {  // the last frame never finished: a death or a new level
@@ -345,6 +352,7 @@ class FrameTimer : public TickedFrames {
       steadyAllocationsElsewhere += allocatedElsewhere;
       ++steadyFrames;
     }
+    if (paced_) wait_for_slot(end);
   }
 
   // The time of every frame of play, replay by replay, and the game tick of each.
@@ -356,7 +364,14 @@ class FrameTimer : public TickedFrames {
 
  private:
   void restart_steady(uint32_t now) { steadyFrom_ = now + 1000; }
+  void wait_for_slot(std::chrono::steady_clock::time_point end) {
+    constexpr auto frame = std::chrono::microseconds(16667);
+    nextSlot_ = nextSlot_ ? std::max(*nextSlot_ + frame, end) : end + frame;
+    std::this_thread::sleep_until(*nextSlot_);
+  }
 
+  bool paced_ = false;
+  std::optional<std::chrono::steady_clock::time_point> nextSlot_;
   bool unfinished_ = false;
   std::optional<uint32_t> steadyFrom_;
   uint64_t allocations_ = 0;
@@ -570,17 +585,23 @@ static void BM_Figure1d_PlayedSession(benchmark::State& state) {
     FrameTimer counted;
     const std::optional<std::string> countedDeparture = replay_session(file, pack, recorded, counted, Voice::Counting);
     FrameTimer timer;
+    // The mixes are timed in one more replay, played in real time: one played as fast as the
+    // machine allows is over within a few of the device's buffers.
+    FrameTimer paced;
+    paced.pace_in_real_time();
     bench::MixTimes mixes;
     size_t heard = 0;
     std::optional<std::string> timedDeparture;
     {
       StandInServer server;
-      mixes.start();
       for (int i = 0; i < replays; ++i) {
         std::optional<std::string> departure = replay_session(file, pack, recorded, timer, Voice::SpeechServer);
         if (departure && !timedDeparture) timedDeparture = "replay " + std::to_string(i + 1) + ": " + *departure;
       }
+      mixes.start();
+      std::optional<std::string> departure = replay_session(file, pack, recorded, paced, Voice::SpeechServer);
       mixes.stop();
+      if (departure && !timedDeparture) timedDeparture = "the replay in real time: " + *departure;
       heard = server.messages();
     }
     brannock::Headless::start(mirk::gameTitle).reset();
@@ -632,7 +653,7 @@ static void BM_Figure1d_PlayedSession(benchmark::State& state) {
                           .unit = "us",
                           .referenceIs = bench::Reference::Budget,
                           .target = 0.05,
-                          .note = std::to_string(mixMicros.size()) + " mixes during the replays, " +
+                          .note = std::to_string(mixMicros.size()) + " mixes during a replay in real time, " +
                                   std::to_string(mixes.dropped()) + " past the room kept"});
     bench::record_figure({.name = "audio mixes late",
                           .measured = static_cast<double>(mixes.late()),
