@@ -1,8 +1,9 @@
 // Key to sound: how long after the player presses attack, jump or throw the sound it starts has
 // been mixed, on the real clock, with the frames paced as the story loop paces them. The keys go
 // through SDL's own event queue, pressed from a thread of their own at times of their own, so a
-// press waits for the next frame as a player's does; the time runs from the key event's SDL
-// timestamp to the end of the audio device's mix that first takes the sound in.
+// press waits for the next frame as a player's does; the time runs from the moment SDL stamps the
+// key event (read on the steady clock as the event is pushed, as SDL's own stamp counts whole
+// milliseconds) to the end of the audio device's mix that first takes the sound in.
 #include <SDL2/SDL.h>
 #include <benchmark/benchmark.h>
 
@@ -29,7 +30,9 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-constexpr int presses = 60;
+// Enough presses that the 99th percentile is not simply the slowest one: a frame and a buffer
+// are the whole budget, so the slowest of a few dozen is always close to it.
+constexpr int presses = 200;
 constexpr double budgetMicros = 40000;
 // Attack, jump and throw in turn; the jump comes round again only after the last one has landed.
 constexpr brannock::Key pressedKeys[] = {key::Up, key::LCtrl, key::F};
@@ -48,7 +51,7 @@ class QueuedKeys : public brannock::InputBackend {
       if (e.type == SDL_KEYDOWN) {
         out.type = brannock::EventType::KeyDown;
         if (std::find(held_.begin(), held_.end(), k) == held_.end()) held_.push_back(k);
-        lastPress_ = e.key.timestamp;
+        lastPress_ = pressesTaken_++;
       } else {
         out.type = brannock::EventType::KeyUp;
         held_.erase(std::remove(held_.begin(), held_.end(), k), held_.end());
@@ -62,16 +65,17 @@ class QueuedKeys : public brannock::InputBackend {
   bool is_key_down(brannock::Key k) override { return std::find(held_.begin(), held_.end(), k) != held_.end(); }
   brannock::Mod mod_state() override { return brannock::mod::None; }
 
-  // The SDL timestamp of the press taken since the last ask, if there was one.
-  std::optional<uint32_t> take_press() {
-    std::optional<uint32_t> press = lastPress_;
+  // The number (from 0) of the press taken since the last ask, if there was one.
+  std::optional<int> take_press() {
+    std::optional<int> press = lastPress_;
     lastPress_.reset();
     return press;
   }
 
  private:
   std::vector<brannock::Key> held_;
-  std::optional<uint32_t> lastPress_;
+  int pressesTaken_ = 0;
+  std::optional<int> lastPress_;
 };
 
 void push_key(uint32_t type, brannock::Key k) {
@@ -97,7 +101,7 @@ nlohmann::json quiet_level() {
 }
 
 struct Press {
-  uint32_t sdlTimestamp;  // ms since SDL started
+  int number;  // from 0, in the order pressed
   Clock::time_point soundStarted;  // the frame that started the sound had finished by then
 };
 
@@ -118,19 +122,20 @@ static void BM_Figure10_KeyToSound(benchmark::State& state) {
     brannock::set_clock(brannock::make_real_clock());
     SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
 
-    // SDL's ticks and the steady clock count from the same monotonic source; one pair of readings
-    // lines them up to within a millisecond.
-    const Clock::time_point sdlZero = Clock::now() - std::chrono::milliseconds(SDL_GetTicks64());
-
+    // When each press was pushed, written before the push: the game thread reads it only after
+    // taking the event from SDL's queue, which orders the two.
+    std::vector<Clock::time_point> pushedAt(presses);
     bench::MixTimes mixes;
     mixes.start();
     std::atomic<bool> pressing{true};
     std::thread player([&] {
       std::mt19937 rng(7);
-      std::uniform_int_distribution<int> gap(450, 650);
+      // Each key comes round every third press, after its cooldown (the jump's: its landing).
+      std::uniform_int_distribution<int> gap(350, 450);
       for (int i = 0; i < presses; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(gap(rng)));
         const brannock::Key k = pressedKeys[i % 3];
+        pushedAt[static_cast<size_t>(i)] = Clock::now();
         push_key(SDL_KEYDOWN, k);
         std::this_thread::sleep_for(std::chrono::milliseconds(60));
         push_key(SDL_KEYUP, k);
@@ -147,7 +152,7 @@ static void BM_Figure10_KeyToSound(benchmark::State& state) {
       brannock::Event e;
       while (brannock::poll_event(e)) {
       }
-      const std::optional<uint32_t> press = keys.take_press();
+      const std::optional<int> press = keys.take_press();
       const uint32_t before = newest_serial();
       app->advance_frame(now);
       app->currentLevel->handle_collisions();
@@ -171,7 +176,7 @@ static void BM_Figure10_KeyToSound(benchmark::State& state) {
       // frame may have taken it already, so this errs long, by a period at most, now and then).
       auto first = std::find_if(mixed.begin(), mixed.end(), [&](const auto& m) { return m.began >= p.soundStarted; });
       if (first == mixed.end()) continue;
-      const Clock::time_point pressed = sdlZero + std::chrono::milliseconds(p.sdlTimestamp);
+      const Clock::time_point pressed = pushedAt[static_cast<size_t>(p.number)];
       micros.push_back(std::chrono::duration<double, std::micro>(first->ended - pressed).count());
     }
     if (micros.size() < static_cast<size_t>(presses * 3 / 4)) {
