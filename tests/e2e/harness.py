@@ -214,6 +214,14 @@ class GameSession:
         raise AssertionError("not spoken: %r\ntranscript: %r\nstdout:\n%s" % (
             getattr(predicate, "__name__", predicate), self.speech.texts()[since:], self.stdout()))
 
+    def wait_printed(self, text, timeout=15):
+        """Waits until the game has printed `text` to its log."""
+        deadline = time.time() + timeout
+        while text not in self.stdout() and time.time() < deadline and self.proc.poll() is None:
+            time.sleep(0.05)
+        if text not in self.stdout():
+            raise AssertionError("not printed: %r\nstdout:\n%s" % (text, self.stdout()))
+
     def wait_exit(self, timeout=30):
         try:
             return self.proc.wait(timeout=timeout)

@@ -409,10 +409,7 @@ def scenario_speech_restart(run_dir):
         s.wait_spoken("play")
         s.speech.kill()
         s.key("Down")  # learn_sounds, for the fallback voice
-        deadline = time.time() + 10
-        while "Speech server lost" not in s.stdout() and time.time() < deadline:
-            time.sleep(0.05)
-        expect("Speech server lost" in s.stdout(), "the loss was not noticed:\n" + s.stdout())
+        s.wait_printed("Speech server lost", timeout=10)
         expect(s.proc.poll() is None, "the game ended when its speech server went away")
 
         s.speech = SpeechServer(s.speech.path)
@@ -444,13 +441,6 @@ def scenario_speech_restart(run_dir):
         s.close()
 
 
-def wait_printed(s, text, count=1, timeout=15):
-    deadline = time.time() + timeout
-    while s.stdout().count(text) < count and time.time() < deadline and s.proc.poll() is None:
-        time.sleep(0.05)
-    expect(s.stdout().count(text) >= count, "not printed %d times: %r\n%s" % (count, text, s.stdout()))
-
-
 def scenario_speech_hung(run_dir):
     """A speech server that takes the game's connection and never answers: the game gives up on
     it, reaches the main menu and takes the player's keys there while it speaks through espeak-ng;
@@ -459,7 +449,7 @@ def scenario_speech_hung(run_dir):
     s = GameSession(run_dir, speech_answers=False)
     try:
         s.wait_window()
-        wait_printed(s, "Speech server lost; speaking through espeak-ng until it is back.")
+        s.wait_printed("Speech server lost; speaking through espeak-ng until it is back.")
         # However long the intro plays, enough moves leave the cursor on the menu's last entry,
         # since the menu does not wrap; only a main menu that runs while the server hangs takes them.
         for _ in range(24):
@@ -467,7 +457,7 @@ def scenario_speech_hung(run_dir):
             time.sleep(0.5)
         expect(not s.speech.texts(), "the hung server was heard: %r" % s.speech.texts())
         s.speech.answer()
-        wait_printed(s, "Speech server is back.")
+        s.wait_printed("Speech server is back.")
         s.key("Up")
         since = s.wait_spoken(MAIN_MENU[-2]) + 1
 
