@@ -189,7 +189,9 @@ class PackChecker {
     build_level(std::move(record), start ? *start : StartPosition{}, problems);
     for (const LevelProblem& found : problems.problems()) {
       if (found.refuses) result_.playable = false;
-      problem(shown(file), found.line);
+      // What a thing says as it is built names its place in the level, not in the file.
+      const bool placed = !found.object || found.line.rfind("Level ", 0) == 0;
+      problem(shown(file), (placed ? "" : "objects[" + std::to_string(*found.object) + "]: ") + found.line);
     }
     for (const auto& [where, clip] : clips) {
       if (!bank_.contains(clip)) problem(shown(file), where + " names the clip \"" + clip + "\", which neither the game nor the pack has");

@@ -167,8 +167,13 @@ ObjectRecord read_object(const json& entry, const std::string& where, const Find
   }
   if (kind.readKeys) kind.readKeys(in, rec);
   if (find) {
-    find_keys_not_read(entry, asked, *find);
-    find_unknown_names(entry, rec, *find);
+    // Each line begins with the object's place, as the reader's own do.
+    const Finder placed = [&](Found found) {
+      found.line.insert(0, where);
+      (*find)(std::move(found));
+    };
+    find_keys_not_read(entry, asked, placed);
+    find_unknown_names(entry, rec, placed);
   }
   return rec;
 }
@@ -292,7 +297,7 @@ LevelRecord read_level_outline(const json& levelData, std::string& label, const 
   in.require("objects");
   in.list("objects");
   if (find) {
-    static const std::vector<std::string_view> levelKeys(asked.begin(), asked.end());
+    const std::vector<std::string_view> levelKeys(asked.begin(), asked.end());
     for (const auto& [key, value] : levelData.items()) {
       if (std::find(asked.begin(), asked.end(), key) != asked.end()) continue;
       (*find)({key, label + ": \"" + key + "\" is not a key the game reads" + did_you_mean(key, levelKeys), false});
