@@ -1,8 +1,10 @@
 // The pack checker. The level checks are the game's own: the file is read by read_level_file
 // (the game's size and nesting limits), the record by take_level_record, the start by
-// read_player_start, and the level is then built with the
-// Level constructor, whose warnings (overrides and custom weapons it ignores) are taken from
-// standard output. Everything the game would meet later is checked here in addition.
+// read_player_start, and the level is then built with the Level constructor. The reading and the
+// building tell their problems to the checker's own sink, which wants every one: a refused
+// object does not hide the next, and what the game reads past quietly (keys it never reads,
+// names it does not know, objects beyond the boundaries) is named too. Everything the game would
+// meet later is checked here in addition.
 #include "app/pack_check.hpp"
 
 #include <cstdint>
@@ -31,27 +33,20 @@ namespace mirk {
 
 namespace {
 
-// What the game prints while it builds a level: each line is a problem it passed over.
-class CapturedOutput {
+// Every problem the reading and the building of one level tell, in the order told.
+class GatheredProblems final : public LevelProblems {
  public:
-  CapturedOutput() : saved_(std::cout.rdbuf(buffer_.rdbuf())) {}
-  ~CapturedOutput() { std::cout.rdbuf(saved_); }
-  CapturedOutput(const CapturedOutput&) = delete;
-  CapturedOutput& operator=(const CapturedOutput&) = delete;
-
-  std::vector<std::string> lines() const {
-    std::vector<std::string> result;
-    std::istringstream in(buffer_.str());
-    for (std::string line; std::getline(in, line);) {
-      if (!line.empty()) result.push_back(line);
-    }
-    return result;
-  }
+  void report(const LevelProblem& problem) override { problems_.push_back(problem); }
+  bool wants_every_problem() const override { return true; }
+  const std::vector<LevelProblem>& problems() const { return problems_; }
 
  private:
-  std::ostringstream buffer_;
-  std::streambuf* saved_;
+  std::vector<LevelProblem> problems_;
 };
+
+// A monster is heard by its loop clip, the clip of its kind's own name: without one it is a
+// silent biter nobody can find.
+bool has_loop_clip(const brannock::SoundBank& bank, const std::string& monsterKind) { return bank.contains(monsterKind); }
 
 bool valid_utf8(const std::string& text) {
   size_t i = 0;
@@ -131,6 +126,9 @@ class PackChecker {
       return result_;
     }
     load_clips();
+    for (const auto& [key, clip] : bank_.entries()) {
+      if (bank_.contains(key + "_attack")) monsterKinds_.push_back(key);
+    }
     for (int n = 1;; ++n) {
       const fs::path file = packDir_ / (std::to_string(n) + ".json");
       const bool there = fs::exists(file, ec);
@@ -170,47 +168,70 @@ class PackChecker {
   void check_level(const fs::path& file, int number) {
     // Read as the game reads it: within the size and nesting limits, so no file can overflow
     // the checker's stack either.
-    brannock::OrRefusal<LevelFile> read = read_level_file(file);
+    brannock::OrRefusal<LevelFile> read = read_level_file(file, true);
     if (!read) {
       const bool damaged = read.refusal().kind() == brannock::Refusal::Kind::Damaged;
       return fatal(shown(file), damaged ? "not JSON: " + read.reason() : read.reason());
     }
-    const json& levelData = read->outline;
+    const json levelData = read->outline;
+    GatheredProblems problems;
     LevelRecord record;
     try {
-      // What the record check prints, the build below prints again and reports.
-      CapturedOutput repeatedByTheBuild;
-      record = take_level_record(*read);
-    } catch (const brannock::Refusal& e) {
+      record = take_level_record(*read, problems);
+    } catch (const brannock::Refusal& e) {  // the level file is no record at all
       return fatal(shown(file), e.what());
     }
     brannock::OrRefusal<StartPosition> start = read_player_start(levelData);
-    if (!start) return fatal(shown(file), "Level " + std::to_string(number) + ": " + start.reason());
-    build_level(file, record, *start);
-    for (const auto& [where, clip] : named_clips(record, levelData)) {
+    if (!start) problems.report({"Level " + std::to_string(number) + ": " + start.reason(), std::nullopt, "player_start", true});
+    const std::vector<std::pair<std::string, std::string>> clips = named_clips(record, levelData);
+    find_silent_monsters(record, problems);
+    const std::optional<std::string> ambience = record.ambience;
+    build_level(std::move(record), start ? *start : StartPosition{}, problems);
+    for (const LevelProblem& found : problems.problems()) {
+      if (found.refuses) result_.playable = false;
+      // What a thing says as it is built names its place in the level, not in the file.
+      const bool placed = !found.object || found.line.rfind("Level ", 0) == 0;
+      problem(shown(file), (placed ? "" : "objects[" + std::to_string(*found.object) + "]: ") + found.line);
+    }
+    for (const auto& [where, clip] : clips) {
       if (!bank_.contains(clip)) problem(shown(file), where + " names the clip \"" + clip + "\", which neither the game nor the pack has");
     }
-    if (record.ambience) check_ambience(file, *record.ambience);
+    if (ambience) check_ambience(file, *ambience);
+  }
+
+  void find_silent_monsters(const LevelRecord& record, LevelProblems& problems) const {
+    const std::string label = "Level " + std::to_string(record.levelId) + ": ";
+    for (const ObjectRecord& object : record.objects) {
+      if (!object.enemy) continue;
+      const std::string where = label + "objects[" + std::to_string(object.place) + "]: ";
+      auto silent = [&](const std::string& key, const std::string& kind) {
+        if (kind.empty() || has_loop_clip(bank_, kind)) return;
+        std::optional<std::string> meant = brannock::nearest_name(kind, monsterKinds_);
+        problems.report({where + "\"" + key + "\": \"" + kind +
+                             "\" is no monster the game or the pack has a loop clip for: it would bite unheard" +
+                             (meant ? "; did you mean \"" + *meant + "\"?" : ""),
+                         object.place, key, false});
+      };
+      silent("enemy_type", object.enemyType);
+      if (object.enemy->canSpawn) silent("spawn_type", object.enemy->spawnType);
+    }
   }
 
   // The level as the game builds it. Its introduction boxes wait for the player, so they are
   // left out; the record check above has read them.
-  void build_level(const fs::path& file, LevelRecord record, const StartPosition& start) {
+  void build_level(LevelRecord record, const StartPosition& start, GatheredProblems& problems) {
     record.dialog.reset();
     record.description.reset();
-    CapturedOutput output;
-    std::vector<std::string> heard;
     const std::optional<std::string> ambience = record.ambience;
     try {
       Player player(start.x, start.y, bank_);
-      Level level(std::move(record), bank_, player, packName_);
-      heard = check_hearing(level, ambience, {pack_sounds() / "ambience", generalSounds_ / "ambience"});
-    } catch (const std::exception& e) {  // its Refusal, or a failure the game would meet too
-      result_.playable = false;
-      std::cout << e.what() << std::endl;
+      Level level(std::move(record), bank_, player, packName_, problems);
+      for (std::string& line : check_hearing(level, ambience, {pack_sounds() / "ambience", generalSounds_ / "ambience"})) {
+        problems.report({std::move(line), std::nullopt, "", false});
+      }
+    } catch (const std::exception& e) {  // a failure the game would meet too
+      problems.report({e.what(), std::nullopt, "", true});
     }
-    for (const std::string& line : output.lines()) problem(shown(file), line);
-    for (const std::string& line : heard) problem(shown(file), line);
   }
 
   void check_ambience(const fs::path& file, const std::string& name) {
@@ -252,6 +273,7 @@ class PackChecker {
   std::string packName_;
   fs::path generalSounds_;
   brannock::SoundBank bank_;
+  std::vector<std::string_view> monsterKinds_;  // the bank's keys that have an attack clip beside them
   PackCheck result_;
 };
 

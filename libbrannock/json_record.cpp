@@ -1,5 +1,7 @@
 #include "libbrannock/json_record.hpp"
 
+#include <algorithm>
+#include <cctype>
 #include <iostream>
 #include <locale>
 #include <sstream>
@@ -28,6 +30,46 @@ std::string shown_number(double value) {
   out.precision(15);
   out << value;
   return out.str();
+}
+
+namespace {
+// Edits between two names, a swap of neighbours counting as one; case is no difference.
+size_t edits_between(std::string_view a, std::string_view b) {
+  auto lower = [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); };
+  std::vector<std::vector<size_t>> d(a.size() + 1, std::vector<size_t>(b.size() + 1));
+  for (size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+  for (size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+  for (size_t i = 1; i <= a.size(); ++i) {
+    for (size_t j = 1; j <= b.size(); ++j) {
+      const size_t change = lower(a[i - 1]) == lower(b[j - 1]) ? 0 : 1;
+      d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + change});
+      if (i > 1 && j > 1 && lower(a[i - 1]) == lower(b[j - 2]) && lower(a[i - 2]) == lower(b[j - 1])) {
+        d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+      }
+    }
+  }
+  return d[a.size()][b.size()];
+}
+
+// A space or a hyphen where the name has an underscore is the commonest slip of all.
+std::string as_written_in_names(std::string_view name) {
+  std::string plain(name);
+  for (char& c : plain) {
+    if (c == ' ' || c == '-') c = '_';
+  }
+  return plain;
+}
+}  // namespace
+
+std::optional<std::string> nearest_name(std::string_view written, const std::vector<std::string_view>& known) {
+  const std::string plain = as_written_in_names(written);
+  std::optional<std::string> best;
+  size_t bestEdits = std::max<size_t>(2, plain.size() / 3) + 1;
+  for (std::string_view name : known) {
+    const size_t edits = edits_between(plain, name);
+    if (edits < bestEdits) bestEdits = edits, best = std::string(name);
+  }
+  return best;
 }
 
 }  // namespace brannock

@@ -13,6 +13,8 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -23,6 +25,8 @@ namespace brannock {
 enum class OnBadValue {
   Refuse,  // throw a Refusal with the line
   Ignore,  // report the line (followed by "; ignored") once, and read the key as absent
+  Gather,  // hand the line and its key to the gatherer, and read the key as absent: for a
+           // checker that wants every fault of a record the game would refuse at the first
 };
 
 // Prints a line on standard output: where an ignored value is reported unless the caller says.
@@ -35,19 +39,39 @@ std::string shown_value(const nlohmann::ordered_json& value);
 // A number as a complaint shows a bound: 0.01, 86400000, 1e+09.
 std::string shown_number(double value);
 
+// The known name a hand-written one most likely meant: the nearest by edits (a letter left out,
+// added, changed, or two swapped), when it is near enough to be a slip rather than another word.
+std::optional<std::string> nearest_name(std::string_view written, const std::vector<std::string_view>& known);
+
 template <class Json>
 class BasicRecordReader {
  public:
   using Report = std::function<void(const std::string&)>;
+  using Gatherer = std::function<void(const std::string& key, const std::string& line)>;
 
   // `where` begins every complaint ("Level 3: objects[2]: "). A record that is not a JSON
   // object reads as one without keys; callers that must refuse it say so with `fail`.
   BasicRecordReader(const Json& record, std::string where, OnBadValue onBad = OnBadValue::Refuse,
                     Report report = print_line)
       : record_(record), where_(std::move(where)), onBad_(onBad), report_(std::move(report)) {}
+  // A reader that gathers every fault instead of refusing at the first (OnBadValue::Gather).
+  BasicRecordReader(const Json& record, std::string where, Gatherer gather)
+      : record_(record), where_(std::move(where)), onBad_(OnBadValue::Gather), gather_(std::move(gather)) {}
+
+  // A reader of a record inside this one, that treats a bad value as this one does.
+  BasicRecordReader nested(const Json& record, std::string where) const {
+    BasicRecordReader inner(record, std::move(where), onBad_, report_);
+    inner.gather_ = gather_;
+    return inner;
+  }
+
+  // Keeps, from now on, every key this reader is asked about in `asked`: what the record has
+  // besides is read by nobody.
+  void keep_keys_asked(std::vector<std::string>* asked) { asked_ = asked; }
 
   // The value of a key; a key given as null counts as left out.
   const Json* find(const std::string& key) const {
+    if (asked_) asked_->push_back(key);
     if (!record_.is_object()) return nullptr;
     auto it = record_.find(key);
     return it == record_.end() || it->is_null() ? nullptr : &*it;
@@ -131,6 +155,10 @@ class BasicRecordReader {
   void fail(const std::string& key, const std::string& problem) const {
     const std::string line = where_ + "\"" + key + "\" " + problem;
     if (onBad_ == OnBadValue::Refuse) throw Refusal(line);
+    if (onBad_ == OnBadValue::Gather) {
+      if (gather_) gather_(key, line);
+      return;
+    }
     if (report_ && reported_.insert(line).second) report_(line + "; ignored");
   }
 
@@ -155,6 +183,8 @@ class BasicRecordReader {
   std::string where_;
   OnBadValue onBad_;
   Report report_;
+  Gatherer gather_;
+  std::vector<std::string>* asked_ = nullptr;
   mutable std::set<std::string> reported_;
 };
 

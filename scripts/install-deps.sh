@@ -18,6 +18,8 @@ packages=(
   # tests, benchmarks, fuzzing and the end-to-end runs
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev xvfb xdotool python3
+  # the level schema's test
+  python3-jsonschema
   # installing and packaging: the desktop entry's check, the package's library dependencies
   desktop-file-utils dpkg-dev file
 )

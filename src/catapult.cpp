@@ -1,7 +1,7 @@
 #include "src/catapult.hpp"
 
 #include <cmath>
-#include <iostream>
+#include <sstream>
 #include <utility>
 
 #include "libbrannock/random.hpp"
@@ -64,15 +64,17 @@ bool Pumpkin::check_collision(const Player& player) const {
 
 // ---- Catapult ------------------------------------------------------------------------------
 
-Catapult::Catapult(double x, double y, SharedBank bank, double interval, double range)
+Catapult::Catapult(double x, double y, SharedBank bank, double interval, double range, const ObjectProblems* problems)
     : Object(ObjectKind::Catapult, XRange{x, x}, y, "catapult", true, false, false, 0),
       sounds(std::move(bank)),
       fireInterval(interval),
       firingRange(range) {
   activePumpkins.reserve(4);  // a launch in play asks for no memory until several are in flight
   if (!(fireInterval > 0)) {
-    std::cout << "Catapult at " << x << ": fireInterval " << interval << " is not above 0; using "
-              << defaultFireInterval << " ms" << std::endl;
+    std::ostringstream line;
+    line << "Catapult at " << x << ": fireInterval " << interval << " is not above 0; using " << defaultFireInterval
+         << " ms";
+    (problems ? *problems : ObjectProblems(printed_problems()))("fireInterval", line.str());
     fireInterval = defaultFireInterval;
   }
 }

@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "src/level_problems.hpp"
 #include "src/object.hpp"
 
 namespace mirk {
@@ -59,7 +60,9 @@ class Catapult : public Object {
   static constexpr double defaultFireInterval = 5000;  // ms
 
   // A fire interval that is not above 0 would throw every frame; it takes the default instead.
-  Catapult(double x, double y, SharedBank sounds, double fireInterval = defaultFireInterval, double firingRange = 20);
+  // A value it cannot use is told to `problems` (printed when none is given).
+  Catapult(double x, double y, SharedBank sounds, double fireInterval = defaultFireInterval, double firingRange = 20,
+           const ObjectProblems* problems = nullptr);
   ~Catapult() override;  // pumpkins in flight fall silent with the level that threw them
 
   void update(uint32_t currentTime, Player& player);

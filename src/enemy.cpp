@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 #include <iostream>
+#include <sstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -56,16 +57,19 @@ Enemy::Enemy(XRange xRange, double y, std::string type, SharedBank bank, Level& 
   // A value that is not above 0 would leave the enemy dead from the start, flip its shield
   // every frame or call up a monster every frame: the record's mistake takes the default.
   static const EnemyOptions defaults;  // built once: it holds a record and text
-  auto keep_positive = [&](double& value, double fallback, const char* what) {
+  auto keep_positive = [&](double& value, double fallback, const char* what, const char* key) {
     if (value > 0) return;
-    std::cout << "Enemy " << enemyType << " at " << xRange.from << ": " << what << " " << value
-              << " is not above 0; using " << fallback << std::endl;
+    std::ostringstream line;
+    line << "Enemy " << enemyType << " at " << xRange.from << ": " << what << " " << value << " is not above 0; using "
+         << fallback;
+    level->problems()(key, line.str());
     value = fallback;
   };
-  keep_positive(health, defaultHealth, "health");
-  keep_positive(spawnCooldown, defaults.spawnCooldown, "spawn cooldown");
-  keep_positive(vulnerabilityDuration, defaults.vulnerabilityDuration, "vulnerability duration");
-  keep_positive(invulnerabilityDuration, defaults.invulnerabilityDuration, "invulnerability duration");
+  keep_positive(health, defaultHealth, "health", "health");
+  keep_positive(spawnCooldown, defaults.spawnCooldown, "spawn cooldown", "spawn_cooldown");
+  keep_positive(vulnerabilityDuration, defaults.vulnerabilityDuration, "vulnerability duration", "vulnerability_duration");
+  keep_positive(invulnerabilityDuration, defaults.invulnerabilityDuration, "invulnerability duration",
+                "invulnerability_duration");
   if (attackPattern.is_object()) {
     auto threshold = attackPattern.find("turn_threshold");
     if (threshold != attackPattern.end() && threshold->is_number()) turnThreshold = threshold->get<double>();

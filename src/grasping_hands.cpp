@@ -1,6 +1,6 @@
 #include "src/grasping_hands.hpp"
 
-#include <iostream>
+#include <sstream>
 #include <utility>
 
 #include "libbrannock/speech.hpp"
@@ -8,14 +8,16 @@
 
 namespace mirk {
 
-GraspingHands::GraspingHands(XRange range, double y, SharedBank bank, double delayMs, double speed)
+GraspingHands::GraspingHands(XRange range, double y, SharedBank bank, double delayMs, double speed,
+                             const ObjectProblems* problems)
     : Object(ObjectKind::GraspingHands, range, y, "", true, false, true, 0),
       sounds(std::move(bank)),
       delay(delayMs),
       crumbleSpeed(speed) {
   if (delay < 0) {
-    std::cout << "Grasping hands at " << range.from << ": delay " << delayMs << " is below 0; using 0 ms"
-              << std::endl;
+    std::ostringstream line;
+    line << "Grasping hands at " << range.from << ": delay " << delayMs << " is below 0; using 0 ms";
+    (problems ? *problems : ObjectProblems(printed_problems()))("delay", line.str());
     delay = 0;
   }
   if (!(crumbleSpeed > 0)) crumbleSpeed = 0;

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "src/level_problems.hpp"
 #include "src/object.hpp"
 
 namespace mirk {
@@ -20,8 +21,9 @@ class GraspingHands : public Object {
 
   // A negative delay counts as none. Hands whose crumble speed is 0 (or below) never move and
   // never reach the player: pack authors place such hands as scenery.
+  // A delay it cannot use is told to `problems` (printed when none is given).
   GraspingHands(XRange xRange, double y, SharedBank sounds, double delay = 1000,
-                double crumbleSpeed = defaultCrumbleSpeed);
+                double crumbleSpeed = defaultCrumbleSpeed, const ObjectProblems* problems = nullptr);
   ~GraspingHands() override;  // the crumbling must not outlive the trap
 
   // True when the player was caught in this call.

@@ -40,12 +40,12 @@ bool is_plain_file_name(const std::string& name) {
 }  // namespace
 
 Level::Level(const json& levelData, const brannock::SoundBank& bank, Player& owner,
-             std::optional<std::string> packName)
-    : Level(parse_level_record(levelData), bank, owner, std::move(packName)) {}
+             std::optional<std::string> packName, LevelProblems& problems)
+    : Level(parse_level_record(levelData), bank, owner, std::move(packName), problems) {}
 
 Level::Level(LevelRecord record, const brannock::SoundBank& bank, Player& owner,
-             std::optional<std::string> packName)
-    : sounds(bank), levelPackName(std::move(packName)), player(owner), bank_(borrow_bank(bank)) {
+             std::optional<std::string> packName, LevelProblems& problems)
+    : sounds(bank), levelPackName(std::move(packName)), player(owner), problems_(problems), bank_(borrow_bank(bank)) {
 
   warningInterval = edge_warning_interval(sounds);
   leftBoundary = record.left;
@@ -61,7 +61,7 @@ Level::Level(LevelRecord record, const brannock::SoundBank& bank, Player& owner,
   weaponOverrides = record.weaponSoundOverrides;
   if (!weaponOverrides.empty()) _apply_weapon_overrides(weaponOverrides);
   customWeapons = record.customWeapons;
-  for (const std::string& line : record.weaponValuesPassedOver) std::cout << line << std::endl;
+  for (const std::string& line : record.weaponValuesPassedOver) problems_("custom_weapons", line);
   if (!customWeapons.empty()) _load_custom_weapons(customWeapons);
 
   if (!is_survival()) show_introduction(record);
@@ -78,10 +78,12 @@ Level::Level(LevelRecord record, const brannock::SoundBank& bank, Player& owner,
   for (; !record.objects.empty(); record.objects.pop_front()) {
     const ObjectRecord& object = record.objects.front();
     coffins += object.kind == ObjectRecordKind::Coffin;
+    problems_.building(object.place);
     build_object(object);
     index_new_objects();
     index_new_enemies(0);
   }
+  problems_.building(std::nullopt);
   make_room_for_death_cries();
   make_room_for_web_monsters();
   projectiles_.reserve(32);  // room for a busy fight, so a throw in play asks for none
@@ -130,7 +132,7 @@ void Level::start_ambience(const std::optional<std::string>& ambience) {
   mixer.stop_music();
   if (!ambience) return;
   if (!is_plain_file_name(*ambience)) {
-    std::cout << "Ambience \"" << *ambience << "\" is not a plain file name; the level stays silent" << std::endl;
+    problems_("ambience", "Ambience \"" + *ambience + "\" is not a plain file name; the level stays silent");
     return;
   }
   std::vector<std::string> paths;

@@ -24,6 +24,7 @@
 #include "src/die_monster_die.hpp"
 #include "src/enemy.hpp"
 #include "src/grave.hpp"
+#include "src/level_problems.hpp"
 #include "src/level_record.hpp"
 #include "src/object.hpp"
 #include "src/place_index.hpp"
@@ -36,12 +37,14 @@ namespace mirk {
 class Level {
  public:
   // Throws a Refusal, before anything shows, plays or changes, when the record cannot be built.
+  // What it passes over while it is built (values it replaces, overrides it ignores) is told to
+  // `problems`, which must outlive it.
   Level(const nlohmann::json& levelData, const brannock::SoundBank& sounds, Player& player,
-        std::optional<std::string> levelPackName = std::nullopt);
+        std::optional<std::string> levelPackName = std::nullopt, LevelProblems& problems = printed_problems());
   // A record already read and checked. The level takes its objects, letting go of each record as
   // soon as its thing is built.
   Level(LevelRecord record, const brannock::SoundBank& sounds, Player& player,
-        std::optional<std::string> levelPackName = std::nullopt);
+        std::optional<std::string> levelPackName = std::nullopt, LevelProblems& problems = printed_problems());
   ~Level();
   Level(const Level&) = delete;
   Level& operator=(const Level&) = delete;
@@ -121,6 +124,8 @@ class Level {
   const Enemy* closest_enemy_to(double x);
   // The level's own bank, as the objects hold it.
   const SharedBank& shared_sounds() const { return bank_; }
+  // Where what it builds tells of a value it cannot use, with the object being built.
+  const ObjectProblems& problems() const { return problems_; }
 
   const brannock::SoundBank& sounds;
   std::optional<std::string> levelPackName;
@@ -138,6 +143,7 @@ class Level {
   uint32_t warningInterval = 0;
 
  private:
+  ObjectProblems problems_;
   std::vector<std::unique_ptr<Object>> objects_;
   std::vector<std::unique_ptr<Enemy>> enemies_;
   std::vector<std::unique_ptr<PowerUp>> bouncingItems_;

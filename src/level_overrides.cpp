@@ -152,16 +152,17 @@ void apply_web_settings(Object& web, const OverrideReader& in, const brannock::S
 
 // A weapon override map with every entry that is not a record, and every name or sound that is
 // not text, left out; each is named once. The rest of the map applies as written.
-json checked_weapon_overrides(const json& overrides, int levelId) {
+json checked_weapon_overrides(const json& overrides, int levelId, const ObjectProblems& problems) {
+  const OverrideReader::Report report = [&](const std::string& line) { problems("weapon_sound_overrides", line); };
   json kept = json::object();
   for (const auto& [weapon, entry] : overrides.items()) {
     const std::string where = "Level " + std::to_string(levelId) + ": weapon override \"" + weapon + "\" ";
     if (!entry.is_object()) {
-      std::cout << where << "must be a record, not " << describe(entry) << "; ignored" << std::endl;
+      report(where + "must be a record, not " + describe(entry) + "; ignored");
       continue;
     }
     json clean = entry;
-    const OverrideReader in(entry, where, brannock::OnBadValue::Ignore);
+    const OverrideReader in(entry, where, brannock::OnBadValue::Ignore, report);
     for (const char* key : {"name", "attack_sound", "hit_sound"}) {
       if (!in.text(key)) clean.erase(key);
     }
@@ -181,7 +182,7 @@ void Level::_apply_weapon_overrides(const json& overrides) {
   if (!overrides.is_object()) return;
   // The weapons held now take them, and weapons gained later get the same treatment from the
   // player, on this level and the next ones until a level brings a map of its own.
-  player.apply_weapon_overrides(checked_weapon_overrides(overrides, levelId));
+  player.apply_weapon_overrides(checked_weapon_overrides(overrides, levelId, problems_));
 }
 
 void Level::_load_custom_weapons(const json& records) {
@@ -218,11 +219,11 @@ void Level::_check_initial_custom_weapons() {
 void Level::_apply_object_sound_overrides(Object& obj, const json& soundOverrides) {
   const std::string where = object_label(levelId, obj);
   if (!soundOverrides.is_object()) {
-    std::cout << where << "\"sound_overrides\" must be a record, not " << describe(soundOverrides) << "; ignored"
-              << std::endl;
+    problems_("sound_overrides", where + "\"sound_overrides\" must be a record, not " + describe(soundOverrides) + "; ignored");
     return;
   }
-  const OverrideReader in(soundOverrides, where + "sound override ", brannock::OnBadValue::Ignore);
+  const OverrideReader in(soundOverrides, where + "sound override ", brannock::OnBadValue::Ignore,
+                          [this](const std::string& line) { problems_("sound_overrides", line); });
   auto* catapult = object_as<Catapult>(&obj);
   auto* hands = object_as<GraspingHands>(&obj);
   auto* storm = object_as<SkullStorm>(&obj);

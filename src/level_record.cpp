@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "libbrannock/json_record.hpp"
+#include "src/item_types.hpp"
 #include "src/object_kinds.hpp"
 #include "src/weapon.hpp"
 
@@ -20,15 +21,38 @@ using brannock::RecordReader;
 
 std::string describe(const json& value) { return brannock::shown_value(value); }
 
-// Every bad value refuses the level: the reader throws, and the level is refused in its words.
-RecordReader reader(const json& record, std::string where) { return RecordReader(record, std::move(where)); }
+// What a reading that wants every problem is told of one: its key, its line (after the place
+// of the record it is in), and whether the game refuses the level for it.
+struct Found {
+  std::string key;
+  std::string line;
+  bool refuses = true;
+};
+using Finder = std::function<void(Found)>;
 
+// The game's reading refuses the level at its first bad value (the reader throws, and the level
+// is refused in its words); a reading with a finder tells it every one and reads on, each bad
+// value read as absent.
+RecordReader reader(const json& record, std::string where, const Finder* find = nullptr) {
+  if (!find) return RecordReader(record, std::move(where));
+  return RecordReader(record, std::move(where), [find](const std::string& key, const std::string& line) {
+    (*find)({key, line, true});
+  });
+}
+
+// A reading that goes on past a fault reads a missing or bad position as 0.
 double position_of(const RecordReader& in, const std::string& key, const json& value) {
-  double number = *in.number_of(key, value);
-  if (std::fabs(number) > maxLevelCoordinate) in.fail(key, "is too far out: " + describe(value));
+  double number = in.number_of(key, value).value_or(0);
+  if (std::fabs(number) > maxLevelCoordinate) {
+    in.fail(key, "is too far out: " + describe(value));
+    return 0;
+  }
   return number;
 }
-double position(const RecordReader& in, const std::string& key) { return position_of(in, key, *in.require(key)); }
+double position(const RecordReader& in, const std::string& key) {
+  const json* value = in.require(key);
+  return value ? position_of(in, key, *value) : 0;
+}
 
 std::string level_label(const json& levelData) {
   auto id = levelData.find("level_id");
@@ -42,8 +66,11 @@ std::string level_label(const json& levelData) {
 // same stretch of ground, so it is turned round rather than refused.
 XRange read_range(const RecordReader& in) {
   if (const json* range = in.find("x_range")) {
-    if (!range->is_array() || range->size() != 2)
+    in.find("x");  // known, though the range wins
+    if (!range->is_array() || range->size() != 2) {
       in.fail("x_range", "must be a list of two numbers, not " + describe(*range));
+      return {0, 0};
+    }
     double from = position_of(in, "x_range", (*range)[0]);
     double to = position_of(in, "x_range", (*range)[1]);
     return {std::min(from, to), std::max(from, to)};
@@ -55,14 +82,75 @@ XRange read_range(const RecordReader& in) {
 // An object of one place stands where its range begins as written, backwards or not.
 double first_place(const RecordReader& in, const XRange& range) {
   const json* written = in.find("x_range");
-  return written ? (*written)[0].get<double>() : range.from;
+  if (!written || !written->is_array() || written->size() != 2 || !(*written)[0].is_number()) return range.from;
+  return std::clamp((*written)[0].get<double>(), range.from, range.to);
 }
 
-ObjectRecord read_object(const json& entry, const std::string& where) {
+// Every key any kind of object reads, for naming the key a slip meant.
+const std::vector<std::string_view>& object_keys();
+
+std::vector<std::string_view> type_names() {
+  std::vector<std::string_view> names;
+  for (const ObjectKindRow& row : object_kinds()) {
+    if (!row.typeName.empty()) names.push_back(row.typeName);
+  }
+  return names;
+}
+
+std::string did_you_mean(std::string_view written, const std::vector<std::string_view>& known) {
+  std::optional<std::string> meant = brannock::nearest_name(written, known);
+  return meant ? "; did you mean \"" + *meant + "\"?" : "";
+}
+
+// Keys the object has that its kind never reads: a slip (the nearest key any object reads is
+// named), or a key of another kind.
+void find_keys_not_read(const json& entry, const std::vector<std::string>& asked, const Finder& find) {
+  for (const auto& [key, value] : entry.items()) {
+    if (std::find(asked.begin(), asked.end(), key) != asked.end()) continue;
+    const auto& known = object_keys();
+    if (std::find(known.begin(), known.end(), key) != known.end()) {
+      find({key, "\"" + key + "\" is not read for this kind of object", false});
+    } else {
+      find({key, "\"" + key + "\" is not a key the game reads" + did_you_mean(key, known), false});
+    }
+  }
+}
+
+// Names in the record that the game does not know and takes quietly for something else.
+void find_unknown_names(const json& entry, const ObjectRecord& rec, const Finder& find) {
+  auto type = entry.find("type");
+  if (type != entry.end() && type->is_string() && !object_kind_named(type->get_ref<const std::string&>())) {
+    const std::string& written = type->get_ref<const std::string&>();
+    const std::string taken = rec.kind == ObjectRecordKind::Enemy ? "a monster" : "a plain object";
+    find({"type", "\"type\": \"" + written + "\" is not a kind of object, so it is read as " + taken +
+                      did_you_mean(written, type_names()), false});
+  }
+  if (object_kind(rec.kind).holdsItem && rec.item && *rec.item != "random" && !ItemProperties::is_valid_item(*rec.item)) {
+    std::vector<std::string_view> items{"random"};
+    for (const auto& [item, name] : ItemProperties::ALL_ITEMS) items.push_back(name);
+    const std::string gives = rec.kind == ObjectRecordKind::Coffin ? "the coffin gives a random item"
+                                                                    : "the grave gives nothing";
+    find({"item", "\"item\": \"" + *rec.item + "\" is not an item, so " + gives + did_you_mean(*rec.item, items), false});
+  }
+  if (rec.enemy && rec.enemy->attackPattern.is_object()) {
+    auto pattern = rec.enemy->attackPattern.find("type");
+    if (pattern != rec.enemy->attackPattern.end() && *pattern != "hunter" && *pattern != "patrol") {
+      find({"attack_pattern", "\"attack_pattern\": \"type\" " + describe(*pattern) +
+                                  " is no pattern, so the monster patrols" +
+                                  (pattern->is_string() ? did_you_mean(pattern->get<std::string>(), {"hunter", "patrol"}) : ""),
+            false});
+    }
+  }
+}
+
+ObjectRecord read_object(const json& entry, const std::string& where, const Finder* find = nullptr) {
   if (!entry.is_object()) throw brannock::Refusal(where + "must be a record, not " + describe(entry));
-  const RecordReader in = reader(entry, where);
+  RecordReader in = reader(entry, where, find);
+  std::vector<std::string> asked;
+  if (find) in.keep_keys_asked(&asked);
   ObjectRecord rec;
   rec.kind = classify_object_record(entry);
+  in.find("type");
   const ObjectKindRow& kind = object_kind(rec.kind);
   rec.y = position(in, "y");
   if (kind.takesSoundOverrides) {
@@ -78,7 +166,41 @@ ObjectRecord read_object(const json& entry, const std::string& where) {
     rec.x = first_place(in, rec.range);
   }
   if (kind.readKeys) kind.readKeys(in, rec);
+  if (find) {
+    // Each line begins with the object's place, as the reader's own do.
+    const Finder placed = [&](Found found) {
+      found.line.insert(0, where);
+      (*find)(std::move(found));
+    };
+    find_keys_not_read(entry, asked, placed);
+    find_unknown_names(entry, rec, placed);
+  }
   return rec;
+}
+
+const std::vector<std::string_view>& object_keys() {
+  // Read off the readers themselves: each kind's reader is asked to read an empty record.
+  static const std::vector<std::string_view> keys = [] {
+    static std::vector<std::string> asked;
+    const json empty = json::object();
+    for (const ObjectKindRow& row : object_kinds()) {
+      if (!row.recordKind) continue;
+      RecordReader in(empty, "", [](const std::string&, const std::string&) {});
+      in.keep_keys_asked(&asked);
+      ObjectRecord rec;
+      rec.kind = *row.recordKind;
+      in.find("type");
+      in.find("y");
+      if (row.takesSoundOverrides) in.find("sound_overrides");
+      in.find("x");
+      in.find("x_range");
+      if (row.readKeys) row.readKeys(in, rec);
+    }
+    std::sort(asked.begin(), asked.end());
+    asked.erase(std::unique(asked.begin(), asked.end()), asked.end());
+    return std::vector<std::string_view>(asked.begin(), asked.end());
+  }();
+  return keys;
 }
 
 // A custom weapon that cannot be made would fail in the middle of play; refuse it with the level.
@@ -91,9 +213,16 @@ void check_custom_weapon(const json& entry, const std::string& where, std::vecto
   if (auto made = Weapon::create_from_json(entry, keep); !made) throw brannock::Refusal(where + made.reason());
 }
 
-void check_custom_weapons(const json& weapons, const std::string& label, std::vector<std::string>& passedOver) {
+// Without a finder, the first weapon that cannot be made refuses the level.
+void check_custom_weapons(const json& weapons, const std::string& label, std::vector<std::string>& passedOver,
+                          const Finder* find) {
   for (size_t i = 0; i < weapons.size(); ++i) {
-    check_custom_weapon(weapons[i], label + ": custom_weapons[" + std::to_string(i) + "]: ", &passedOver);
+    try {
+      check_custom_weapon(weapons[i], label + ": custom_weapons[" + std::to_string(i) + "]: ", &passedOver);
+    } catch (const brannock::Refusal& e) {
+      if (!find) throw;
+      (*find)({"custom_weapons", e.what(), true});
+    }
   }
 }
 
@@ -121,10 +250,15 @@ namespace {
 
 // Everything of the level but its objects, which the caller reads after this passes: from the
 // tree, or as the file is read (read_level_file). "objects" must be there and be a list.
-LevelRecord read_level_outline(const json& levelData, std::string& label) {
+// With a finder, every fault is told to it and the reading goes on; the level's overrides that
+// are ignored are told to `ignored` (else printed).
+LevelRecord read_level_outline(const json& levelData, std::string& label, const Finder* find = nullptr,
+                               const Finder* ignoredTo = nullptr) {
   if (!levelData.is_object()) throw brannock::Refusal("Level file: must be a record, not " + describe(levelData));
   label = level_label(levelData);
-  const RecordReader in = reader(levelData, label + ": ");
+  RecordReader in = reader(levelData, label + ": ", find);
+  std::vector<std::string> asked{"player_start"};  // read on its own, by read_player_start
+  if (find) in.keep_keys_asked(&asked);
   LevelRecord level;
 
   level.levelId = level_id(in);
@@ -133,9 +267,13 @@ LevelRecord read_level_outline(const json& levelData, std::string& label) {
   if (const json* dialog = in.find("dialog")) level.dialog = *dialog;
 
   in.require("boundaries");
-  const RecordReader bounds = reader(*in.record("boundaries"), label + ": \"boundaries\": ");
-  level.left = position(bounds, "left");
-  level.right = position(bounds, "right");
+  static const json noBounds = json::object();
+  const json* written = in.record("boundaries");
+  RecordReader bounds = reader(written ? *written : noBounds, label + ": \"boundaries\": ", find);
+  std::vector<std::string> boundsAsked;
+  if (find) bounds.keep_keys_asked(&boundsAsked);
+  level.left = written ? position(bounds, "left") : 0;
+  level.right = written ? position(bounds, "right") : 0;
   // The two ends are named, so swapped ends are a mistake in the file, not a matter of order.
   if (level.left > level.right) in.fail("boundaries", "has \"left\" beyond \"right\"");
 
@@ -144,15 +282,34 @@ LevelRecord read_level_outline(const json& levelData, std::string& label) {
   level.footstepSound = in.text("footstep_sound").value_or("footstep");
   // Overrides only theme the pack: a bad map, entry or value is reported and ignored, and the
   // level plays with the rest (the entries are checked where they are applied).
-  const RecordReader themes(levelData, label + ": ", brannock::OnBadValue::Ignore);
+  brannock::RecordReader::Report ignored = brannock::print_line;
+  if (const Finder* to = find ? find : ignoredTo) {
+    ignored = [to](const std::string& line) { (*to)({"weapon_sound_overrides", line, false}); };
+  }
+  const RecordReader themes(levelData, label + ": ", brannock::OnBadValue::Ignore, ignored);
   if (const json* overrides = themes.record("weapon_sound_overrides")) level.weaponSoundOverrides = *overrides;
+  in.find("weapon_sound_overrides");
   if (const json* weapons = in.list("custom_weapons")) {
-    check_custom_weapons(*weapons, label, level.weaponValuesPassedOver);
+    check_custom_weapons(*weapons, label, level.weaponValuesPassedOver, find);
     level.customWeapons = *weapons;
   }
 
   in.require("objects");
   in.list("objects");
+  if (find) {
+    const std::vector<std::string_view> levelKeys(asked.begin(), asked.end());
+    for (const auto& [key, value] : levelData.items()) {
+      if (std::find(asked.begin(), asked.end(), key) != asked.end()) continue;
+      (*find)({key, label + ": \"" + key + "\" is not a key the game reads" + did_you_mean(key, levelKeys), false});
+    }
+    if (written) {
+      for (const auto& [key, value] : written->items()) {
+        if (key == "left" || key == "right") continue;
+        (*find)({"boundaries", label + ": \"boundaries\": \"" + key + "\" is not a key the game reads" +
+                                   did_you_mean(key, {"left", "right"}), false});
+      }
+    }
+  }
   return level;
 }
 
@@ -199,7 +356,9 @@ LevelRecord read_level(const json& levelData) {
 // when the keys that name the level (which may come after the list) are known.
 class LevelFileReader final : public brannock::JsonEvents {
  public:
-  LevelFileReader() : outlineBuilder_(outline_) {}
+  // `everyProblem`: every fault of every object is kept (and what the game reads past quietly),
+  // not only the first fault.
+  explicit LevelFileReader(bool everyProblem) : outlineBuilder_(outline_), everyProblem_(everyProblem) {}
 
   bool null() override {
     return value([](auto& b) { return b.null(); });
@@ -261,6 +420,7 @@ class LevelFileReader final : public brannock::JsonEvents {
   std::deque<ObjectRecord>& objects() { return objects_; }
   size_t enemy_count() const { return enemyCount_; }
   const std::optional<std::string>& first_fault() const { return firstFault_; }
+  std::vector<ObjectFinding>& findings() { return findings_; }
 
  private:
   using Builder = nlohmann::detail::json_sax_dom_parser<json>;
@@ -303,20 +463,33 @@ class LevelFileReader final : public brannock::JsonEvents {
   }
   void end_entry() {
     const size_t i = entries_++;
+    if (everyProblem_) return read_every_problem(i);
     if (firstFault_) return;  // the level is refused already; the rest is only checked as JSON
     try {
-      ObjectRecord read = read_object(entry_, places_.of(i));
-      if (read.kind == ObjectRecordKind::Enemy) ++enemyCount_;
-      objects_.push_back(std::move(read));
+      keep(read_object(entry_, places_.of(i)), i);
     } catch (const brannock::Refusal& e) {
       firstFault_ = e.what();
     }
+  }
+  void read_every_problem(size_t i) {
+    const Finder find = [&](Found found) {
+      findings_.push_back({i, std::move(found.key), std::move(found.line), found.refuses});
+    };
+    const std::string& where = places_.of(i);
+    if (!entry_.is_object()) return find({"", where + "must be a record, not " + describe(entry_), true});
+    keep(read_object(entry_, where, &find), i);
+  }
+  void keep(ObjectRecord&& read, size_t i) {
+    read.place = static_cast<uint32_t>(i);
+    if (read.kind == ObjectRecordKind::Enemy) ++enemyCount_;
+    objects_.push_back(std::move(read));
   }
   void forget_objects() {
     objects_.clear();
     enemyCount_ = 0;
     entries_ = 0;
     firstFault_.reset();
+    findings_.clear();
   }
 
   json outline_;
@@ -333,6 +506,8 @@ class LevelFileReader final : public brannock::JsonEvents {
   std::deque<ObjectRecord> objects_;
   size_t enemyCount_ = 0;
   std::optional<std::string> firstFault_;
+  bool everyProblem_ = false;
+  std::vector<ObjectFinding> findings_;
 };
 
 // The fault a check finds, in its own words, or nothing.
@@ -369,8 +544,8 @@ brannock::OrRefusal<json> read_level_json(const std::filesystem::path& path) {
   return brannock::read_json_file(path.string(), brannock::levelFileLimits);
 }
 
-brannock::OrRefusal<LevelFile> read_level_file(const std::filesystem::path& path) {
-  LevelFileReader reader;
+brannock::OrRefusal<LevelFile> read_level_file(const std::filesystem::path& path, bool everyProblem) {
+  LevelFileReader reader(everyProblem);
   if (auto read = brannock::read_json_events(path.string(), brannock::levelFileLimits, reader); !read) {
     return read.refusal();
   }
@@ -379,15 +554,49 @@ brannock::OrRefusal<LevelFile> read_level_file(const std::filesystem::path& path
   file.objects = std::move(reader.objects());
   file.enemyCount = reader.enemy_count();
   file.objectFault = reader.first_fault();
+  file.findings = std::move(reader.findings());
   return file;
 }
 
-LevelRecord take_level_record(LevelFile& file) {
+LevelRecord take_level_record(LevelFile& file) { return take_level_record(file, printed_problems()); }
+
+namespace {
+// Objects where the player never goes: the level ends at its right boundary, and the player
+// cannot walk past its left.
+void find_objects_out_of_bounds(const LevelRecord& level, const std::string& label, LevelProblems& problems) {
+  for (const ObjectRecord& object : level.objects) {
+    const char* side = object.range.to > level.right ? "right" : object.range.from < level.left ? "left" : nullptr;
+    if (!side) continue;
+    const double x = side[0] == 'r' ? object.range.to : object.range.from;
+    const double bound = side[0] == 'r' ? level.right : level.left;
+    problems.report({label + ": objects[" + std::to_string(object.place) + "]: at x " + brannock::shown_number(x) +
+                         ", beyond the " + side + " boundary (" + brannock::shown_number(bound) +
+                         "), where the player never goes",
+                     object.place, object_kind(object.kind).atXAlone ? "x" : "x_range", false});
+  }
+}
+}  // namespace
+
+LevelRecord take_level_record(LevelFile& file, LevelProblems& problems) {
+  if (!problems.wants_every_problem()) {
+    // The game's reading: the first fault refuses; overrides it ignores are told to the sink.
+    std::string label;
+    const Finder told = [&](Found found) { problems.report({found.line, std::nullopt, found.key, found.refuses}); };
+    LevelRecord level = read_level_outline(file.outline, label, nullptr, &told);
+    if (file.objectFault) throw brannock::Refusal(label + ": " + *file.objectFault);
+    level.objects = std::move(file.objects);
+    level.enemyCount = file.enemyCount;
+    return level;
+  }
   std::string label;
-  LevelRecord level = read_level_outline(file.outline, label);
-  if (file.objectFault) throw brannock::Refusal(label + ": " + *file.objectFault);
+  const Finder find = [&](Found found) { problems.report({found.line, std::nullopt, found.key, found.refuses}); };
+  LevelRecord level = read_level_outline(file.outline, label, &find);
+  for (ObjectFinding& found : file.findings) {
+    problems.report({label + ": " + found.line, found.object, found.key, found.refuses});
+  }
   level.objects = std::move(file.objects);
   level.enemyCount = file.enemyCount;
+  find_objects_out_of_bounds(level, label, problems);
   return level;
 }
 

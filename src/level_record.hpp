@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <filesystem>
 #include <memory>
@@ -16,6 +17,7 @@
 #include "libbrannock/json_file.hpp"
 
 #include "src/enemy.hpp"
+#include "src/level_problems.hpp"
 #include "src/object_kinds.hpp"
 
 namespace mirk {
@@ -33,6 +35,7 @@ ObjectRecordKind classify_object_record(const nlohmann::json& record);
 // One entry of "objects" with every default filled in. Only the fields of its kind are read.
 struct ObjectRecord {
   ObjectRecordKind kind = ObjectRecordKind::Plain;
+  uint32_t place = 0;  // its entry in "objects", for naming it in a problem
   XRange range;   // a lone "x" gives (x, x); a range given backwards is turned round
   double x = 0;   // where an object of one place stands: "x", or the first number of "x_range"
   double y = 0;
@@ -85,6 +88,14 @@ struct LevelRecord {
   size_t enemyCount = 0;  // how many of `objects` are enemies, counted as they are read
 };
 
+// What was found in one entry of "objects", for a reading that wants every problem.
+struct ObjectFinding {
+  size_t object = 0;
+  std::string key;
+  std::string line;  // after the level's name
+  bool refuses = false;
+};
+
 struct StartPosition {
   double x = 0;
   double y = 0;
@@ -119,12 +130,20 @@ struct LevelFile {
   size_t enemyCount = 0;
   // The first object that could not be read, in its refusal's words after the level's name.
   std::optional<std::string> objectFault;
+  // Read for every problem: each fault of each object, and what the game reads past without a
+  // word (keys no kind reads, names it does not know), in its words after the level's name.
+  std::vector<ObjectFinding> findings;
 };
-brannock::OrRefusal<LevelFile> read_level_file(const std::filesystem::path& path);
+// `everyProblem`: the objects' findings are kept, and no object's fault stops the others being
+// read (for a sink that wants every problem).
+brannock::OrRefusal<LevelFile> read_level_file(const std::filesystem::path& path, bool everyProblem = false);
 
 // The record of a file read without a fault, checked as parse_level_record checks a tree, with
-// the same words; its objects are moved out of `file`. Throws its Refusal.
+// the same words; its objects are moved out of `file`. Throws its Refusal. The overrides it
+// ignores are told to `problems`. A sink that wants every problem is told each, the refusals
+// among them, and nothing is thrown: the record is then read with the defaults for what was bad.
 LevelRecord take_level_record(LevelFile& file);
+LevelRecord take_level_record(LevelFile& file, LevelProblems& problems);
 
 // Everything that stops the level file at `path` from being played in story mode, one line
 // each (the file itself is not named); empty when it plays. For checking a whole pack.

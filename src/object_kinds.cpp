@@ -31,9 +31,10 @@ int whole_or(const RecordReader& in, const std::string& key, int fallback) {
   return static_cast<int>(in.whole(key, -limit, limit).value_or(fallback));
 }
 
+// A reader that gathers every fault reads a missing or bad text as empty, and goes on.
 std::string required_text(const RecordReader& in, const std::string& key) {
   in.require(key);
-  return *in.text(key);
+  return in.text(key).value_or("");
 }
 
 // Templates are read leniently: a value of the wrong kind reads as absent.
@@ -66,7 +67,8 @@ void read_catapult(const RecordReader& in, ObjectRecord& rec) {
 }
 
 std::unique_ptr<Object> build_catapult(Level& level, const ObjectRecord& rec) {
-  return std::make_unique<Catapult>(rec.x, rec.y, level.shared_sounds(), rec.fireInterval, rec.firingRange);
+  return std::make_unique<Catapult>(rec.x, rec.y, level.shared_sounds(), rec.fireInterval, rec.firingRange,
+                                    &level.problems());
 }
 
 double catapult_reach(const Object& obj) { return static_cast<const Catapult&>(obj).firingRange; }
@@ -97,7 +99,7 @@ void read_skull_storm(const RecordReader& in, ObjectRecord& rec) {
   rec.damage = whole_or(in, "damage", 5);
   rec.maximumSkulls = whole_or(in, "maximum_skulls", 3);
   if (const json* frequency = in.record("frequency")) {
-    const RecordReader freq(*frequency, in.where() + "\"frequency\": ");
+    const RecordReader freq = in.nested(*frequency, in.where() + "\"frequency\": ");
     // Delays are never negative, and bounds given the wrong way round still mean a span.
     double low = std::max(0.0, freq.number_or("min", 2));
     double high = std::max(0.0, freq.number_or("max", 5));
@@ -140,7 +142,8 @@ void read_grasping_hands(const RecordReader& in, ObjectRecord& rec) {
 }
 
 std::unique_ptr<Object> build_grasping_hands(Level& level, const ObjectRecord& rec) {
-  return std::make_unique<GraspingHands>(rec.range, rec.y, level.shared_sounds(), rec.delay, rec.crumbleSpeed);
+  return std::make_unique<GraspingHands>(rec.range, rec.y, level.shared_sounds(), rec.delay, rec.crumbleSpeed,
+                                         &level.problems());
 }
 
 bool grasping_hands_turn(Object& obj, uint32_t now, Player& player) {

@@ -157,6 +157,57 @@ TEST_F(PackCheckTest, EachBrokenPackGivesItsLineAndStatus) {
   }
 }
 
+// One run names every problem of a level, each with its object and key: a refused object hides
+// none after it, and what the game reads past quietly is named with the key the author meant.
+TEST_F(PackCheckTest, OneRunNamesEveryProblemOfEveryObject) {
+  testfiles::write_wav(base / "sounds" / "zombie.wav");
+  testfiles::write_wav(base / "sounds" / "zombie_attack.wav");
+  struct Case {
+    const char* object;
+    const char* expectedLine;
+  };
+  const std::vector<Case> cases = {
+      {R"({"x": 3, "y": 0, "sound": "bone_dust", "colectible": true})",
+       R"(objects[0]: "colectible" is not a key the game reads; did you mean "collectible"?)"},
+      {R"({"type": "grave", "x": 5, "y": 0, "item": "jack_o_lanten"})",
+       R"(objects[1]: "item": "jack_o_lanten" is not an item, so the grave gives nothing; did you mean "jack_o_lantern"?)"},
+      {R"({"type": "coffin", "x": 6, "y": 0, "item": "extra life"})",
+       R"(objects[2]: "item": "extra life" is not an item, so the coffin gives a random item; did you mean "extra_life"?)"},
+      {R"({"x": 70, "y": 0, "sound": "bone_dust"})",
+       "objects[3]: at x 70, beyond the right boundary (50), where the player never goes"},
+      {R"({"x": 8, "y": 0, "enemy_type": "zombie", "attack_pattern": {"type": "hunt"}})",
+       R"(objects[4]: "attack_pattern": "type" "hunt" is no pattern, so the monster patrols; did you mean "hunter"?)"},
+      {R"({"x": 9, "y": 0, "enemy_type": "zombi"})",
+       R"(objects[5]: "enemy_type": "zombi" is no monster the game or the pack has a loop clip for: it would bite unheard; did you mean "zombie"?)"},
+      {R"({"x": 10, "y": 0, "enemy_typ": "zombie"})",
+       R"(objects[6]: "enemy_typ" is not a key the game reads; did you mean "enemy_type"?)"},
+      {R"({"type": "catapul", "x": 11, "y": 0})",
+       R"(objects[7]: "type": "catapul" is not a kind of object, so it is read as a plain object; did you mean "catapult"?)"},
+      {R"({"x": "ten", "y": 0, "sound": "bone_dust"})", R"(objects[8]: "x" must be a number, not "ten")"},
+      {R"({"x": 12, "y": "high", "sound": 4})", R"(objects[9]: "sound" must be text, not 4)"},
+      // What the level's things say as they are built is placed by the checker.
+      {R"({"type": "catapult", "x": 13, "y": 0, "fireInterval": 0})",
+       "broken/1.json: objects[10]: Catapult at 13: fireInterval 0 is not above 0; using 5000 ms"},
+      {R"({"x": 14, "y": 0, "enemy_type": "zombie", "health": 0})",
+       "broken/1.json: objects[11]: Enemy zombie at 14: health 0 is not above 0; using 5"},
+      {R"({"type": "spider_web", "x_range": [15, 16], "y": 0})", R"(objects[12]: "x" is missing)"},
+  };
+  std::string objects;
+  for (const Case& c : cases) objects += std::string(objects.empty() ? "" : ",") + c.object;
+  write(pack() / "1.json", R"({"level_id": 1, "ambiance": "wind.wav", "boundaries": {"left": 0, "right": 50, "rigth": 60},
+                              "player_start": {"x": 0, "y": 0}, "objects": [)" + objects + "]}");
+  std::ostringstream out;
+  EXPECT_EQ(mirk::report_pack_check(pack(), base / "sounds", out), 1);
+  const std::string text = out.str();
+  EXPECT_NE(text.find(R"(broken/1.json: Level 1: "ambiance" is not a key the game reads; did you mean "ambience"?)"),
+            std::string::npos) << text;
+  EXPECT_NE(text.find(R"("boundaries": "rigth" is not a key the game reads; did you mean "right"?)"), std::string::npos)
+      << text;
+  for (const Case& c : cases) {
+    EXPECT_NE(text.find(c.expectedLine), std::string::npos) << c.expectedLine << "\n" << text;
+  }
+}
+
 TEST(CommandLine, AnswersItsArgumentsAndRefusesOthers) {
   struct Case {
     std::vector<const char*> args;

@@ -249,3 +249,22 @@ TEST(LevelRecordTest, ALevelReadAnObjectAtATimeComesOutAsItsTreeDoes) {
   }
   std::filesystem::remove_all(dir);
 }
+
+// The table the level schema is held to (tests/level_schema_test.py): each file the game refuses
+// for its shape, with the game's line. The schema must refuse each one too.
+TEST(LevelRecordTest, EachLevelOfTheSchemasTableIsRefusedWithItsLine) {
+  std::ifstream in(std::filesystem::path(MIRK_SOURCE_DIR) / "tests" / "data" / "level_shape_refusals.json");
+  const json table = json::parse(in);
+  ASSERT_FALSE(table.empty());
+  for (const json& c : table) {
+    const std::string expected = c["refusal"];
+    std::string refusal;
+    try {
+      mirk::parse_level_record(c["level"]);
+      if (auto start = mirk::read_player_start(c["level"]); !start) refusal = start.reason();
+    } catch (const brannock::Refusal& e) {
+      refusal = e.what();
+    }
+    EXPECT_EQ(refusal, expected) << c["level"].dump();
+  }
+}
