@@ -152,11 +152,15 @@ class SoundPlacementTest : public HazardTest {
     return {"skull_lands", landsAt};
   }
 
+  // Where a monster falls after walking a while, not where it was made.
   Heard death_cry() {
-    build_around_player({{{"enemy_type", "spider"}, {"x", playerX - 7}, {"y", 0}}});
-    level->enemies()[0]->take_damage(99);
+    build_around_player({{{"enemy_type", "spider"}, {"x_range", {playerX - 9, playerX - 5}}, {"y", 0}}});
+    frames(20);
+    Enemy& spider = *level->enemies()[0];
+    const double fellAt = spider.xPos;
+    spider.take_damage(99);
     frame();
-    return {"spider_dies", the<DeathSound>().xPos};
+    return {"spider_dies", fellAt};
   }
 
   void expect_heard_from_its_place(const Heard& heard) {
