@@ -17,6 +17,7 @@
 #include "libbrannock/speech.hpp"
 #include "src/level.hpp"
 #include "src/monster_presets.hpp"
+#include "src/pack_sound_system.hpp"
 
 namespace mirk {
 
@@ -75,14 +76,15 @@ Enemy::Enemy(XRange xRange, double y, std::string type, SharedBank bank, Level& 
     if (threshold != attackPattern.end() && threshold->is_number()) turnThreshold = threshold->get<double>();
   }
   isVulnerable = !hasVulnerabilitySystem;
+  shieldedLoopClip = monster_loop_clip(*sounds, enemyType);
   if (hasVulnerabilitySystem) {
     vulnerabilityTimer = brannock::get_ticks();
-    channel = brannock::obj_play(*sounds, enemyType, level->player.get_x(), xPos);
+    channel = brannock::obj_play(shieldedLoopClip, level->player.get_x(), xPos);
   }
 
   if (enemyType == "zombie") {
     movementSpeed *= 0.6;
-    damage = level->player.get_max_health();
+    fit_bite_to(level->player);
     health = 1;
     attackCooldown = 1500;
   } else if (enemyType == "spider") {
@@ -96,14 +98,19 @@ Enemy::Enemy(XRange xRange, double y, std::string type, SharedBank bank, Level& 
     auto type = attackPattern.find("type");
     huntsByPattern = type != attackPattern.end() && *type == "hunter";
   }
-  shieldedLoopClip = sounds->get(enemyType);
   vulnerableLoopClip = sounds->get(enemyType + "_is_vulnerable");
+  // A kind without sounds of its own is never silent, shielded or open.
+  if (!vulnerableLoopClip && !monster_kind_has_loop(*sounds, enemyType)) vulnerableLoopClip = shieldedLoopClip;
   attackClip = sounds->get(enemyType + "_attack");
   spawnClip = sounds->get(enemyType + "_spawn_" + spawnType);
   playerDamageClip = sounds->get("player_takes_damage");
   if (reach_cue_wanted()) reachCueClip = sounds->get(reachCueSound);
   spawnMessage = spawnType + " spawned";
   make_what_death_leaves();
+}
+
+void Enemy::fit_bite_to(const Player& player) {
+  if (enemyType == "zombie") damage = player.get_max_health();
 }
 
 void Enemy::make_what_death_leaves() {

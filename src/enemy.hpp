@@ -70,7 +70,11 @@ class Enemy : public Object {
   void attack(uint32_t currentTime, Player& player);
   void take_damage(double amount);
   void die();
-  // "{enemyType}", the enemy's own loop, looked up when it was built (null when the bank has none).
+  // A zombie's bite empties a full health bar: it takes the player's maximum health as the zombie
+  // comes into the level, which guts may have raised since a zombie made ahead of time was built.
+  void fit_bite_to(const Player& player);
+  // "{enemyType}", the enemy's own loop, or the stand-in for a kind without one, looked up when
+  // it was built (null when the bank has neither).
   const brannock::ClipPtr& loop_clip() const { return shieldedLoopClip; }
   // True while the monster walks its patrol rather than chasing the player.
   bool walks_patrol() const { return !(alwaysChases || (huntsByPattern && hunting)); }

@@ -11,6 +11,7 @@
 #include "src/game_selection.hpp"
 #include "src/monster_presets.hpp"
 #include "src/object_kinds.hpp"
+#include "src/pack_sound_system.hpp"
 
 namespace mirk {
 
@@ -86,6 +87,7 @@ Level::Level(LevelRecord record, const brannock::SoundBank& bank, Player& owner,
   problems_.building(std::nullopt);
   make_room_for_death_cries();
   make_room_for_web_monsters();
+  name_monsters_without_loops();
   projectiles_.reserve(32);  // room for a busy fight, so a throw in play asks for none
   player.get_stats().update_stat("Enemies remaining", static_cast<long long>(enemies_.size()));
   player.get_stats().update_stat("Coffins remaining", coffins);
@@ -179,6 +181,28 @@ void Level::make_web_ready(const Object& web) {
   web_effect();
   webMonsters_.push_back({.web = &web,
                           .monster = make_web_monster(web.xPos, web.yPos, web_monster_type(web), web.enemyStatsOverride)});
+}
+
+// A monster kind the sound map has no loop for plays the stand-in's: the pack's author hears of
+// it once a kind, as the level is built, for the monsters of the file, those they call up and
+// those the webs let out.
+void Level::name_monsters_without_loops() const {
+  std::vector<std::string_view> named;
+  auto name = [&](const std::string& kind) {
+    if (monster_kind_has_loop(sounds, kind) || std::find(named.begin(), named.end(), kind) != named.end()) return;
+    named.push_back(kind);
+    std::cout << "Monster kind " << kind << " has no loop clip \"" << kind << "\"; ";
+    if (monster_kind_has_loop(sounds, monsterStandInLoop)) {
+      std::cout << "it plays \"" << monsterStandInLoop << "\" instead." << std::endl;
+    } else {
+      std::cout << "it is silent." << std::endl;
+    }
+  };
+  for (const std::unique_ptr<Enemy>& enemy : enemies_) {
+    name(enemy->enemyType);
+    if (enemy->canSpawn) name(enemy->spawnType);
+  }
+  for (const WaitingMonster& waiting : webMonsters_) name(waiting.monster->enemyType);
 }
 
 // ---- the ways in ----------------------------------------------------------------------------

@@ -156,6 +156,7 @@ class Level {
   void build_object(const ObjectRecord& record);
   void give_web_its_height(Object& web) const;
   void make_web_ready(const Object& web);
+  void name_monsters_without_loops() const;
   PowerUp& web_effect();
   std::unique_ptr<Enemy> make_web_monster(double xPos, double yPos, const std::string& enemyType,
                                           const std::optional<nlohmann::json>& enemyStats);

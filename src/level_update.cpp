@@ -230,8 +230,10 @@ void Level::let_out_web_monster(const Object& web) {
   auto waiting = std::find_if(webMonsters_.begin(), webMonsters_.end(),
                               [&web](const WaitingMonster& made) { return made.web == &web; });
   if (waiting == webMonsters_.end()) return spawn_web_enemy(web.xPos, web.yPos, web_monster_type(web), web.enemyStatsOverride);
-  add_enemy(std::move(waiting->monster));
+  std::unique_ptr<Enemy> monster = std::move(waiting->monster);
   webMonsters_.erase(waiting);  // the web is spent: nothing else may take its place here
+  monster->fit_bite_to(player);  // made with the level, it comes now
+  add_enemy(std::move(monster));
 }
 
 std::unique_ptr<Enemy> Level::make_web_monster(double xPos, double yPos, const std::string& enemyType,

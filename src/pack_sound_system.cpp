@@ -25,4 +25,14 @@ void PackSoundSystem::_load_pack_sounds() {
   for (const auto& [key, clip] : packClips.entries()) set(key, clip);
 }
 
+bool monster_kind_has_loop(const brannock::SoundBank& sounds, const std::string& enemyType) {
+  const brannock::ClipPtr* clip = sounds.find(enemyType);
+  return clip && *clip;
+}
+
+brannock::ClipPtr monster_loop_clip(const brannock::SoundBank& sounds, const std::string& enemyType) {
+  if (monster_kind_has_loop(sounds, enemyType)) return sounds.get(enemyType);
+  return sounds.get(monsterStandInLoop);
+}
+
 }  // namespace mirk

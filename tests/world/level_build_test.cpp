@@ -216,3 +216,33 @@ TEST_F(LevelTest, CustomWeaponsWithoutRequirementsAreGivenAtStartOnce) {
   EXPECT_EQ(player->get_weapons().size(), 2u);
   EXPECT_EQ(player->get_scoreboard().get_score(), 5000);
 }
+
+// A kind of monster the sounds hold no loop for is named once as the level is built, whether the
+// file places it, a monster calls it up or a web lets it out; it loops the zombie's clip, shielded
+// or open, so it never bites unheard. A kind with its own loop is not named.
+TEST_F(LevelTest, MonsterKindsWithoutALoopAreNamedOnceAndPlayTheStandIn) {
+  const json monsters = {
+      {{"enemy_type", "ghost"}, {"x", 4}, {"y", 0}},
+      {{"enemy_type", "ghost"}, {"x", 6}, {"y", 0}, {"has_vulnerability", true}, {"invulnerability_duration", 100}},
+      {{"enemy_type", "spider"}, {"x", 40}, {"y", 0}, {"can_spawn", true}, {"spawn_type", "wraith"}},
+      {{"type", "spider_web"}, {"x", 60}, {"y", 0}, {"sound_overrides", {{"spawn_enemy", "ghost"}}}},
+      {{"type", "spider_web"}, {"x", 70}, {"y", 0}, {"sound_overrides", {{"spawn_enemy", "banshee"}}}}};
+  testing::internal::CaptureStdout();
+  build(record(monsters));
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "Monster kind ghost has no loop clip \"ghost\"; it plays \"zombie\" instead.\n"
+            "Monster kind wraith has no loop clip \"wraith\"; it plays \"zombie\" instead.\n"
+            "Monster kind banshee has no loop clip \"banshee\"; it plays \"zombie\" instead.\n");
+  frame();
+  EXPECT_EQ(started("zombie"), 2);  // both ghosts
+  clock().advance(100);  // the shielded one opens
+  frame();
+  EXPECT_EQ(started("zombie"), 1);
+
+  // Sounds without the stand-in either: said as it is.
+  level.reset();
+  brannock::SoundBank bare;
+  testing::internal::CaptureStdout();
+  { Level silent(record({monsters[0]}), bare, *player); }
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Monster kind ghost has no loop clip \"ghost\"; it is silent.\n");
+}

@@ -204,16 +204,20 @@ TEST_F(OverridesTest, WebSettingsFromItsOverrides) {
 }
 
 // A web's monster is made with the level from that web's own settings, and comes into play only
-// when its web is met: webs met out of their order each let out their own.
+// when its web is met: webs met out of their order each let out their own. A zombie bites for the
+// maximum health the player has when its web is met, raised by guts taken since the level began.
 TEST_F(OverridesTest, EachWebLetsOutItsOwnMonsterWhenMet) {
   build(record({at(10, {{"type", "spider_web"}, {"sound_overrides", {{"spawn_enemy", "elf"}, {"enemy_stats", {{"damage", 3}}}}}}),
-                at(30, {{"type", "spider_web"}})}));
+                at(30, {{"type", "spider_web"}}),
+                at(50, {{"type", "spider_web"}, {"sound_overrides", {{"spawn_enemy", "zombie"}}}})}));
   EXPECT_TRUE(level->enemies().empty());
+  player->add_guts();
+  ASSERT_EQ(player->get_max_health(), 12);
   struct Met {
     double x;
     const char* type;
     int damage;
-  } met[] = {{30, "spider", 8}, {10, "elf", 3}};
+  } met[] = {{30, "spider", 8}, {10, "elf", 3}, {50, "zombie", 12}};
   for (size_t i = 0; i < std::size(met); ++i) {
     player->move_to(met[i].x);
     frame();
