@@ -24,6 +24,7 @@
 #include "src/level.hpp"
 #include "src/level_record.hpp"
 #include "src/object_kinds.hpp"
+#include "src/pack_sound_system.hpp"
 #include "src/player.hpp"
 
 namespace fs = std::filesystem;
@@ -43,10 +44,6 @@ class GatheredProblems final : public LevelProblems {
  private:
   std::vector<LevelProblem> problems_;
 };
-
-// A monster is heard by its loop clip, the clip of its kind's own name: without one it is a
-// silent biter nobody can find.
-bool has_loop_clip(const brannock::SoundBank& bank, const std::string& monsterKind) { return bank.contains(monsterKind); }
 
 bool valid_utf8(const std::string& text) {
   size_t i = 0;
@@ -205,10 +202,11 @@ class PackChecker {
       if (!object.enemy) continue;
       const std::string where = label + "objects[" + std::to_string(object.place) + "]: ";
       auto silent = [&](const std::string& key, const std::string& kind) {
-        if (kind.empty() || has_loop_clip(bank_, kind)) return;
+        if (kind.empty() || monster_kind_has_loop(bank_, kind)) return;
         std::optional<std::string> meant = brannock::nearest_name(kind, monsterKinds_);
         problems.report({where + "\"" + key + "\": \"" + kind +
-                             "\" is no monster the game or the pack has a loop clip for: it would bite unheard" +
+                             "\" is no monster the game or the pack has a loop clip for: it would be heard as a \"" +
+                             monsterStandInLoop + "\"" +
                              (meant ? "; did you mean \"" + *meant + "\"?" : ""),
                          object.place, key, false});
       };

@@ -178,7 +178,7 @@ TEST_F(PackCheckTest, OneRunNamesEveryProblemOfEveryObject) {
       {R"({"x": 8, "y": 0, "enemy_type": "zombie", "attack_pattern": {"type": "hunt"}})",
        R"(objects[4]: "attack_pattern": "type" "hunt" is no pattern, so the monster patrols; did you mean "hunter"?)"},
       {R"({"x": 9, "y": 0, "enemy_type": "zombi"})",
-       R"(objects[5]: "enemy_type": "zombi" is no monster the game or the pack has a loop clip for: it would bite unheard; did you mean "zombie"?)"},
+       R"(objects[5]: "enemy_type": "zombi" is no monster the game or the pack has a loop clip for: it would be heard as a "zombie"; did you mean "zombie"?)"},
       {R"({"x": 10, "y": 0, "enemy_typ": "zombie"})",
        R"(objects[6]: "enemy_typ" is not a key the game reads; did you mean "enemy_type"?)"},
       {R"({"type": "catapul", "x": 11, "y": 0})",
