@@ -357,6 +357,23 @@ def scenario_sigterm_menu(run_dir):
     shutil.rmtree(state, ignore_errors=True)
 
 
+def scenario_closed_streams(run_dir):
+    """Started with standard input, output and error all closed, the game reaches its main menu,
+    is heard there, keeps its log of the run and ends on SIGTERM."""
+    s = GameSession(run_dir, closed_streams=True)
+    try:
+        s.wait_window()
+        s.wait_spoken("play")
+        s.key("Down")
+        s.wait_spoken("learn_sounds")
+        status = s.signal_and_wait(signal.SIGTERM)
+        expect(status == 0, "exit status %s\n%s" % (status, run_log(s)))
+        expect("Received SIGTERM, ending the game.\n" in run_log(s), "not in the log:\n" + run_log(s))
+        expect(s.stdout() == "", "standard output was open: %r" % s.stdout())
+    finally:
+        s.close()
+
+
 def scenario_sigint_level(run_dir):
     """Ctrl+C in the middle of a story level, just after a save: the game ends in order and the
     save is whole."""
