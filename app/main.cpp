@@ -10,8 +10,10 @@
 #include "app/mirkhallow.hpp"
 #include "libbrannock/exits.hpp"
 #include "libbrannock/framework.hpp"
+#include "libbrannock/standard_streams.hpp"
 
 int main(int argc, char** argv) {
+  brannock::open_closed_standard_streams();
   // Standard output is only the log: started with nobody reading it (a closed pipe, a desktop
   // launcher's), a printed line must not end the game. Writes then fail quietly instead.
   std::signal(SIGPIPE, SIG_IGN);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string_view>
 #include <memory>
 #include <optional>
@@ -42,6 +43,11 @@ class SilentSpeech : public SpeechProvider {
 // The real providers, in the order they are tried.
 std::unique_ptr<SpeechProvider> make_dispatcher_provider();    // null when no connection
 std::unique_ptr<SpeechProvider> make_screen_reader_provider();  // null when unavailable
+// Where the fallback's speech goes: the sound card, or `sink`, handed every buffer of samples
+// espeak-ng makes (on espeak-ng's thread), for a test that listens to what it says. Only before
+// the fallback first opens, as espeak-ng starts once a process: false once it has.
+using FallbackSamples = std::function<void(const short* samples, int count)>;
+bool send_fallback_samples_to(FallbackSamples sink);
 // What the speech server offers, asked on a connection of its own; nothing when it cannot be
 // reached. May wait as long as the server takes: call it off the game thread.
 std::optional<VoiceCatalog> list_server_voices();

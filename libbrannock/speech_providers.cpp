@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cctype>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "libbrannock/run_state.hpp"
@@ -106,13 +107,50 @@ class DispatcherProvider : public SpeechProvider {
   SPDConnection* connection_;
 };
 
+// espeak-ng is one engine a process, started once and never stopped: started again after
+// espeak_Terminate, the first cancel it is given never returns (or brings the process down), and
+// the speech thread would be stuck there, the game mute, from the server's second outage on. A
+// fallback that closes only stops what it was saying. The engine plays to the sound card, or hands its samples
+// to the sink a test installed before the first start.
+struct FallbackEngine {
+  std::mutex mutex;
+  bool started = false;
+  FallbackSamples sink;
+};
+
+// Never destroyed: espeak-ng's thread may still be using it as the process ends.
+FallbackEngine& fallback_engine() {
+  static FallbackEngine* engine = new FallbackEngine;
+  return *engine;
+}
+
+int hand_samples_to_sink(short* samples, int count, espeak_EVENT*) {
+  // Called on espeak-ng's own thread; the sink is set for good before the engine starts.
+  if (samples && count > 0) fallback_engine().sink(samples, count);
+  return 0;
+}
+
+bool start_fallback_engine() {
+  FallbackEngine& engine = fallback_engine();
+  std::lock_guard lock(engine.mutex);
+  if (engine.started) return true;
+  // Asynchronous playback: speaking never waits for the speech to end. Without its data
+  // espeak-ng would end the process; the game goes on without this voice instead.
+  const espeak_AUDIO_OUTPUT output = engine.sink ? AUDIO_OUTPUT_RETRIEVAL : AUDIO_OUTPUT_PLAYBACK;
+  if (espeak_Initialize(output, 0, nullptr, espeakINITIALIZE_DONT_EXIT) < 0) return false;
+  if (engine.sink) espeak_SetSynthCallback(hand_samples_to_sink);
+  engine.started = true;
+  return true;
+}
+
 class EspeakProvider : public SpeechProvider {
  public:
   ~EspeakProvider() override { close(); }
   bool open() {
-    // Asynchronous playback: speaking never waits for the speech to end.
-    if (espeak_Initialize(AUDIO_OUTPUT_PLAYBACK, 0, nullptr, 0) < 0) return false;
+    if (!start_fallback_engine()) return false;
     open_ = true;
+    // The engine outlives each fallback: what an earlier one was set to does not carry over.
+    apply(VoiceSettings{});
     return true;
   }
   bool speak(const std::string& text, bool interrupt, Priority priority) override {
@@ -122,7 +160,7 @@ class EspeakProvider : public SpeechProvider {
            EE_OK;
   }
   void close() override {
-    if (open_) espeak_Terminate();
+    if (open_) espeak_Cancel();  // the server's voice is back: no talking over it
     open_ = false;
   }
   const char* name() const override { return "screenReader"; }
@@ -175,6 +213,14 @@ std::optional<VoiceCatalog> list_server_voices() {
   std::unique_ptr<SpeechProvider> server = make_dispatcher_provider();
   if (!server) return std::nullopt;
   return static_cast<DispatcherProvider&>(*server).list_voices();
+}
+
+bool send_fallback_samples_to(FallbackSamples sink) {
+  FallbackEngine& engine = fallback_engine();
+  std::lock_guard lock(engine.mutex);
+  if (engine.started) return false;
+  engine.sink = std::move(sink);
+  return true;
 }
 
 std::unique_ptr<SpeechProvider> make_screen_reader_provider() {

@@ -119,10 +119,15 @@ class SpeechServer:
         os.unlink(self.path)
 
 
+def close_standard_streams():
+    for fd in (0, 1, 2):
+        os.close(fd)
+
+
 class GameSession:
     """The game started as `command` (by default ./mirkhallow) in `cwd` (by default run_dir)."""
 
-    def __init__(self, run_dir, extra_env=None, command=None, cwd=None, speech_answers=True):
+    def __init__(self, run_dir, extra_env=None, command=None, cwd=None, speech_answers=True, closed_streams=False):
         self.run_dir = run_dir
         self.tmp = tempfile.mkdtemp(prefix="mirk-e2e-")
         self.audio_file = os.path.join(self.tmp, "audio.raw")
@@ -143,8 +148,11 @@ class GameSession:
         env.update(extra_env or {})
         self.env = env
         self.output = os.path.join(self.tmp, "stdout.txt")
+        # closed_streams: started the way some launchers leave a program, with standard input,
+        # output and error all closed; what it prints is then only in its run log.
         self.proc = subprocess.Popen(command or ["./mirkhallow"], cwd=cwd or run_dir, env=env,
-                                     stdout=open(self.output, "w"), stderr=subprocess.DEVNULL)
+                                     stdout=open(self.output, "w"), stderr=subprocess.DEVNULL,
+                                     preexec_fn=close_standard_streams if closed_streams else None)
         self.window = None
 
     def _start_x(self):

@@ -357,6 +357,23 @@ def scenario_sigterm_menu(run_dir):
     shutil.rmtree(state, ignore_errors=True)
 
 
+def scenario_closed_streams(run_dir):
+    """Started with standard input, output and error all closed, the game reaches its main menu,
+    is heard there, keeps its log of the run and ends on SIGTERM."""
+    s = GameSession(run_dir, closed_streams=True)
+    try:
+        s.wait_window()
+        s.wait_spoken("play")
+        s.key("Down")
+        s.wait_spoken("learn_sounds")
+        status = s.signal_and_wait(signal.SIGTERM)
+        expect(status == 0, "exit status %s\n%s" % (status, run_log(s)))
+        expect("Received SIGTERM, ending the game.\n" in run_log(s), "not in the log:\n" + run_log(s))
+        expect(s.stdout() == "", "standard output was open: %r" % s.stdout())
+    finally:
+        s.close()
+
+
 def scenario_sigint_level(run_dir):
     """Ctrl+C in the middle of a story level, just after a save: the game ends in order and the
     save is whole."""
@@ -439,6 +456,44 @@ def scenario_speech_restart(run_dir):
         expect(status == 0, "exit status %s" % status)
     finally:
         s.close()
+
+
+def scenario_speech_outages(run_dir):
+    """The speech server goes away and comes back three times: after every return the player's
+    moves in the main menu are heard through it again, the fallback having spoken meanwhile."""
+    s = GameSession(run_dir)
+    try:
+        s.wait_window()
+        s.wait_spoken("play")
+        moves = ["Down", "Up"]  # every move says another entry
+        for outage in range(1, 4):
+            s.speech.kill()
+            s.key(moves[0])  # for the fallback voice
+            moves.reverse()
+            wait_until(lambda: s.stdout().count("Speech server lost") == outage,
+                       "outage %d was not noticed" % outage, s)
+            s.speech = SpeechServer(s.speech.path)
+            # The player goes on moving, a move every 100 ms, until one is heard through it.
+            deadline = time.time() + 10
+            while not s.speech.texts() and time.time() < deadline and s.proc.poll() is None:
+                s.xdotool("key", "--clearmodifiers", moves[0])
+                moves.reverse()
+                time.sleep(0.1)
+            s.wait_spoken(lambda t: t in MAIN_MENU, timeout=5)
+            wait_until(lambda: s.stdout().count("Speech server is back.") == outage,
+                       "not back after outage %d" % outage, s)
+        s.key("Escape")
+        status = s.wait_exit()
+        expect(status == 0, "exit status %s" % status)
+    finally:
+        s.close()
+
+
+def wait_until(condition, message, s, timeout=15):
+    deadline = time.time() + timeout
+    while not condition() and time.time() < deadline and s.proc.poll() is None:
+        time.sleep(0.05)
+    expect(condition(), message + "\nstdout:\n" + s.stdout())
 
 
 def scenario_speech_hung(run_dir):
