@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 #include <iostream>
+#include <limits>
 #include <sstream>
 #include <memory>
 #include <optional>
@@ -146,8 +147,8 @@ void Enemy::update(uint32_t currentTime, Player& player) {
     patrol_movement();
   }
 
-  tick_on_entering_reach(player);
   if (can_attack(currentTime, player)) attack(currentTime, player);
+  warn_of_next_bite(currentTime, player);  // after the bite: it warns of the next one
   if (canSpawn) call_up(currentTime, player);
 }
 
@@ -210,19 +211,89 @@ bool Enemy::can_attack(uint32_t currentTime, const Player& player) const {
   return in_bite_reach(player);
 }
 
-// The reach the bite is heard at is hard to judge by loudness alone: once per entry, a tick from
-// the monster's side, the far ear hearing it at half.
-void Enemy::tick_on_entering_reach(const Player& player) {
-  const bool inReach = in_bite_reach(player);
-  if (inReach && !wasInReach && reachCueClip) {
-    brannock::play_clip(reachCueClip, {.playerPos = player.get_x(), .objPos = xPos, .centerDistance = 0.0});
+namespace {
+constexpr double msPerFrame = 1000.0 / 60.0;
+constexpr double never = std::numeric_limits<double>::infinity();
+}  // namespace
+
+double Enemy::ms_until_bite(uint32_t currentTime, const Player& player) const {
+  const double cooldownLeft = std::max<int64_t>(0, attackCooldown - ticks_since(currentTime, lastAttackTime));
+  const double airLeft = player.jump_time_left(currentTime);  // a jumping player is not bitten
+  return std::max({cooldownLeft, airLeft, frames_until_in_reach(player) * msPerFrame});
+}
+
+namespace {
+// Frames until a gap of `distance` is closed by a monster with `room` to walk before its patrol
+// ends and a player coming on at `playerToward` (both per frame).
+double frames_to_close(double distance, double room, double monsterSpeed, double playerToward) {
+  const double closing = monsterSpeed + playerToward;
+  if (closing <= 0) return never;
+  const double together = distance / closing;
+  if (monsterSpeed * together <= room) return together;
+  if (playerToward <= 0) return never;
+  const double monsterWalks = room / monsterSpeed;
+  return monsterWalks + (distance - closing * monsterWalks) / playerToward;
+}
+}  // namespace
+
+// Facing the player, the gap closes by the monster's step (a patrol only as far as its end) and
+// the player's pace toward it; facing away, the monster first has to turn, and then comes on from
+// where it turned.
+double Enemy::frames_until_in_reach(const Player& player) const {
+  if (in_bite_reach(player)) return 0;
+  const double reach = attackRange + 0.5;
+  const double gap = player.get_x() - xPos;
+  const double side = gap > 0 ? 1.0 : -1.0;  // where the player is, as in_bite_reach sees it
+  const double pace = level->player_pace();
+  // A player walking away may stop at any step: only a pace toward the monster counts.
+  const double playerToward = std::max(0.0, -side * pace);
+  const bool facing = side > 0 ? movingRight : !movingRight;
+  const bool patrols = walks_patrol();
+  double turning = 0;
+  double distance = std::fabs(gap);
+  double from = xPos;  // where it comes on from
+  if (!facing) {
+    turning = frames_until_facing(player);
+    if (!std::isfinite(turning)) return never;
+    from = patrols ? (movingRight ? patrolEnd : patrolStart) : xPos;
+    distance = patrols ? std::fabs(player.get_x() + pace * turning - from) : turnThreshold;
   }
-  wasInReach = inReach;
+  if (distance <= reach) return turning;
+  const double room = !patrols ? never : std::max(0.0, side > 0 ? patrolEnd - from : from - patrolStart) + movementSpeed;
+  return turning + frames_to_close(distance - reach, room, movementSpeed, playerToward);
+}
+
+// A patrol turns at the end it walks to; a chaser once the player is at its turning distance.
+double Enemy::frames_until_facing(const Player& player) const {
+  if (movementSpeed <= 0) return never;
+  if (walks_patrol()) {
+    const double end = movingRight ? patrolEnd : patrolStart;
+    return std::max(1.0, std::fabs(end - xPos) / movementSpeed);
+  }
+  const double gap = std::fabs(player.get_x() - xPos);
+  const double side = player.get_x() > xPos ? 1.0 : -1.0;
+  const double opening = movementSpeed + side * level->player_pace();
+  if (gap >= turnThreshold) return 1.0;
+  if (opening <= 0) return never;
+  return std::max(1.0, (turnThreshold - gap) / opening);
+}
+
+// Heard from the monster's side, the far ear at half, early enough to jump: once for each bite,
+// and again only a whole cooldown later when the bite it warned of did not come.
+void Enemy::warn_of_next_bite(uint32_t currentTime, const Player& player) {
+  if (!reachCueClip) return;
+  const bool mayWarn =
+      !lastBiteWarning || bitSinceWarning || ticks_since(currentTime, *lastBiteWarning) >= attackCooldown;
+  if (!mayWarn || ms_until_bite(currentTime, player) > biteWarningLeadMs) return;
+  brannock::play_clip(reachCueClip, {.playerPos = player.get_x(), .objPos = xPos, .centerDistance = 0.0});
+  lastBiteWarning = currentTime;
+  bitSinceWarning = false;
 }
 
 void Enemy::attack(uint32_t currentTime, Player& player) {
   if (player.is_invincible()) return;  // and the cooldown does not restart: it bites once that ends
   lastAttackTime = currentTime;
+  bitSinceWarning = true;
   if (attackClip) brannock::play_sound(attackClip);
   player.take_damage(std::max(0, damage));
   if (playerDamageClip) brannock::play_sound(playerDamageClip);
@@ -238,7 +309,8 @@ void Enemy::call_up(uint32_t currentTime, const Player& player) {
   // Called up during the enemy pass, it is updated later in that same pass.
   level->add_enemy(XRange{x, x}, yPos, spawnType, monster_options(MonsterPreset::CalledUp, level->is_survival()));
   lastSpawnTime = currentTime;
-  if (spawnClip) brannock::play_sound(spawnClip);
+  // Heard from where the newcomer stands, so the player knows which way to turn to meet it.
+  if (spawnClip) brannock::play_clip(spawnClip, {.playerPos = player.get_x(), .objPos = x, .centerDistance = 0.0});
   brannock::speak(spawnMessage);
 }
 

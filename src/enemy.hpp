@@ -20,12 +20,15 @@ namespace mirk {
 class Level;
 class Player;
 
-// A soft tick from a monster's side as it comes within biting reach, facing the player: heard
-// before the bite, not instead of it. On unless config.ini says `[settings] reach_cue = off`;
-// read when a monster is made, so a change holds from the next level on.
+// The bite warning: a cue from a monster's side when, facing the player, its next bite would
+// land within biteWarningLeadMs at the pace the two are closing, and again that long before each
+// later bite while the player stays in reach; never more than once for each bite. On unless
+// config.ini says `[settings] reach_cue = off`; read when a monster is made, so a change holds
+// from the next level on.
 inline constexpr const char* reachCueSection = "settings";
 inline constexpr const char* reachCueKey = "reach_cue";
 inline constexpr const char* reachCueSound = "reach_cue";
+inline constexpr uint32_t biteWarningLeadMs = 600;
 bool reach_cue_wanted();
 
 // Everything the level file (or a spawner) can set on an enemy. The defaults are the enemy's
@@ -67,6 +70,9 @@ class Enemy : public Object {
   // Near enough to bite and facing the player; the cooldown and a jump decide whether it does.
   bool in_bite_reach(const Player& player) const;
   bool can_attack(uint32_t currentTime, const Player& player) const;
+  // When the next bite could land, in ms from now, if the monster and the player keep their pace
+  // (the player's from the level); infinity when they are not closing.
+  double ms_until_bite(uint32_t currentTime, const Player& player) const;
   void attack(uint32_t currentTime, Player& player);
   void take_damage(double amount);
   void die();
@@ -115,7 +121,9 @@ class Enemy : public Object {
   void start_phase_sound(double playerX);
   void chase(double playerX);
   void call_up(uint32_t currentTime, const Player& player);
-  void tick_on_entering_reach(const Player& player);
+  void warn_of_next_bite(uint32_t currentTime, const Player& player);
+  double frames_until_in_reach(const Player& player) const;
+  double frames_until_facing(const Player& player) const;
   void make_what_death_leaves();
   std::unique_ptr<PowerUp> take_witch_drop(bool playerHasBroom);
 
@@ -127,7 +135,8 @@ class Enemy : public Object {
   brannock::ClipPtr spawnClip;
   brannock::ClipPtr playerDamageClip;
   brannock::ClipPtr reachCueClip;  // null when the player turned the cue off or the bank has none
-  bool wasInReach = false;
+  std::optional<uint32_t> lastBiteWarning;
+  bool bitSinceWarning = false;
   std::string spawnMessage;
   // What the enemy leaves when it dies, made with it so that a kill asks for no memory: its death
   // cry and, for a witch, both the items she may drop (which one depends on the player then).

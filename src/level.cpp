@@ -23,14 +23,6 @@ void add_to_score_board(Player& player, long long points) {
 
 namespace {
 
-// The edge warning repeats no faster than its clip lasts. A bank without the clip (a broken
-// pack) still spaces the warnings, by a second.
-uint32_t edge_warning_interval(const brannock::SoundBank& sounds) {
-  const brannock::ClipPtr* edge = sounds.find("edge");
-  if (!edge || !*edge) return 1000;
-  return static_cast<uint32_t>((*edge)->length_seconds() * 1000.0);
-}
-
 // An ambience value names one file in an ambience folder; anything that could reach elsewhere
 // (an absolute path, a separator, "..") is treated as a file that does not load.
 bool is_plain_file_name(const std::string& name) {
@@ -48,7 +40,8 @@ Level::Level(LevelRecord record, const brannock::SoundBank& bank, Player& owner,
              std::optional<std::string> packName, LevelProblems& problems)
     : sounds(bank), levelPackName(std::move(packName)), player(owner), problems_(problems), bank_(borrow_bank(bank)) {
 
-  warningInterval = edge_warning_interval(sounds);
+  // The spacing players learned, whatever the length of the pack's clip.
+  warningInterval = edgeWarningSpacingMs;
   leftBoundary = record.left;
   rightBoundary = record.right;
   isLocked = record.locked;

@@ -34,6 +34,13 @@
 
 namespace mirk {
 
+// The edge warning of a grave or a harmful object comes this long before the player could be in
+// it at a run, and every warningInterval ms while that lasts.
+inline constexpr double edgeWarningLeadMs = 500;
+inline constexpr uint32_t edgeWarningSpacingMs = 600;
+// Within this of a hazard's centre a player on the ground is always warned.
+inline constexpr double edgeWarningDistance = 2.0;
+
 class Level {
  public:
   // Throws a Refusal, before anything shows, plays or changes, when the record cannot be built.
@@ -126,6 +133,9 @@ class Level {
   const SharedBank& shared_sounds() const { return bank_; }
   // Where what it builds tells of a value it cannot use, with the object being built.
   const ObjectProblems& problems() const { return problems_; }
+  // How far the player moved between the last two frames' sounds, signed (right is positive),
+  // never more than a step: what the warnings judge the player's approach by.
+  double player_pace() const { return playerPace_; }
 
   const brannock::SoundBank& sounds;
   std::optional<std::string> levelPackName;
@@ -139,8 +149,8 @@ class Level {
   std::string footstepSound;
   nlohmann::json weaponOverrides = nlohmann::json::object();
   nlohmann::json customWeapons = nlohmann::json::array();
-  uint32_t lastWarningTime = 0;
-  uint32_t warningInterval = 0;
+  uint32_t lastWarningTime = 0;  // the latest edge warning of any hazard
+  uint32_t warningInterval = 0;  // each hazard's own spacing between its edge warnings
 
  private:
   ObjectProblems problems_;
@@ -168,6 +178,7 @@ class Level {
   bool update_hazards(uint32_t now);
   void update_bouncing_items(uint32_t now);
   void warn_of_edge(const Object& obj, uint32_t now);
+  double ms_until_player_could_enter(const Object& obj, uint32_t now) const;
   void collect(Object& obj);
   void collect_bone_dust();
   void trigger_web(Object& web);
@@ -185,6 +196,7 @@ class Level {
     double from = 0;           // the reach it was filed under
     double to = 0;
     bool everyFrame = false;  // kept in every frame's pass wherever it is
+    std::optional<uint32_t> lastEdgeWarning;  // each hazard keeps its own spacing
   };
   struct EnemyPace {
     uint64_t steppedTo = 0;  // the last frame this monster has been stepped for
@@ -231,6 +243,7 @@ class Level {
   std::vector<uint32_t> everyFrameEnemies_;
   uint64_t enemyFrame_ = 0;  // how many times the monsters have been stepped
   double lastHeardFrom_ = std::numeric_limits<double>::quiet_NaN();  // the player's place at the last frame's sounds
+  double playerPace_ = 0;
   std::vector<uint32_t> gathered_;  // working lists, kept from frame to frame
   std::vector<Object*> nearObjects_;
   std::vector<uint32_t> nearEnemies_;

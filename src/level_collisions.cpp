@@ -1,6 +1,7 @@
 // The level's frame, second half: what the player walks into, and the end of the level.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "libbrannock/clock.hpp"
 #include "libbrannock/mixer.hpp"
@@ -63,16 +64,40 @@ Level::GraveOutcome Level::collide_with(Object& obj, uint32_t now) {
   return GraveOutcome::Passed;
 }
 
+// A hazard warns while the player could be in it within edgeWarningLeadMs, and always when the
+// player stands within its old warning distance of it. Each hazard keeps its own spacing, so the
+// grave just cleared does not silence the next one, and the warning is heard from the hazard's side.
 void Level::warn_of_edge(const Object& obj, uint32_t now) {
   if (!obj.isHazard || obj.originalSoundName == webSound || obj.kind == ObjectKind::GraspingHands) return;
-  if (std::fabs(obj.xPos - player.get_x()) > 2.0) return;
-  if (player.is_jumping() || player.is_invincible() || player.in_god_mode()) return;
-  // One spacing for every hazard of the level, so two hazards side by side warn once.
-  if (static_cast<int64_t>(now) - static_cast<int64_t>(lastWarningTime) < warningInterval) return;
+  if (player.is_invincible() || player.in_god_mode()) return;
+  if (obj.placeNumber >= placedObjects_.size() || placedObjects_[obj.placeNumber].object != &obj) return;
+  const bool beside = !player.is_jumping() && std::fabs(obj.xPos - player.get_x()) <= edgeWarningDistance;
+  if (!beside && ms_until_player_could_enter(obj, now) > edgeWarningLeadMs) return;
+  std::optional<uint32_t>& last = placedObjects_[obj.placeNumber].lastEdgeWarning;
+  if (last && static_cast<int64_t>(now) - static_cast<int64_t>(*last) < warningInterval) return;
   const auto* grave = object_as<GraveObject>(&obj);
   const bool holdsItem = grave && grave->graveItem && !grave->isCollected;
-  brannock::play_sound(sounds, holdsItem ? "_edge" : "edge");
+  const double lip = std::max(obj.xRange.from - 0.5, std::min(player.get_x(), obj.xRange.to + 0.5));
+  brannock::play_sound(sounds, holdsItem ? "_edge" : "edge",
+                       {.playerPos = player.get_x(), .objPos = lip, .centerDistance = 0.0});
+  last = now;
   lastWarningTime = now;
+}
+
+// The soonest the player, going on the way they move, could stand in the hazard's range: after
+// the jump under way lands where the present pace takes it, then on at a run. A hazard the player
+// moves away from is not being approached.
+double Level::ms_until_player_could_enter(const Object& obj, uint32_t now) const {
+  constexpr double msPerFrame = 1000.0 / 60.0;
+  const double from = obj.xRange.from - 0.5, to = obj.xRange.to + 0.5;
+  const double airMs = player.jump_time_left(now);
+  const double landing = player.get_x() + playerPace_ * airMs / msPerFrame;
+  if (landing >= from && landing <= to) return airMs;
+  const double ahead = landing < from ? from - landing : landing - to;
+  const bool movingAway = (landing < from && playerPace_ < 0) || (landing > to && playerPace_ > 0);
+  const double run = player.get_top_speed();
+  if (movingAway || run <= 0) return std::numeric_limits<double>::infinity();
+  return airMs + ahead / run * msPerFrame;
 }
 
 void Level::collect(Object& obj) {

@@ -33,6 +33,9 @@ void Level::update_audio() {
   const double from = std::min(px, previous);
   const double to = std::max(px, previous);
   lastHeardFrom_ = px;
+  // A push (a web, a locked end) is not a pace: a frame's move counts at most as one step.
+  const double step = player.get_top_speed();
+  playerPace_ = std::clamp(px - previous, -step, step);
   gather_objects(from, to);
   update_object_sounds();
   update_enemies(now, from, to);

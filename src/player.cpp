@@ -75,9 +75,19 @@ double Player::step_factor() const {
 
 double Player::get_current_speed() const { return moveSpeed * step_factor(); }
 
+double Player::get_top_speed() const {
+  const double bonus = currentWeapon ? currentWeapon->speedBonus : 1.0;
+  return moveSpeed * bonus * runMultiplier;
+}
+
 int Player::get_current_jump_duration() const {
   double bonus = currentWeapon ? currentWeapon->jumpDurationBonus : 1.0;
   return static_cast<int>(jumpDuration * bonus);
+}
+
+int Player::jump_time_left(uint32_t now) const {
+  if (!isJumping) return 0;
+  return static_cast<int>(std::max<int64_t>(0, get_current_jump_duration() - ticks_since(now, jumpStartTime)));
 }
 
 double Player::get_step_distance() const { return baseStepDistance / step_factor(); }

@@ -80,7 +80,12 @@ class Player {
   // The walking speed before the weapon and running: a web slowdown halves it.
   double get_move_speed() const { return moveSpeed; }
   double get_current_speed() const;
+  // The fastest the player can go on the ground just now (running, with the weapon in hand):
+  // what a warning must allow for, since a player may break into a run at any step.
+  double get_top_speed() const;
   int get_current_jump_duration() const;
+  // How long the jump under way has still to last, in ms; 0 on the ground.
+  int jump_time_left(uint32_t now) const;
   double get_step_distance() const;
   double get_step_interval() const;
   bool should_play_footstep(uint32_t currentTime) const;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "hazard_fixture.hpp"
 #include "libbrannock/config_service.hpp"
 #include "src/monster_presets.hpp"
@@ -333,41 +335,106 @@ class ReachCueSetting {
 const json walkingElf = {{"enemy_type", "elf"}, {"x_range", {40, 60}}, {"y", 0}};
 }  // namespace
 
-TEST_F(HazardTest, ReachCueTicksOnceAsAMonsterComesWithinReach) {
+// Every monster's bite is heard coming: for each kind and each way the two meet, each bite has a
+// warning from the monster's side at least half a second before it, after the bite before, and
+// a second warning comes only after a bite or a whole cooldown later.
+TEST_F(HazardTest, EveryBiteIsWarnedFromTheMonstersSideInTime) {
   bank.set("reach_cue", test_clip(0.05));
-  build(record({walkingElf}));
-  Enemy& elf = *level->enemies()[0];
-  auto& mixer = brannock::Mixer::get_instance();
-  auto step_with_player_at = [&](double offset) {
-    player->move_to(elf.xPos + offset);
-    elf.update(at(16), *player);
+  struct Case {
+    const char* what;
+    json monster;      // built with the level; null for one the level makes in play
+    const char* made;  // "web": a web's monster; "called": called up by a boss
+    int walkFrames;    // the player walks at the monster this long, then stands
+    bool runs;
   };
+  const json patrol = {{"x_range", {40, 60}}, {"y", 0}};
+  auto with = [](json base, json extra) {
+    base.update(extra);
+    return base;
+  };
+  const Case cases[] = {
+      {"zombie, player standing", enemy_at("zombie", 47), "", 0, false},
+      {"zombie, player walking at it", enemy_at("zombie", 44), "", 120, false},
+      {"spider chasing, player running at it", with(patrol, {{"enemy_type", "spider"}}), "", 120, true},
+      {"witch patrolling, player standing", with(patrol, {{"enemy_type", "witch"}}), "", 0, false},
+      {"elf patrolling, player walking", with(patrol, {{"enemy_type", "elf"}}), "", 120, false},
+      {"elf on one point, player walks up and stays", enemy_at("elf", 46), "", 60, false},
+      {"elf on one point, player runs up and stays", enemy_at("elf", 44), "", 66, true},
+      {"shielded boss patrolling, player standing",
+       with(patrol, {{"enemy_type", "bone_king"}, {"has_vulnerability", true}}), "", 0, false},
+      {"web's spider, player standing", nullptr, "web", 0, false},
+      {"web's elf, player walking", nullptr, "web", 120, false},
+      {"boss's elf, player walks up and stays", nullptr, "called", 60, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    player = std::make_unique<mirk::Player>(50.0, 0.0, bank);
+    player->set_god_mode(true);  // bites land and restart the cooldown, but the run goes on
+    json objects = json::array();
+    if (!c.monster.is_null()) objects.push_back(c.monster);
+    const std::string made = c.made;
+    if (made == "called") {
+      objects.push_back(enemy_at("bone_king", 39, {{"can_spawn", true}, {"spawn_type", "elf"}, {"spawn_chance", 100},
+                                                   {"spawn_cooldown", 10000}, {"spawn_distance", 4}}));
+    }
+    build(record(objects));
+    if (made == "web") level->spawn_web_enemy(45, 0, c.what[6] == 's' ? "spider" : "elf");
+    std::vector<uint32_t> warnings, bites;
+    const uint32_t first = clock().ticks();
+    frame();  // the boss calls up its elf
+    if (started("reach_cue") > 0) warnings.push_back(first);
+    ASSERT_EQ(level->enemies().size(), made == "called" ? 2u : 1u);
+    const Enemy& monster = *level->enemies().back();
 
-  step_with_player_at(5);  // out of reach
-  EXPECT_EQ(started("reach_cue"), 0);
-  step_with_player_at(1.4);  // in front, within range + 0.5: one tick, from the monster's side (left)
-  ASSERT_EQ(started("reach_cue"), 1);
-  const auto& heard = mixer.state(channel_of("reach_cue"));
-  EXPECT_GT(heard.left, 0);
-  EXPECT_NEAR(heard.right / heard.left, 0.505, 1e-9);
-  step_with_player_at(1.2);  // still in reach, or in the air over it: no second tick
-  PlayerTestAccess::set_jumping(*player, true);
-  step_with_player_at(1.0);
-  PlayerTestAccess::set_jumping(*player, false);
-  EXPECT_EQ(started("reach_cue"), 0);
+    uint32_t lastBite = 0;
+    const int toward = monster.xPos < player->get_x() ? -1 : 1;
+    player->set_running(c.runs);
+    for (int f = 0; f < 360; ++f) {
+      const uint32_t now = clock().ticks();
+      if (f < c.walkFrames) player->walk(toward, now);
+      frame();
+      if (monster.lastAttackTime != lastBite) bites.push_back(lastBite = monster.lastAttackTime);
+      if (started("reach_cue") == 0) continue;
+      warnings.push_back(now);
+      const auto& heard = brannock::Mixer::get_instance().state(channel_of("reach_cue"));
+      if (monster.xPos < player->get_x() - 0.01) {
+        EXPECT_GT(heard.left, heard.right) << "at " << now;
+      } else if (monster.xPos > player->get_x() + 0.01) {
+        EXPECT_GT(heard.right, heard.left) << "at " << now;
+      }
+    }
+    ASSERT_FALSE(bites.empty());
+    uint32_t previous = 0;
+    for (uint32_t bite : bites) {
+      const bool warned = std::any_of(warnings.begin(), warnings.end(),
+                                      [&](uint32_t w) { return w > previous && w + 500 <= bite; });
+      EXPECT_TRUE(warned) << "bite at " << bite << testing::PrintToString(warnings) << testing::PrintToString(bites);
+      previous = bite;
+    }
+    for (size_t i = 1; i < warnings.size(); ++i) {
+      const bool bitten = std::any_of(bites.begin(), bites.end(),
+                                      [&](uint32_t b) { return b >= warnings[i - 1] && b < warnings[i]; });
+      EXPECT_TRUE(bitten || warnings[i] - warnings[i - 1] >= monster.attackCooldown)
+          << "warnings at " << warnings[i - 1] << " and " << warnings[i];
+    }
+  }
+}
 
-  step_with_player_at(-1.0);  // behind it: not facing, so out of its reach
-  EXPECT_EQ(started("reach_cue"), 0);
-  step_with_player_at(3);
-  step_with_player_at(1.5);  // a new entry ticks again
-  EXPECT_EQ(started("reach_cue"), 1);
-
-  elf.movingRight = false;  // now it faces left, with the player on that side: heard on the right
-  step_with_player_at(-4.0);
-  step_with_player_at(-1.0);
-  ASSERT_EQ(started("reach_cue"), 1);
-  const auto& fromRight = mixer.state(channel_of("reach_cue"));
-  EXPECT_NEAR(fromRight.left / fromRight.right, 0.505, 1e-9);
+// The boss's newcomer is heard from where it stands, not in the middle.
+TEST_F(HazardTest, ACalledUpMonsterIsHeardFromItsSide) {
+  bank.set("bone_king_spawn_elf", test_clip(0.05));
+  player->move_to(50);
+  build(record({enemy_at("bone_king", 45, {{"can_spawn", true}, {"spawn_type", "elf"}, {"spawn_chance", 100}})}));
+  frame();
+  ASSERT_EQ(level->enemies().size(), 2u);
+  ASSERT_EQ(started("bone_king_spawn_elf"), 1);
+  const Enemy& elf = *level->enemies()[1];
+  const auto& heard = brannock::Mixer::get_instance().state(channel_of("bone_king_spawn_elf"));
+  if (elf.xPos < 50) {
+    EXPECT_NEAR(heard.right / heard.left, 0.505, 1e-9);
+  } else {
+    EXPECT_NEAR(heard.left / heard.right, 0.505, 1e-9);
+  }
 }
 
 TEST_F(HazardTest, ReachCueChangesNoBite) {

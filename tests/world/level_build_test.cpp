@@ -71,7 +71,7 @@ TEST_F(LevelTest, BuildsEveryKindInFileOrderAfterTheEnd) {
   EXPECT_DOUBLE_EQ(spider.movementSpeed, 0.06);
   EXPECT_EQ(spider.attackPattern, (json{{"type", "hunter"}}));
   EXPECT_EQ(player->get_footstep_sound(), "footstep");
-  EXPECT_EQ(level->warningInterval, 500u);
+  EXPECT_EQ(level->warningInterval, 600u);  // the spacing players learned, not the clip's 500 ms
 }
 
 TEST_F(LevelTest, IntroductionOrderAndSurvivalSilence) {

@@ -28,7 +28,7 @@ class LevelTest : public HeadlessTest {
           "get_rock", "footstep", "duck", "stand", "dialogue", "player_takes_damage"}) {
       bank.set(key, test_clip(0.05));
     }
-    bank.set("edge", test_clip(0.5));  // the warning spacing: 500 ms
+    bank.set("edge", test_clip(0.5));
     clock().set(10000);
     player = std::make_unique<mirk::Player>(0.0, 0.0, bank);
   }

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
+#include <vector>
+
 #include "level_fixture.hpp"
 #include "support/player_state.hpp"
 
@@ -72,22 +76,70 @@ TEST_F(LevelTest, BoneDustHealsAndBuysLives) {
   }
 }
 
-TEST_F(LevelTest, OneEdgeWarningPerIntervalForTwoHazards) {
+// Each hazard keeps its own spacing, the one players learned, whatever the length of the clip.
+TEST_F(LevelTest, EachHazardWarnsOnItsOwnSpacing) {
+  bank.set("edge", test_clip(0.3));
   build(record({{{"sound", "rock"}, {"x", 10}, {"y", 0}, {"hazard", true}},
                 {{"sound", "rock"}, {"x", 11}, {"y", 0}, {"hazard", true}}}));
-  player->move_to(9.2);  // within warning range of both, 0.8 and 1.8 away
-  int warnings = 0;
-  for (int i = 0; i < 40; ++i) {  // 640 ms
+  player->move_to(9.2);  // beside both, 0.8 and 1.8 away
+  std::vector<std::pair<uint32_t, int>> heard;  // (tick, warnings begun in it)
+  for (int i = 0; i < 80; ++i) {  // 1280 ms
+    const uint32_t now = clock().ticks();
     frame();
-    warnings += started("edge");
+    if (const int n = started("edge")) heard.emplace_back(now, n);
   }
-  EXPECT_EQ(warnings, 2);  // at once, then once more after 500 ms: not once for each hazard
+  ASSERT_EQ(heard.size(), 3u);
+  for (size_t i = 0; i < heard.size(); ++i) {
+    EXPECT_EQ(heard[i].second, 2) << "both hazards warn";
+    if (i > 0) {
+      EXPECT_NEAR(heard[i].first - heard[i - 1].first, 600, 16);
+    }
+  }
+}
 
-  // A jumping player hears none.
-  clock().advance(1000);
-  PlayerTestAccess::set_jumping(*player, true);
-  frame();
-  EXPECT_EQ(started("edge"), 0);
+// The warning of a fall comes at least 0.4 s before the player could be in the grave: walking,
+// running, landing from a jump inside the warning distance, and at the second of two graves.
+TEST_F(LevelTest, AFallIsWarnedInTime) {
+  const json wide = {{"type", "grave"}, {"x_range", {20, 23}}, {"y", 0}};
+  const json first = {{"type", "grave"}, {"x", 20}, {"y", 0}};
+  const json second = {{"type", "grave"}, {"x", 23}, {"y", 0}};
+  struct Case {
+    const char* what;
+    json graves;
+    bool runs;
+    double jumpAt;       // where the player leaves the ground, or 0
+    double warnedAfter;  // the warning must come once the player is past here
+  } cases[] = {
+      {"walking", {wide}, false, 0, 0},
+      {"running", {wide}, true, 0, 0},
+      {"landing inside the warning distance", {wide}, true, 15.5, 0},
+      {"the second of two graves", {first, second}, true, 17, 20},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    player = std::make_unique<Player>(10, 0, bank);
+    build(record(c.graves));
+    player->set_running(c.runs);
+    std::vector<uint32_t> warnings;
+    std::optional<uint32_t> fall;
+    for (int f = 0; f < 600 && !fall; ++f) {
+      const uint32_t now = clock().ticks();
+      player->update(now);
+      player->land_when_due(now);
+      if (c.jumpAt > 0 && player->get_x() >= c.jumpAt && player->get_x() < c.jumpAt + 1) player->jump(now);
+      player->walk(1, now);
+      const double x = player->get_x();
+      level->update_audio();
+      level->handle_collisions();
+      if (started("edge") && x > c.warnedAfter) warnings.push_back(now);
+      if (player->get_health() <= 0) fall = now;
+      clock().advance(16);
+    }
+    ASSERT_TRUE(fall);
+    const bool warned = std::any_of(warnings.begin(), warnings.end(),
+                                    [&](uint32_t w) { return w + 400 <= *fall && w + 1500 >= *fall; });
+    EXPECT_TRUE(warned) << "fell at " << *fall << ", warned at " << testing::PrintToString(warnings);
+  }
 }
 
 TEST_F(LevelTest, GravePaths) {

@@ -94,13 +94,17 @@ Signal edge_with_item(Rng& rng) {
   return s;
 }
 
-// A monster has come within biting reach: one soft, dry tick from its side, short enough to
-// sound before the bite and never mistaken for it.
-Signal reach_cue(Rng& rng) {
-  Signal s = click(0.04, 2400, 4, 0.005, rng);
-  mix(s, bell(0.05, 1800, 2.0, 0.5, 0.01), 0, 0.3);
-  s.resize(frames_of(0.05));
-  fade(s, 0, 0.01);
+// A bite is coming: two quick, hollow pulses falling a step from the monster's side, jaws in
+// the making. Pure and mid-high, between the monsters' growls and the traps' hiss, so it stands clear of
+// them, and loud enough to cut through the loop of the monster that bites.
+Signal reach_cue(Rng&) {
+  Signal s;
+  for (int i = 0; i < 2; ++i) {
+    Signal p = osc(Wave::Sine, 0.08, glide(i == 0 ? 740 : 622, i == 0 ? 698 : 587, 0.08));
+    adsr(p, 0.004, 0.03, 0.6, 0.03);
+    mix(s, p, 0.1 * i);
+  }
+  s.resize(frames_of(0.2));
   return s;
 }
 
@@ -175,7 +179,7 @@ void add_framework_clips(Catalogue& c) {
   c.add("locked", locked);
   c.add("edge", edge);
   c.add("_edge", edge_with_item);
-  c.add("reach_cue", reach_cue, {0.35, 0.1});
+  c.add("reach_cue", reach_cue, {0.9, 0.1});
   c.add("end_of_level", end_of_level);
   c.add("_finish_level", finish_level);
   c.add("lose_a_life", lose_a_life);
