@@ -304,7 +304,7 @@ Channel start_clip(const ClipPtr& clip, const PlayOptions& options) {
     if (gains.left == 0.0 && gains.right == 0.0) return {};
   }
   Mixer& mixer = Mixer::get_instance();
-  Channel ch = mixer.play(clip, options.loop);
+  Channel ch = mixer.play(clip, options.loop, -1, options.priority);
   if (!ch) return {};
   if (positional) {
     mixer.set_volume_pair(ch, options.volume * gains.left * e, options.volume * gains.right * e);

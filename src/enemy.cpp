@@ -204,7 +204,10 @@ bool Enemy::can_attack(uint32_t currentTime, const Player& player) const {
 void Enemy::tick_on_entering_reach(const Player& player) {
   const bool inReach = in_bite_reach(player);
   if (inReach && !wasInReach && reachCueClip) {
-    brannock::play_clip(reachCueClip, {.playerPos = player.get_x(), .objPos = xPos, .centerDistance = 0.0});
+    brannock::play_clip(reachCueClip, {.playerPos = player.get_x(),
+                                       .objPos = xPos,
+                                       .centerDistance = 0.0,
+                                       .priority = brannock::SoundPriority::important});
   }
   wasInReach = inReach;
 }
@@ -212,9 +215,9 @@ void Enemy::tick_on_entering_reach(const Player& player) {
 void Enemy::attack(uint32_t currentTime, Player& player) {
   if (player.is_invincible()) return;  // and the cooldown does not restart: it bites once that ends
   lastAttackTime = currentTime;
-  if (attackClip) brannock::play_sound(attackClip);
+  if (attackClip) brannock::play_sound(attackClip, brannock::importantSound);
   player.take_damage(std::max(0, damage));
-  if (playerDamageClip) brannock::play_sound(playerDamageClip);
+  if (playerDamageClip) brannock::play_sound(playerDamageClip, brannock::importantSound);
 }
 
 void Enemy::call_up(uint32_t currentTime, const Player& player) {

@@ -71,7 +71,7 @@ void Level::warn_of_edge(const Object& obj, uint32_t now) {
   if (static_cast<int64_t>(now) - static_cast<int64_t>(lastWarningTime) < warningInterval) return;
   const auto* grave = object_as<GraveObject>(&obj);
   const bool holdsItem = grave && grave->graveItem && !grave->isCollected;
-  brannock::play_sound(sounds, holdsItem ? "_edge" : "edge");
+  brannock::play_sound(sounds, holdsItem ? "_edge" : "edge", brannock::importantSound);
   lastWarningTime = now;
 }
 
@@ -116,7 +116,7 @@ void Level::trigger_web(Object& web) {
   effect.set_off(web.xPos, web.yPos, 0);
   effect.level = this;
   effect.webObject = &web;
-  brannock::play_sound(sounds, web.hitSoundOverride ? *web.hitSoundOverride : hitSound);
+  brannock::play_sound(sounds, web.hitSoundOverride ? *web.hitSoundOverride : hitSound, brannock::importantSound);
   effect.apply_effect(player, *this);
   effect.webObject = nullptr;
   web.isActive = false;
