@@ -123,7 +123,9 @@ void Controls::read_held_keys(Mirkhallow& app) {
   }
 
   if (any_held({key::LCtrl, key::RCtrl}) && p.start_attack(now)) {
-    if (p.get_current_weapon()) brannock::play_sound(app.get_sounds(), p.get_current_weapon()->attackSound);
+    if (const Weapon* weapon = p.get_current_weapon()) {
+      brannock::play_sound(app.get_sounds(), weapon->attackSound, brannock::importantSound);
+    }
     if (p.is_projectile_attack()) level.create_weapon_projectile(p);
   }
 

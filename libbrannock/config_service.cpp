@@ -122,6 +122,9 @@ struct ConfigService::SettingsWriter {
   std::deque<Setting> waiting;
   bool writing = false;
   std::vector<std::function<void(IniDocument&)>> written;  // on disk, not yet taken back
+  // Settings whose write failed: each setting writes only what it changed, so they go again,
+  // first, with the next one.
+  std::vector<std::function<void(IniDocument&)>> unwritten;
   std::vector<Refusal> failures;
   bool stopping = false;
 };
@@ -138,12 +141,21 @@ void run_settings_writer(std::shared_ptr<ConfigService::SettingsWriter> writer) 
     ConfigService::SettingsWriter::Setting setting = std::move(writer->waiting.front());
     writer->waiting.pop_front();
     writer->writing = true;
+    std::vector<std::function<void(IniDocument&)>> changes = std::move(writer->unwritten);
+    writer->unwritten.clear();
+    changes.push_back(std::move(setting.change));
     lock.unlock();
-    OrRefusal<IniDocument> written = rewrite_config_file(setting.folder, setting.change);
+    OrRefusal<IniDocument> written = rewrite_config_file(setting.folder, [&](IniDocument& onDisk) {
+      for (const auto& change : changes) change(onDisk);
+    });
     lock.lock();
     writer->writing = false;
-    if (!written) writer->failures.push_back(written.refusal());
-    else writer->written.push_back(std::move(setting.change));
+    if (!written) {
+      writer->failures.push_back(written.refusal());
+      writer->unwritten = std::move(changes);
+    } else {
+      for (auto& change : changes) writer->written.push_back(std::move(change));
+    }
     writer->changed.notify_all();
   }
 }

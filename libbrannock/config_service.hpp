@@ -36,8 +36,10 @@ class ConfigService {
 
   // A setting the player changed (a volume, the voice): `change` holds in memory at once, and
   // config.ini is written on a thread of its own, in the order given, each write under the
-  // folder's lock over the file as it is on disk then. No frame or menu waits on the disk; a
-  // failure is printed when upkeep() takes it back.
+  // folder's lock over the file as it is on disk then, which another copy of the game may have
+  // changed: `change` sets only what the player changed. No frame or menu waits on the disk; a
+  // failure is printed when upkeep() takes it back, and that change is written again, before
+  // it, with the next setting.
   void remember_setting(std::function<void(IniDocument&)> change);
   // Takes back what the settings writer finished; true while a setting waits to be written.
   bool upkeep();

@@ -112,6 +112,7 @@ void Mixer::close() {
     silence_voice(i);
     table_[i] = ChannelState{};
   }
+  drop_waiting_loops();
   if (open_) close_device();
   open_ = false;
   deviceLost_ = false;
@@ -292,10 +293,10 @@ void Mixer::mix_voices(void* mixer, uint8_t* stream, int bytes) {
   if (timer) timer->mixed(timer->context, began, std::chrono::steady_clock::now());
 }
 
-void Mixer::start_voice(int index) {
+void Mixer::start_voice(int index, size_t at) {
   const ChannelState& st = table_[index];
   std::lock_guard lock(voicesLock_);
-  voices_[index] = Voice{st.clip->pcm().data(), st.clip->frames(), 0, st.loop, true, st.paused};
+  voices_[index] = Voice{st.clip->pcm().data(), st.clip->frames(), at, st.loop, true, st.paused};
 }
 
 void Mixer::silence_voice(int index) {
@@ -324,6 +325,75 @@ void Mixer::reap() {
     uint32_t length = st.clip ? st.clip->length_ms() : 0;
     if (now - st.startTick >= length) end_channel(i);
   }
+  bring_back_waiting_loops();
+}
+
+// ---- loops that gave their channel to an important sound --------------------------------
+
+namespace {
+// The louder side is what the player hears of a sound: the farthest loop is the quietest.
+double heard_level(const ChannelState& st) { return st.v * std::max(st.left, st.right); }
+}  // namespace
+
+std::optional<int> Mixer::quietest_ordinary_loop() const {
+  std::optional<int> quietest;
+  double lowest = 0.0;
+  for (int i = 0; i < channelCount; ++i) {
+    const ChannelState& st = table_[i];
+    if (!st.active || !st.loop || st.important) continue;
+    const double heard = heard_level(st);
+    if (!quietest || heard < lowest) {
+      quietest = i;
+      lowest = heard;
+    }
+  }
+  return quietest;
+}
+
+void Mixer::make_loop_wait(int index) {
+  auto room = std::find_if(waiting_.begin(), waiting_.end(), [](const WaitingLoop& w) { return !w.state.active; });
+  if (room != waiting_.end()) {
+    room->state = table_[index];
+    std::lock_guard lock(voicesLock_);
+    room->at = voices_[index].at;
+    ++waitingCount_;
+  }
+  end_channel(index);
+}
+
+// The loudest first: the nearest of them matters most.
+void Mixer::bring_back_waiting_loops() {
+  while (waitingCount_ > 0) {
+    auto idle = std::find_if(table_.begin(), table_.end(), [](const ChannelState& st) { return !st.active; });
+    if (idle == table_.end()) return;
+    WaitingLoop* loudest = nullptr;
+    for (WaitingLoop& w : waiting_) {
+      if (w.state.active && (!loudest || heard_level(w.state) > heard_level(loudest->state))) loudest = &w;
+    }
+    const int index = static_cast<int>(idle - table_.begin());
+    *idle = std::exchange(loudest->state, ChannelState{});
+    --waitingCount_;
+    apply_volume(index);
+    start_voice(index, loudest->at);
+  }
+}
+
+void Mixer::drop_waiting_loops() {
+  for (WaitingLoop& w : waiting_) w.state = ChannelState{};
+  waitingCount_ = 0;
+}
+
+Mixer::Place Mixer::locate(Channel ch) {
+  if (ch.index < 0 || ch.index >= channelCount) return {};
+  reap();
+  if (table_[ch.index].active && table_[ch.index].serial == ch.serial) return {ch.index, nullptr};
+  for (int i = 0; i < channelCount; ++i) {
+    if (table_[i].active && table_[i].serial == ch.serial) return {i, nullptr};
+  }
+  for (WaitingLoop& w : waiting_) {
+    if (w.state.active && w.state.serial == ch.serial) return {-1, &w};
+  }
+  return {};
 }
 
 std::optional<int> Mixer::available_channel() {
@@ -343,11 +413,15 @@ void Mixer::apply_volume(int index) {
                        std::memory_order_relaxed);
 }
 
-Channel Mixer::play(const ClipPtr& clip, bool loop, int channel) {
+Channel Mixer::play(const ClipPtr& clip, bool loop, int channel, SoundPriority priority) {
   if (!open_ || !clip) return {};
   int index = channel;
   if (index < 0) {
-    auto free = available_channel();
+    std::optional<int> free = available_channel();
+    if (!free && priority == SoundPriority::important) {
+      free = quietest_ordinary_loop();
+      if (free) make_loop_wait(*free);
+    }
     if (!free) return {};
     index = *free;
   } else {
@@ -364,6 +438,7 @@ Channel Mixer::play(const ClipPtr& clip, bool loop, int channel) {
   }
   st.clip = clip;
   st.loop = loop;
+  st.important = priority == SoundPriority::important;
   st.active = true;
   st.paused = false;
   st.serial = nextSerial_++;
@@ -374,12 +449,7 @@ Channel Mixer::play(const ClipPtr& clip, bool loop, int channel) {
   return Channel{index, st.serial};
 }
 
-bool Mixer::is_current(Channel ch) {
-  if (ch.index < 0 || ch.index >= channelCount) return false;
-  reap();
-  const ChannelState& st = table_[ch.index];
-  return st.active && st.serial == ch.serial;
-}
+bool Mixer::is_current(Channel ch) { return static_cast<bool>(locate(ch)); }
 
 bool Mixer::channel_busy(int index) {
   if (index < 0 || index >= channelCount) return false;
@@ -397,11 +467,24 @@ int Mixer::channels_held() const {
 }
 
 void Mixer::set_volume(Channel ch, double v) {
-  if (is_current(ch)) set_channel_volume(ch.index, v);
+  Place place = locate(ch);
+  if (place.waiting) {
+    place.waiting->state.v = v;
+    place.waiting->state.left = place.waiting->state.right = 1.0;
+  } else if (place) {
+    set_channel_volume(place.channel, v);
+  }
 }
 
 void Mixer::set_volume_pair(Channel ch, double left, double right) {
-  if (is_current(ch)) set_channel_volume_pair(ch.index, left, right);
+  Place place = locate(ch);
+  if (place.waiting) {
+    place.waiting->state.v = 1.0;
+    place.waiting->state.left = left;
+    place.waiting->state.right = right;
+  } else if (place) {
+    set_channel_volume_pair(place.channel, left, right);
+  }
 }
 
 void Mixer::set_channel_volume(int index, double v) {
@@ -422,19 +505,30 @@ void Mixer::set_channel_volume_pair(int index, double l, double r) {
 }
 
 std::optional<double> Mixer::get_volume(Channel ch) {
-  if (!is_current(ch)) return std::nullopt;
-  return table_[ch.index].v;
+  Place place = locate(ch);
+  if (place.waiting) return place.waiting->state.v;
+  if (!place) return std::nullopt;
+  return table_[place.channel].v;
 }
 
 void Mixer::stop(Channel ch) {
-  if (is_current(ch)) end_channel(ch.index);
+  Place place = locate(ch);
+  if (place.waiting) {
+    place.waiting->state = ChannelState{};
+    --waitingCount_;
+  } else if (place) {
+    stop_channel(place.channel);
+  }
 }
 
 void Mixer::stop_channel(int index) {
-  if (index >= 0 && index < channelCount && table_[index].active) end_channel(index);
+  if (index < 0 || index >= channelCount || !table_[index].active) return;
+  end_channel(index);
+  bring_back_waiting_loops();
 }
 
 void Mixer::stop_all() {
+  drop_waiting_loops();
   for (int i = 0; i < channelCount; ++i) {
     if (table_[i].active) end_channel(i);
   }
@@ -450,6 +544,7 @@ void Mixer::pause_all() {
       st.pausedAt = now;
     }
   }
+  for (WaitingLoop& w : waiting_) w.state.paused = w.state.active;  // a loop's time does not run out
   std::lock_guard lock(voicesLock_);
   for (Voice& voice : voices_) voice.paused = true;
 }
@@ -463,23 +558,32 @@ void Mixer::resume_all() {
       st.startTick += now - st.pausedAt;  // the paused time does not count towards the clip's end
     }
   }
+  for (WaitingLoop& w : waiting_) w.state.paused = false;
   reapedThisTick_ = false;
   std::lock_guard lock(voicesLock_);
   for (Voice& voice : voices_) voice.paused = false;
 }
 
+namespace {
+void rescale(ChannelState& st, double ratio) {
+  if (st.left == 1.0 && st.right == 1.0) {
+    st.v = std::clamp(st.v * ratio, 0.0, 1.0);
+  } else {
+    st.left = std::clamp(st.left * ratio, 0.0, 1.0);
+    st.right = std::clamp(st.right * ratio, 0.0, 1.0);
+  }
+}
+}  // namespace
+
 void Mixer::rescale_busy(double ratio) {
   reap();
   for (int i = 0; i < channelCount; ++i) {
-    ChannelState& st = table_[i];
-    if (!st.active) continue;
-    if (st.left == 1.0 && st.right == 1.0) {
-      st.v = std::clamp(st.v * ratio, 0.0, 1.0);
-    } else {
-      st.left = std::clamp(st.left * ratio, 0.0, 1.0);
-      st.right = std::clamp(st.right * ratio, 0.0, 1.0);
-    }
+    if (!table_[i].active) continue;
+    rescale(table_[i], ratio);
     apply_volume(i);
+  }
+  for (WaitingLoop& w : waiting_) {
+    if (w.state.active) rescale(w.state, ratio);
   }
 }
 

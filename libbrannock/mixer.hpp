@@ -63,6 +63,11 @@ struct MusicFade {
   size_t left = 0;
 };
 
+// How much a sound must be heard. An important one (a warning, a bite, the player's own doing)
+// that finds every channel busy takes the channel of the quietest ordinary loop: that loop waits,
+// silent, and comes back as soon as a channel is free. An ordinary sound is dropped then.
+enum class SoundPriority { ordinary, important };
+
 struct ChannelState {
   ClipPtr clip;
   double v = 1.0;
@@ -74,6 +79,7 @@ struct ChannelState {
   uint32_t serial = 0;
   uint32_t startTick = 0;
   uint32_t pausedAt = 0;
+  bool important = false;
 };
 
 class Mixer {
@@ -133,12 +139,15 @@ class Mixer {
 
   // Plays on the lowest idle channel (v = 1, gains (1, 1)), or on `channel`, which keeps its v
   // and its gains (a clip still playing there is stopped first, and a stop puts the gains back
-  // to (1, 1)).
-  Channel play(const ClipPtr& clip, bool loop, int channel = -1);
+  // to (1, 1)). With no channel idle, an important sound takes that of the quietest ordinary loop.
+  Channel play(const ClipPtr& clip, bool loop, int channel = -1, SoundPriority priority = SoundPriority::ordinary);
   std::optional<int> available_channel();
 
-  // The handle still refers to the play that returned it and that play is going on.
+  // The handle still refers to the play that returned it and that play is going on (a loop that
+  // gave its channel away and waits for one is going on too).
   bool is_current(Channel ch);
+  // Loops waiting for a channel to come back on.
+  int loops_waiting() const { return waitingCount_; }
   bool is_busy(Channel ch) { return is_current(ch); }
   bool channel_busy(int index);
   bool any_busy();
@@ -193,6 +202,24 @@ class Mixer {
   Mixer();
   void reap();  // ends one-shot clips whose time is up, by the game's clock
   void end_channel(int index);
+  // A loop that gave its channel to an important sound: its handle still moves, rescales and
+  // stops it, and it plays on from where it was when a channel frees.
+  struct WaitingLoop {
+    ChannelState state;  // state.active: the place is taken
+    size_t at = 0;       // the frame it goes on from
+  };
+  // Where the play of a handle is now: on a channel (one that waited may come back on another
+  // than the handle's), or among the waiting loops. Neither for a stale handle.
+  struct Place {
+    int channel = -1;
+    WaitingLoop* waiting = nullptr;
+    explicit operator bool() const { return channel >= 0 || waiting; }
+  };
+  Place locate(Channel ch);
+  std::optional<int> quietest_ordinary_loop() const;
+  void make_loop_wait(int index);
+  void bring_back_waiting_loops();
+  void drop_waiting_loops();
   void apply_volume(int index);
   OrRefusal<> open_device();
   void play_on_device(uint32_t id);  // the device's mixes are this mixer's from now on
@@ -206,6 +233,10 @@ class Mixer {
   void set_music_paused(bool paused);
 
   std::array<ChannelState, channelCount> table_{};
+  // Room for a waiting loop on every channel; a loop that finds no room (only a cut scene taking
+  // channels by number could leave so many waiting) ends, as every loop did before.
+  std::array<WaitingLoop, channelCount> waiting_{};
+  int waitingCount_ = 0;
 
   // What the audio thread plays on each channel. Starting, stopping and pausing take the lock (the
   // audio thread holds it while it mixes a voice, so a clip is never read after the table lets it go);
@@ -216,7 +247,7 @@ class Mixer {
   // volume << 16 | left gain << 8 | right gain
   std::array<std::atomic<uint32_t>, channelCount> levels_{};
   VoiceLevels levels(int index) const;
-  void start_voice(int index);
+  void start_voice(int index, size_t at = 0);
   void silence_voice(int index);
   // One-shot clips end only as the tick moves on, or at once when a play of no length starts:
   // a second look in the same tick with no play since has nothing to reap.

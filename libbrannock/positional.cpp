@@ -50,8 +50,8 @@ Channel obj_play(const SoundBank& sounds, const std::string& soundName, Pos play
   return play_sound(sounds, soundName, {.loop = loop, .playerPos = playerPos, .objPos = objPos});
 }
 
-Channel obj_play(const ClipPtr& clip, Pos playerPos, Pos objPos, bool loop) {
-  return play_clip(clip, {.loop = loop, .playerPos = playerPos, .objPos = objPos});
+Channel obj_play(const ClipPtr& clip, Pos playerPos, Pos objPos, bool loop, SoundPriority priority) {
+  return play_clip(clip, {.loop = loop, .playerPos = playerPos, .objPos = objPos, .priority = priority});
 }
 
 Channel obj_update(Channel channel, Pos playerPos, Pos objPos) {
@@ -65,7 +65,7 @@ Channel obj_update(Channel channel, Pos playerPos, Pos objPos) {
   }
   // The master volume is already inside the gains.
   double sfx = VolumeService::get_instance().sfxVolume;
-  mixer.set_channel_volume_pair(channel.index, g.left * sfx, g.right * sfx);
+  mixer.set_volume_pair(channel, g.left * sfx, g.right * sfx);
   return channel;
 }
 
@@ -74,9 +74,13 @@ void obj_stop(Channel channel) {
 }
 
 Channel play_directional_sound(const SoundBank& sounds, const std::string& soundName, Pos playerPos, Pos objPos,
-                               double centerDistance, double volume) {
+                               double centerDistance, double volume, SoundPriority priority) {
   return play_sound(sounds, soundName,
-                    {.volume = volume, .playerPos = playerPos, .objPos = objPos, .centerDistance = centerDistance});
+                    {.volume = volume,
+                     .playerPos = playerPos,
+                     .objPos = objPos,
+                     .centerDistance = centerDistance,
+                     .priority = priority});
 }
 
 Channel play_random_positional(const SoundBank& sounds, const std::string& soundName, double playerX, double objectX) {

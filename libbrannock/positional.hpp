@@ -40,16 +40,19 @@ VolumeAndPan calculate_volume_and_pan(Pos playerPos, Pos objPos, double maxDista
 // Null when out of hearing or no channel is free.
 Channel obj_play(const SoundBank& sounds, const std::string& soundName, Pos playerPos, Pos objPos, bool loop = true);
 // The same with the clip already looked up, for sounds started again and again from a frame.
-Channel obj_play(const ClipPtr& clip, Pos playerPos, Pos objPos, bool loop = true);
+Channel obj_play(const ClipPtr& clip, Pos playerPos, Pos objPos, bool loop = true,
+                 SoundPriority priority = SoundPriority::ordinary);
 // Runs every frame for every sounding object: no allocation and no bank lookup. A handle whose
-// play has ended, or whose channel now plays another clip, counts as stopped: it gives a null
-// channel and leaves the channel alone, so the caller starts its sound again.
+// play has ended counts as stopped: it gives a null channel and leaves alone the channel, which
+// may play another clip now, so the caller starts its sound again. A loop waiting for a channel
+// an important sound took is still its object's, and follows it while it waits.
 Channel obj_update(Channel channel, Pos playerPos, Pos objPos);
 void obj_stop(Channel channel);
 
 // A one-shot heard fully on both sides within `centerDistance`, else softer on the far side.
 Channel play_directional_sound(const SoundBank& sounds, const std::string& soundName, Pos playerPos, Pos objPos,
-                               double centerDistance = 3, double volume = 1.0);
+                               double centerDistance = 3, double volume = 1.0,
+                               SoundPriority priority = SoundPriority::ordinary);
 // A random clip whose key starts with `soundName`, panned by position.
 Channel play_random_positional(const SoundBank& sounds, const std::string& soundName, double playerX, double objectX);
 // A falling thing that swells as it comes down from `maxY` to the ground. Given a channel, only

@@ -95,6 +95,23 @@ std::optional<std::string> unreadable_folder(const fs::path& folder) {
   if (!ec || ec == std::errc::no_such_file_or_directory || ec == std::errc::not_a_directory) return std::nullopt;
   return folder.string() + ": the folder cannot be read: " + ec.message();
 }
+
+// The key of a file the walk found: its own name below `folder`, whatever a link among them
+// points to. Empty when that name is not a clip's.
+std::string clip_key_of(const fs::directory_entry& entry, const std::string& folder) {
+  return sound_key_for(entry.path().lexically_relative(folder).generic_string());
+}
+
+// A link named like a clip that leads nowhere: said, since whoever made it meant a clip by it.
+std::optional<std::string> dangling_link(const fs::directory_entry& entry) {
+  std::error_code ec;
+  if (!entry.is_symlink(ec)) return std::nullopt;
+  const bool there = fs::exists(entry.path(), ec);
+  if (there) return std::nullopt;
+  std::error_code targetEc;
+  const std::string link = entry.path().string() + ": a link to " + fs::read_symlink(entry.path(), targetEc).string();
+  return ec ? link + " that cannot be followed: " + ec.message() : link + ", which is not there";
+}
 }  // namespace
 
 SoundBank load_sound_bank(const std::string& folder, BankLoadReport* report) {
@@ -111,16 +128,30 @@ SoundBank load_sound_bank(const std::string& folder, BankLoadReport* report) {
   // Collect first, then decode. Files are taken in path order rather than the directory's own
   // order, so the bank - and every random pick among its keys - is the same on every machine.
   std::vector<std::pair<std::string, fs::path>> files;
-  fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec), end;
+  // The folders the walk is inside at each depth, as they really are: a linked folder is walked
+  // like any other, unless it leads back into one of them.
+  std::error_code rootEc;
+  std::vector<fs::path> walkedInto{fs::canonical(folder, rootEc)};
+  const auto options = fs::directory_options::skip_permission_denied | fs::directory_options::follow_directory_symlink;
+  fs::recursive_directory_iterator it(folder, options, ec), end;
   while (!ec && it != end) {
     const fs::directory_entry& entry = *it;
     std::error_code typeEc;
+    walkedInto.resize(static_cast<size_t>(it.depth()) + 1);
     if (entry.is_directory(typeEc)) {
       if (std::optional<std::string> error = unreadable_folder(entry.path())) report_error(std::move(*error));
-    } else if (entry.is_regular_file(typeEc)) {
-      std::string rel = fs::relative(entry.path(), folder, typeEc).generic_string();
-      std::string key = typeEc ? std::string() : sound_key_for(rel);
-      if (!key.empty()) files.emplace_back(key, entry.path());
+      fs::path real = fs::canonical(entry.path(), typeEc);
+      if (!typeEc && std::find(walkedInto.begin(), walkedInto.end(), real) != walkedInto.end()) {
+        it.disable_recursion_pending();
+        report_error(entry.path().string() + ": a link back into a folder it is in; it is not walked again");
+      }
+      walkedInto.push_back(std::move(real));
+    } else if (std::string key = clip_key_of(entry, folder); !key.empty()) {
+      if (entry.is_regular_file(typeEc)) {
+        files.emplace_back(std::move(key), entry.path());
+      } else if (std::optional<std::string> error = dangling_link(entry)) {
+        report_error(std::move(*error));
+      }
     }
     it.increment(ec);
   }
@@ -273,7 +304,7 @@ Channel start_clip(const ClipPtr& clip, const PlayOptions& options) {
     if (gains.left == 0.0 && gains.right == 0.0) return {};
   }
   Mixer& mixer = Mixer::get_instance();
-  Channel ch = mixer.play(clip, options.loop);
+  Channel ch = mixer.play(clip, options.loop, -1, options.priority);
   if (!ch) return {};
   if (positional) {
     mixer.set_volume_pair(ch, options.volume * gains.left * e, options.volume * gains.right * e);

@@ -68,10 +68,16 @@ struct PlayOptions {
   bool interrupt = false;
   bool pause = false;
   bool cutScene = false;
+  // Warnings, bites and the player's own doing are important: heard even when every channel is
+  // busy, in place of the quietest loop (mixer.hpp).
+  SoundPriority priority = SoundPriority::ordinary;
 };
+// A plain play of an important sound.
+inline constexpr PlayOptions importantSound{.priority = SoundPriority::important};
 
 // The one entry point for effects. A key not in the bank, a pattern without match, a sound out
-// of hearing or no free channel all give a null channel.
+// of hearing or no free channel (for an important sound: nor a loop to take one from) all give a
+// null channel.
 Channel play_sound(const SoundBank& sounds, const std::string& key, const PlayOptions& options = {});
 // A clip already looked up, played where it is heard alike on both sides: positions and `pause`
 // are not used.

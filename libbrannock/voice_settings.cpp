@@ -75,14 +75,22 @@ void restore_voice_settings() {
 }
 
 void change_voice_settings(const VoiceSettings& settings) {
+  // Only what differs from the settings this copy had is written: another copy of the game may
+  // have changed the others in config.ini since.
+  const VoiceSettings before = voice_settings();
   Speech::get_instance().set_voice_settings(settings);
-  ConfigService::get_instance().remember_setting([settings](IniDocument& config) {
+  if (settings == before) return;
+  ConfigService::get_instance().remember_setting([before, settings](IniDocument& config) {
     for (const NumberKey& n : numberKeys) {
-      if (const std::optional<int>& value = settings.*n.value) config.set(speechSection, n.key, std::to_string(*value));
+      const std::optional<int>& value = settings.*n.value;
+      if (value == before.*n.value) continue;
+      if (value) config.set(speechSection, n.key, std::to_string(*value));
       else config.remove_option(speechSection, n.key);
     }
     for (const NameKey& n : nameKeys) {
-      if (const std::optional<std::string>& value = settings.*n.value) config.set(speechSection, n.key, *value);
+      const std::optional<std::string>& value = settings.*n.value;
+      if (value == before.*n.value) continue;
+      if (value) config.set(speechSection, n.key, *value);
       else config.remove_option(speechSection, n.key);
     }
   });

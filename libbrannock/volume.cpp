@@ -115,10 +115,11 @@ namespace {
 struct VolumeKey {
   const char* key;
   double VolumeService::*level;
+  double VolumeService::*remembered;
 };
-constexpr VolumeKey volumeKeys[] = {{"master", &VolumeService::masterVolume},
-                                    {"music", &VolumeService::bgmVolume},
-                                    {"effects", &VolumeService::sfxVolume}};
+constexpr VolumeKey volumeKeys[] = {{"master", &VolumeService::masterVolume, &VolumeService::rememberedMaster},
+                                    {"music", &VolumeService::bgmVolume, &VolumeService::rememberedBgm},
+                                    {"effects", &VolumeService::sfxVolume, &VolumeService::rememberedSfx}};
 
 // A level as written by remember_volumes; nothing for text that is not a number from 0 to 1.
 std::optional<double> volume_level(const std::string& text) {
@@ -139,6 +140,7 @@ void restore_volumes() {
     if (!text) continue;
     if (std::optional<double> level = volume_level(*text)) {
       volumes.*v.level = *level;
+      volumes.*v.remembered = *level;
     } else {
       std::cout << "config.ini: volume \"" << v.key << "\" is not a number from 0 to 1; the default stays" << std::endl;
     }
@@ -146,15 +148,20 @@ void restore_volumes() {
 }
 
 void remember_volumes() {
-  const VolumeService& volumes = VolumeService::get_instance();
+  VolumeService& volumes = VolumeService::get_instance();
   std::vector<std::pair<const char*, std::string>> levels;
   for (const VolumeKey& v : volumeKeys) {
+    // A level still as this copy found it may be one another copy has changed since.
+    if (volumes.*v.level == volumes.*v.remembered) continue;
+    volumes.*v.remembered = volumes.*v.level;
     std::ostringstream text;
     text.imbue(std::locale::classic());
     text << volumes.*v.level;
     levels.emplace_back(v.key, text.str());
   }
-  // Written off the game thread; a failure is printed and the levels stay set for this run.
+  if (levels.empty()) return;
+  // Written off the game thread; a failure is printed, the levels stay set for this run and are
+  // written with the next setting.
   ConfigService::get_instance().remember_setting([levels = std::move(levels)](IniDocument& config) {
     for (const auto& [key, text] : levels) config.set(volumeSection, key, text);
   });

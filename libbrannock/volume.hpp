@@ -27,8 +27,18 @@ class VolumeService {
     masterVolume = 1.0;
     bgmVolume = 0.75;
     sfxVolume = 1.0;
+    rememberedMaster = masterVolume;
+    rememberedBgm = bgmVolume;
+    rememberedSfx = sfxVolume;
     unwrittenSince.reset();
   }
+
+  // Each level as this copy of the game last read it from config.ini (or its default) or gave it
+  // to be written: only a level the player has changed since is written, so that another copy's
+  // change to another level stands.
+  double rememberedMaster = 1.0;
+  double rememberedBgm = 0.75;
+  double rememberedSfx = 1.0;
 
   // Levels stepped by the volume keys and not yet in config.ini: since when, and by which key.
   std::optional<uint32_t> unwrittenSince;
@@ -58,7 +68,8 @@ inline constexpr const char* volumeSection = "volume";
 // Sets the shared levels from the configuration read at start-up; a missing value, or one that
 // is not a number from 0 to 1, leaves its default.
 void restore_volumes();
-// Puts the shared levels into the configuration; config.ini is written off the game thread.
+// Puts the shared levels the player changed since they were last read or remembered into the
+// configuration; config.ini is written off the game thread.
 void remember_volumes();
 
 }  // namespace brannock

@@ -40,7 +40,7 @@ bool Pumpkin::update(const brannock::SoundBank& sounds, double playerX) {
   if (soundChannel && brannock::Mixer::get_instance().is_busy(soundChannel)) {
     soundChannel = brannock::obj_update(soundChannel, playerX, x);
   } else if (*flightClip && within_hearing(playerX, x)) {
-    soundChannel = brannock::obj_play(*flightClip, playerX, x);
+    soundChannel = brannock::obj_play(*flightClip, playerX, x, true, brannock::SoundPriority::important);
   } else {
     soundChannel = {};
   }
@@ -110,7 +110,8 @@ void Catapult::update(uint32_t currentTime, Player& player) {
 
 void Catapult::fire(uint32_t currentTime, const Player& player) {
   lastFireTime = currentTime;
-  brannock::play_directional_sound(*sounds, launchSound, player.get_x(), xPos);
+  brannock::play_directional_sound(*sounds, launchSound, player.get_x(), xPos, 3, 1.0,
+                                   brannock::SoundPriority::important);
   // A shot still waiting for its launch (an interval below the launch delay) gives way to this one.
   pendingPumpkin = PendingPumpkin{
       .isHigh = brannock::randint(0, 1) == 1,
@@ -133,7 +134,7 @@ void Catapult::update_pumpkins(Player& player) {
       pumpkin.stop_sound(*sounds, player.get_x());
       pumpkin.isActive = false;
       stays = false;
-      if (!invulnerable(player)) brannock::play_sound(*sounds, playerHurtSound);
+      if (!invulnerable(player)) brannock::play_sound(*sounds, playerHurtSound, brannock::importantSound);
     }
     if (!stays) continue;
     if (kept != i) activePumpkins[kept] = std::move(activePumpkins[i]);

@@ -285,7 +285,10 @@ void Enemy::warn_of_next_bite(uint32_t currentTime, const Player& player) {
   const bool mayWarn =
       !lastBiteWarning || bitSinceWarning || ticks_since(currentTime, *lastBiteWarning) >= attackCooldown;
   if (!mayWarn || ms_until_bite(currentTime, player) > biteWarningLeadMs) return;
-  brannock::play_clip(reachCueClip, {.playerPos = player.get_x(), .objPos = xPos, .centerDistance = 0.0});
+  brannock::play_clip(reachCueClip, {.playerPos = player.get_x(),
+                                     .objPos = xPos,
+                                     .centerDistance = 0.0,
+                                     .priority = brannock::SoundPriority::important});
   lastBiteWarning = currentTime;
   bitSinceWarning = false;
 }
@@ -294,9 +297,9 @@ void Enemy::attack(uint32_t currentTime, Player& player) {
   if (player.is_invincible()) return;  // and the cooldown does not restart: it bites once that ends
   lastAttackTime = currentTime;
   bitSinceWarning = true;
-  if (attackClip) brannock::play_sound(attackClip);
+  if (attackClip) brannock::play_sound(attackClip, brannock::importantSound);
   player.take_damage(std::max(0, damage));
-  if (playerDamageClip) brannock::play_sound(playerDamageClip);
+  if (playerDamageClip) brannock::play_sound(playerDamageClip, brannock::importantSound);
 }
 
 void Enemy::call_up(uint32_t currentTime, const Player& player) {

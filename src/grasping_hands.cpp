@@ -74,7 +74,7 @@ void GraspingHands::trigger(uint32_t currentTime, double playerX) {
   crumbleDirection = entryFromRight ? -1 : 1;
   isReset = false;
   crumbleClip = sounds->get(soundPrefix);
-  brannock::play_sound(*sounds, clip_key("_start"));
+  brannock::play_sound(*sounds, clip_key("_start"), brannock::importantSound);
   brannock::speak(warningMessage);
 }
 

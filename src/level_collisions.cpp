@@ -79,7 +79,10 @@ void Level::warn_of_edge(const Object& obj, uint32_t now) {
   const bool holdsItem = grave && grave->graveItem && !grave->isCollected;
   const double lip = std::max(obj.xRange.from - 0.5, std::min(player.get_x(), obj.xRange.to + 0.5));
   brannock::play_sound(sounds, holdsItem ? "_edge" : "edge",
-                       {.playerPos = player.get_x(), .objPos = lip, .centerDistance = 0.0});
+                       {.playerPos = player.get_x(),
+                        .objPos = lip,
+                        .centerDistance = 0.0,
+                        .priority = brannock::SoundPriority::important});
   last = now;
   lastWarningTime = now;
 }
@@ -141,7 +144,7 @@ void Level::trigger_web(Object& web) {
   effect.set_off(web.xPos, web.yPos, 0);
   effect.level = this;
   effect.webObject = &web;
-  brannock::play_sound(sounds, web.hitSoundOverride ? *web.hitSoundOverride : hitSound);
+  brannock::play_sound(sounds, web.hitSoundOverride ? *web.hitSoundOverride : hitSound, brannock::importantSound);
   effect.apply_effect(player, *this);
   effect.webObject = nullptr;
   web.isActive = false;

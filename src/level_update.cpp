@@ -150,7 +150,7 @@ void Level::handle_combat(uint32_t currentTime) {
     Enemy& enemy = *enemies_[i];
     if (!enemy.isActive || enemy.xPos < low || enemy.xPos > high) continue;
     if (weapon->register_hit(&enemy, currentTime)) {
-      brannock::play_sound(sounds, weapon->hitSound);
+      brannock::play_sound(sounds, weapon->hitSound, brannock::importantSound);
       enemy.take_damage(weapon->damage);
     }
   }
@@ -199,7 +199,7 @@ void Level::throw_projectile() {
   }
   launch(Projectile(shot_type("", thrown->type), thrown->start_x, thrown->direction));
   static const std::string throwSound = "throw_jack_o_lantern";  // made once: a throw asks for no memory
-  brannock::play_sound(sounds, throwSound);
+  brannock::play_sound(sounds, throwSound, brannock::importantSound);
 }
 
 void Level::create_weapon_projectile(Player& thrower) {

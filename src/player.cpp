@@ -31,7 +31,7 @@ void Player::update_invincibility(uint32_t currentTime) {
   // second sounds only the lower one.
   if (second < *_last_countdown && second > 0 && second <= 3) {
     static const std::string warningSound = "end_of_invincibility_warning";  // made once: no memory asked in play
-    brannock::play_sound(*sounds, warningSound);
+    brannock::play_sound(*sounds, warningSound, brannock::importantSound);
     _last_countdown = second;
   }
   if (ticks_since(currentTime, invincibilityStartTime) >= invincibilityDuration) {
@@ -56,14 +56,14 @@ void Player::reset_for_level(double x, double y) {
 bool Player::duck() {
   if (isDucking || isJumping) return false;
   isDucking = true;
-  brannock::play_sound(*sounds, "duck");
+  brannock::play_sound(*sounds, "duck", brannock::importantSound);
   return true;
 }
 
 void Player::stand() {
   if (!isDucking) return;
   isDucking = false;
-  brannock::play_sound(*sounds, "stand");
+  brannock::play_sound(*sounds, "stand", brannock::importantSound);
 }
 
 // The weapon's speed bonus, and the run factor while running or in the air.
@@ -114,7 +114,7 @@ bool Player::jump(uint32_t now) {
   if (isJumping || isDucking) return false;
   isJumping = true;
   jumpStartTime = now;
-  brannock::play_sound(*sounds, "jump");
+  brannock::play_sound(*sounds, "jump", brannock::importantSound);
   return true;
 }
 
@@ -136,7 +136,7 @@ void Player::land(uint32_t now) {
 }
 
 void Player::play_footstep(uint32_t now) {
-  if (footstepSound) brannock::play_sound(*sounds, *footstepSound);
+  if (footstepSound) brannock::play_sound(*sounds, *footstepSound, brannock::importantSound);
   distanceSinceLastStep = 0;
   lastStepTime = now;
 }

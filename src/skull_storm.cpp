@@ -45,7 +45,7 @@ void SkullStorm::update(uint32_t currentTime, Player& player) {
 
   const bool inStorm = xRange.from <= player.get_x() && player.get_x() <= xRange.to;
   if (inStorm && !playerInRange) {
-    brannock::play_sound(*sounds, "skull_storm");
+    brannock::play_sound(*sounds, "skull_storm", brannock::importantSound);
     playerInRange = true;
     find_falling_clips();
   } else if (!inStorm && playerInRange) {
@@ -108,7 +108,7 @@ void SkullStorm::handle_landing(Skull& skull, Player& player) {
   // Neither jumping nor ducking helps: only standing clear of the spot does.
   if (std::fabs(player.get_x() - skull.x) >= 1.0 || player.is_invincible() || player.in_god_mode()) return;
   player.take_damage(std::max(0, damage));
-  brannock::play_sound(*sounds, playerHurtSound);
+  brannock::play_sound(*sounds, playerHurtSound, brannock::importantSound);
   brannock::speak(hitMessage);
 }
 

@@ -50,12 +50,7 @@ TEST_F(VolumeMemoryTest, LevelsSetByThePlayerSurviveARestartBesideTheHighScores)
 }
 
 TEST_F(VolumeMemoryTest, AHandDamagedLevelFallsBackToItsDefault) {
-  brannock::adjust_bgm_volume(-0.5);  // the file now holds all three
-  std::string text = read_all(config_file());
-  for (auto [from, to] : {std::pair{"master = 1", "master = loud"}, std::pair{"effects = 1", "effects = 1.5"}}) {
-    text.replace(text.find(from), std::string(from).size(), to);
-  }
-  std::ofstream(config_file()) << text;
+  std::ofstream(config_file()) << "[volume]\nmaster = loud\nmusic = 0.25\neffects = 1.5\n";
 
   testing::internal::CaptureStdout();
   restart();

@@ -13,6 +13,8 @@
 #include "libbrannock/input.hpp"
 #include "libbrannock/paths.hpp"
 #include "libbrannock/scoreboard.hpp"
+#include "libbrannock/speech.hpp"
+#include "libbrannock/voice_settings.hpp"
 #include "libbrannock/volume.hpp"
 #include "support/headless_test.hpp"
 
@@ -258,6 +260,56 @@ TEST_F(ServicesTest, TwoCopiesOfTheGameKeepEachOthersChanges) {
   first.write_local_config();
   ASSERT_TRUE(onDisk.read_file(file.string()));
   EXPECT_EQ(onDisk.get("volume", "effects"), "0.75");
+  fs::remove_all(file);
+}
+
+// Two copies of the game each change another setting: each writes only what it changed, over
+// what the other wrote, so neither puts back the other's. A setting whose write failed goes with
+// the next one.
+TEST_F(ServicesTest, EachCopyWritesOnlyTheSettingsItChanged) {
+  PathService& paths = PathService::get_instance().initialize("Mirkhallow");
+  const fs::path file = fs::path(paths.gamePath) / "config.ini";
+  fs::remove_all(file);
+  ConfigService& game = ConfigService::get_instance();
+  game.set_game_info("Mirkhallow", &paths);
+  restore_volumes();
+  restore_voice_settings();
+  ConfigService other;
+  other.set_game_info("Mirkhallow", &paths);
+  other.remember_setting([](IniDocument& config) {
+    config.set(volumeSection, "master", "0.5");
+    config.set(speechSection, "rate", "40");
+  });
+  other.finish_setting_writes();
+  game.write_local_config();  // as a high score does: this copy's document now holds the other's
+
+  adjust_bgm_volume(-0.5);
+  VoiceSettings voice = voice_settings();
+  voice.pitch = -10;
+  change_voice_settings(voice);
+  game.finish_setting_writes();
+  IniDocument onDisk;
+  ASSERT_TRUE(onDisk.read_file(file.string()));
+  EXPECT_EQ(onDisk.get(volumeSection, "master"), "0.5");
+  EXPECT_EQ(onDisk.get(volumeSection, "music"), "0.25");
+  EXPECT_FALSE(onDisk.has_option(volumeSection, "effects"));
+  EXPECT_EQ(onDisk.get(speechSection, "rate"), "40");
+  EXPECT_EQ(onDisk.get(speechSection, "pitch"), "-10");
+
+  {
+    FolderLock held(paths.gamePath);
+    adjust_sfx_volume(-0.5);
+    testing::internal::CaptureStdout();
+    game.finish_setting_writes(std::chrono::milliseconds(5000));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "Warning: Failed to write local config: another copy of the game kept its folder locked\n");
+  }
+  adjust_bgm_volume(0.25);
+  game.finish_setting_writes();
+  ASSERT_TRUE(onDisk.read_file(file.string()));
+  EXPECT_EQ(onDisk.get(volumeSection, "effects"), "0.5");
+  EXPECT_EQ(onDisk.get(volumeSection, "music"), "0.5");
+  EXPECT_EQ(onDisk.get(volumeSection, "master"), "0.5");
   fs::remove_all(file);
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "libbrannock/mixer.hpp"
+#include "libbrannock/positional.hpp"
 #include "libbrannock/sound.hpp"
 #include "libbrannock/testing.hpp"
 #include "support/headless_test.hpp"
@@ -251,6 +252,54 @@ TEST_F(MixerTest, AllChannelsBusyGivesNull) {
   for (int i = 0; i < 32; ++i) ASSERT_TRUE(mixer.play(clip, true)) << i;
   EXPECT_FALSE(mixer.play(clip, false));
   EXPECT_FALSE(get_available_channel().has_value());
+}
+
+// With every channel held, a bite takes the channel of the farthest loop; the loop waits, still
+// its owner's to move or stop, and comes back (on whichever channel frees first) at the levels
+// it was given meanwhile. An ordinary sound is dropped as before.
+TEST_F(MixerTest, AnImportantSoundTakesTheFarthestLoopsChannelUntilOneFrees) {
+  Mixer& mixer = Mixer::get_instance();
+  const Pos player(0.0);
+  std::vector<Channel> loops;
+  for (int i = 0; i < Mixer::channelCount - 1; ++i) {
+    loops.push_back(obj_play(test_clip(1.0), player, Pos(i == 7 ? 11.0 : 2.0)));
+    ASSERT_TRUE(loops.back()) << i;
+  }
+  const Channel shortOne = mixer.play(test_clip(0.2), false);
+  ASSERT_TRUE(shortOne);
+  const Channel farthest = loops[7];
+  EXPECT_FALSE(mixer.play(test_clip(0.5), false)) << "an ordinary sound finds no channel";
+
+  const Channel bite = mixer.play(test_clip(0.5), false, -1, SoundPriority::important);
+  ASSERT_TRUE(bite);
+  EXPECT_EQ(bite.index, farthest.index);
+  EXPECT_EQ(mixer.loops_waiting(), 1);
+
+  // The owner moves its loop while it waits: the bite on its old channel is not touched.
+  ASSERT_EQ(obj_update(farthest, player, Pos(-6.0)), farthest);
+  EXPECT_EQ(mixer.state(bite.index).serial, bite.serial);
+  EXPECT_DOUBLE_EQ(mixer.state(bite.index).left, 1.0);
+  EXPECT_DOUBLE_EQ(mixer.state(bite.index).right, 1.0);
+
+  clock().advance(300);  // the short one-shot ends first: the loop comes back on its channel
+  ASSERT_TRUE(mixer.is_current(farthest));
+  EXPECT_EQ(mixer.loops_waiting(), 0);
+  const ChannelState& back = mixer.state(shortOne.index);
+  EXPECT_EQ(back.serial, farthest.serial);
+  const Gains moved = get_stereo_panning(player, Pos(-6.0));
+  EXPECT_DOUBLE_EQ(back.left, moved.left);
+  EXPECT_DOUBLE_EQ(back.right, moved.right);
+  EXPECT_TRUE(mixer.device_playing(shortOne.index));
+  EXPECT_TRUE(mixer.is_current(bite));
+
+  // Handles stay safe: the short one-shot's old handle changes nothing; the loop's own still works.
+  mixer.set_volume_pair(shortOne, 0.0, 0.0);
+  mixer.stop(shortOne);
+  EXPECT_TRUE(mixer.is_current(farthest));
+  EXPECT_DOUBLE_EQ(mixer.state(shortOne.index).left, moved.left);
+  mixer.stop(farthest);
+  EXPECT_FALSE(mixer.is_current(farthest));
+  EXPECT_FALSE(mixer.channel_busy(shortOne.index));
 }
 
 TEST_F(MixerTest, StaleHandleNeverTouchesAnotherSound) {

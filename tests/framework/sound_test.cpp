@@ -103,6 +103,33 @@ TEST_F(SoundTest, ClipsDecodedTogetherMatchClipsDecodedAlone) {
   fs::remove_all(dir);
 }
 
+// A pack author may link clips in from elsewhere: each is filed under the link's own name, and a
+// link that leads nowhere, or back up the folders it is in, is said once and passed over.
+TEST_F(SoundTest, LinkedClipsAreFiledUnderTheirOwnNames) {
+  const fs::path dir = fresh_dir("mirk-bank-links");
+  const fs::path sounds = dir / "sounds";
+  write_wav(sounds / "footstep.wav");
+  write_wav(dir / "elsewhere" / "take 3");  // no clip's name of its own
+  write_wav(dir / "shared" / "bell.wav");
+  const std::pair<const char*, fs::path> links[] = {
+      {"step.wav", "footstep.wav"},                 // another clip's name: "step" too
+      {"growl.wav", dir / "elsewhere" / "take 3"},  // a file of no clip's name: "growl"
+      {"gone.wav", "missing.wav"},                  // nothing there: said and passed over
+      {"common", dir / "shared"},                   // a folder: "common/bell"
+      {"common/again", sounds},                     // back up the walk: said, walked once
+  };
+  for (const auto& [name, target] : links) fs::create_symlink(target, sounds / name);
+
+  BankLoadReport report;
+  const SoundBank bank = load_sound_bank(sounds.string(), &report);
+  EXPECT_EQ(bank.keys(), (std::vector<std::string>{"common/bell", "footstep", "growl", "step"}));
+  std::sort(report.errors.begin(), report.errors.end());
+  EXPECT_EQ(report.errors, (std::vector<std::string>{
+                               (sounds / "common" / "again").string() + ": a link back into a folder it is in; it is not walked again",
+                               (sounds / "gone.wav").string() + ": a link to missing.wav, which is not there"}));
+  fs::remove_all(dir);
+}
+
 TEST_F(SoundTest, MissingFolderGivesAnEmptyBankQuietly) {
   BankLoadReport report;
   EXPECT_TRUE(load_sound_bank("/nonexistent/sounds", &report).empty());

@@ -133,6 +133,22 @@ TEST_F(HazardTest, BiteCooldownSurvivesInvincibility) {
   EXPECT_EQ(started("elf_attack"), 1);
 }
 
+// A crowded level holds every channel with its loops: a bite, the hurt and the player's own moves
+// are heard all the same.
+TEST_F(HazardTest, BitesAndThePlayersMovesAreHeardWhenEveryChannelIsHeld) {
+  build(record({enemy_at("elf", 50)}));
+  Enemy& elf = *level->enemies()[0];
+  player->move_to(51);
+  auto& mixer = brannock::Mixer::get_instance();
+  while (mixer.play(test_clip(1.0), true)) {
+  }
+  elf.attack(at(0), *player);
+  ASSERT_TRUE(player->duck());
+  EXPECT_EQ(started("elf_attack"), 1);
+  EXPECT_EQ(started("player_takes_damage"), 1);
+  EXPECT_EQ(started("duck"), 1);
+}
+
 TEST_F(HazardTest, HunterKeepsItsDirectionInsideTheThreshold) {
   build(record({enemy_at("elf", 0, {{"x_range", {40, 60}}, {"attack_pattern", {{"type", "hunter"}}}})}));
   Enemy& elf = *level->enemies()[0];
