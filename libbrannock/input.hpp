@@ -99,7 +99,8 @@ class InputBackend {
 };
 
 // The framework's input: events from the backend plus our key repeat (500 ms, then every
-// 100 ms, for the last key pressed while it stays down).
+// 100 ms, for the last key pressed while it stays down). A screen that opens drops what is
+// pending and mutes the keys still down from before it (`discard_earlier_keys`).
 class Input {
  public:
   static Input& get_instance();  // the services' own (services.hpp)
@@ -112,6 +113,10 @@ class Input {
   bool poll_event(Event& out);
   bool wait_event(Event& out, int timeoutMs = -1);
   void discard_pending();
+  // Called as a screen opens: drops every pending event, and no key that is down now acts on
+  // the screen until it has been let go: it does not repeat, and the text its held key keeps
+  // sending types nothing. A key held through a death must not write in the name entry.
+  void discard_earlier_keys();
 
   // Work done whenever input is read (bringing back a lost speech server or audio device). It
   // returns true while it has work left, and a wait for input then wakes for it every
@@ -128,15 +133,22 @@ class Input {
  private:
   bool take_repeat(Event& out);
   bool wait_backend(Event& out, int timeoutMs);
+  bool poll_backend(Event& out);
+  bool wait_for_backend(Event& out, int timeoutMs);
   bool run_upkeep() { return upkeep_ && upkeep_(); }
   bool upkeep_left() { return backend_->upkeep_left(run_upkeep()); }
-  void track(const Event& e);
+  // Notes what the event changes in the keys held; false for one that must not act.
+  bool take_in(const Event& e);
+  void let_go(Key k);
   std::optional<uint32_t> next_repeat_tick() const;
 
   std::unique_ptr<InputBackend> backend_;
   std::function<bool()> upkeep_;
   Key repeatKey_ = key::Unknown;
   uint32_t repeatNext_ = 0;
+  std::vector<Key> downKeys_;     // pressed and not yet let go, as the events told
+  std::vector<Key> earlierKeys_;  // down when the screen opened, not yet let go
+  bool earlierText_ = false;      // typed text still comes from a key held from before
 };
 
 // Free functions used throughout the framework and the game.
@@ -146,6 +158,7 @@ std::unique_ptr<InputBackend> make_sdl_input();
 bool poll_event(Event& out);
 bool wait_event(Event& out, int timeoutMs = -1);
 void discard_pending_events();
+void discard_earlier_keys();
 bool is_key_held(Key k);
 Mod mod_state();
 

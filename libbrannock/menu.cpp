@@ -171,7 +171,7 @@ std::string game_menu(const SoundBank& sounds, const PlayCallback& playCallback,
   mixer.stop_all();
   size_t cursor = 0;
   size_t lastSpoken = nothingSpoken;
-  discard_pending_events();
+  discard_earlier_keys();
   for (;;) {
     if (lastSpoken != cursor) {
       speak(entries[cursor]);
@@ -220,6 +220,8 @@ std::string game_menu(const SoundBank& sounds, const PlayCallback& playCallback,
         fade_music_for_game();
         return entry;
       }
+      // Back from a screen: the key that closed it is still down, and must not act here.
+      discard_earlier_keys();
     }
     settle_after_event();
   }
@@ -233,7 +235,7 @@ std::optional<std::string> instruction_menu(const SoundBank& sounds, const std::
   Mixer::get_instance().stop_all();
   size_t cursor = 0;
   size_t lastSpoken = nothingSpoken;
-  discard_pending_events();
+  discard_earlier_keys();
   for (;;) {
     if (lastSpoken != cursor) {
       speak(items[cursor]);

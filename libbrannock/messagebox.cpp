@@ -43,6 +43,7 @@ Key next_key_press() {
 
 void show_simple_message(const std::string& text) {
   const std::string message = text + "\n" + messageHint;
+  discard_earlier_keys();
   speak(message);
   for (;;) {
     Key k = next_key_press();
@@ -69,7 +70,7 @@ void play_dialog_sound(const nlohmann::json& entry, const std::string& dialogSou
   if ((*clip)->frames() > 0) {
     // Whole milliseconds, counted from the frames so that float dust cannot cut one off.
     wait((*clip)->length_ms());
-    discard_pending_events();
+    discard_earlier_keys();
   }
 }
 
@@ -85,6 +86,8 @@ void show_dialog_sequence(const nlohmann::json& dialog, const SoundBank* sounds)
     const bool isFirst = first;
     first = false;
     if (!entry.is_object()) continue;  // nothing in it can be said or played
+    // Each entry is a box of its own: the key that closed the one before does not close it.
+    discard_earlier_keys();
     play_dialog_sound(entry, dialogSound, sounds);
     const std::string said = format_dialog_entry(entry);
     if (said.empty()) continue;

@@ -203,7 +203,7 @@ void options_menu(const SoundBank& sounds) {
   Mixer::get_instance().stop_all();
   size_t cursor = 0;
   bool spoken = false;
-  discard_pending_events();
+  discard_earlier_keys();
   for (;;) {
     if (!spoken) {
       speak(entry_text(cursor));

@@ -225,7 +225,7 @@ double effects_volume() { return VolumeService::get_instance().get_sfx_volume();
 
 void run_cut_scene(const ClipPtr* clip) {
   Mixer& mixer = Mixer::get_instance();
-  discard_pending_events();
+  discard_earlier_keys();
   mixer.stop_all();
   double e = effects_volume();
   mixer.set_channel_volume_pair(0, e, e);

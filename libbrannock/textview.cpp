@@ -165,7 +165,7 @@ class TextViewer {
 
   void run() {
     speak(entries_[position_]);
-    if (discardFirst_) discard_pending_events();
+    if (discardFirst_) discard_earlier_keys();
     for (;;) {
       Event ev;
       if (wait_event(ev) && ev.type == EventType::KeyDown) {
@@ -222,7 +222,7 @@ class TextEntry {
 
   std::optional<std::string> run() {
     speak(opening_);
-    discard_pending_events();
+    discard_earlier_keys();
     for (;;) {
       Event ev;
       if (!wait_event(ev)) continue;
@@ -366,7 +366,7 @@ std::optional<std::string> get_input(const std::string& prompt, const std::strin
 
 void pause_game() {
   speak("Game paused, press backspace to resume.");
-  discard_pending_events();
+  discard_earlier_keys();
   Mixer& mixer = Mixer::get_instance();
   mixer.pause_all();
   mixer.pause_music();

@@ -194,6 +194,48 @@ TEST_F(AppTest, AScoreThatEarnsAPlaceAsksForTheName) {
   EXPECT_EQ(brannock::Scoreboard().get_high_scores().front(), (brannock::HighScore{"Ada", 2'000'000'000}));
 }
 
+// Walking right into an open grave with the last life, Right and D held on: the name entry
+// opens while both are down. Neither their repeats nor the text a held key goes on sending may
+// reach it; only what is typed after it opened does.
+TEST_F(AppTest, KeysHeldThroughADeathDoNotActOnTheNameEntry) {
+  write_level("pack", 1, level(1, 50, {{"objects", {{{"type", "grave"}, {"x", 2}, {"y", 0}}}}}));
+  start_story("pack");
+  app->player->set_lives(1);
+  app->player->get_scoreboard().set_score(2'000'000'000);
+
+  script()
+      .key_down(brannock::key::D).key_down(Right)
+      .pause(3000).text("d")                   // the held D's own text, well into the entry
+      .pause(1000).type("Ada").press(Return)   // the name
+      .press(Return)                           // the congratulation box
+      .pause(200).press(Space).press(Return);  // the game-over report
+  app->story.play(1);
+
+  ASSERT_TRUE(said("New high score! Enter your name: Empty text field"));
+  EXPECT_FALSE(said("End of text"));
+  EXPECT_NE(said_containing("Congratulations Ada! You got position 1"), "");
+}
+
+// The Return that closed the level report is still down as the next level's box opens: it
+// does not close the box, which waits for a key pressed for it.
+TEST_F(AppTest, TheKeyThatClosedTheReportDoesNotCloseTheNextLevelsBox) {
+  write_level("pack", 1, level(1, 1));
+  write_level("pack", 2, level(2, 50, {{"description", "Next."}}));
+  start_story("pack");
+
+  script()
+      .key_down(Right).pause(1000).key_up(Right)   // to the end; the report opens meanwhile
+      .key_down(Return).pause(1500).key_up(Return)  // the report, closed by a long press
+      .press(Space)                                 // asks the box to say it again
+      .press(Return);
+  until_script_ends([&] { app->story.play(1); });
+
+  const std::string box = "Level 2, Level2. Next.\nPress any key to repeat or enter to continue.";
+  const std::vector<std::string> texts = spoken().texts();
+  EXPECT_EQ(std::count(texts.begin(), texts.end(), box), 2);
+  EXPECT_EQ(app->currentLevel->levelId, 2);
+}
+
 TEST_F(AppTest, TheEndOfAPackPlaysItsEndSceneOrCongratulates) {
   fill_high_score_table(1'000'000'000);  // the level's points earn no place: no name is asked
   write_level("plain", 1, level(1, 1));

@@ -79,14 +79,18 @@ def scenario_replay(run_dir):
 SAMPLE_RATE = 44100
 
 
-def louder_on_the_right(s, seconds=0.4):
-    """Whether the last stretch of mixed output is clearly louder on the right than the left."""
+def louder_side(s, seconds=0.4):
+    """"right" or "left" when the last stretch of mixed output is clearly louder on that side, else None."""
     left, right = s.audio()
     window = int(SAMPLE_RATE * seconds)
     if len(left) < window:
-        return False
+        return None
     l, r = rms(left, -window), rms(right, -window)
-    return r > 100 and r > 1.2 * l
+    if r > 100 and r > 1.2 * l:
+        return "right"
+    if l > 100 and l > 1.2 * r:
+        return "left"
+    return None
 
 
 def choose_mode(s, mode):
@@ -141,17 +145,12 @@ def leave_through_game_over(s, report="Game Over!"):
 
 
 def scenario_story(run_dir):
-    """Story mode on the first shipped pack: its introduction, walking right until the first
-    bone dust is heard on the right, the status keys, the console, then Escape to the report."""
+    """Story mode on the first shipped pack: its introduction, a walk to the right, the status
+    keys, the console, then Escape to the report."""
     s = GameSession(run_dir)
     try:
         choose_story(s)
-        for _ in range(20):
-            if louder_on_the_right(s):
-                break
-            s.hold("Right", 0.3)
-            time.sleep(0.4)  # the mixed output of the last stretch reaches the file
-        expect(louder_on_the_right(s), "the bone dust ahead was never louder on the right")
+        s.hold("Right", 2)  # past the first bone dust
 
         reports = {
             "h": lambda t: t == "10 health of 10",
@@ -233,6 +232,105 @@ def scenario_survival(run_dir):
         expect(rms(left) > 100 and rms(right) > 100, "survival was silent")
     finally:
         s.close()
+
+
+def write_player_pack(data_home, name, levels):
+    """A pack in the player's own folder; the menu lists every pack by name."""
+    folder = os.path.join(data_home, "mirkhallow", "levels", name)
+    os.makedirs(folder)
+    for number, record in enumerate(levels, 1):
+        with open(os.path.join(folder, "%d.json" % number), "w") as f:
+            json.dump(record, f)
+
+
+def short_level(level_id, right, objects=()):
+    return {"level_id": level_id, "name": "Stretch %d" % level_id, "boundaries": {"left": 0, "right": right},
+            "player_start": {"x": 0, "y": 0}, "objects": list(objects)}
+
+
+def start_player_pack_story(s, spoken_name):
+    """From the start through the main menu to story mode on the player's pack of that name."""
+    s.wait_window()
+    s.wait_spoken("play")
+    s.key("Return")
+    since = s.wait_spoken("Select an adventure")
+    s.key("Down")
+    since = s.wait_spoken(spoken_name, since=since)
+    s.key("Return")
+    since = s.wait_spoken("Select game mode:", since=since)
+    s.key("Down")
+    since = s.wait_spoken("Story", since=since)
+    s.key("Return")
+    return since
+
+
+def scenario_stereo(run_dir):
+    """One looping sound ahead on the right of a silent level: it is heard louder on the right
+    while the player walks up to it, and louder on the left once passed. With the channels
+    swapped, it is heard on the left first."""
+    data_home = tempfile.mkdtemp(prefix="mirk-data-")
+    dust = {"x_range": [6, 6], "y": 0, "sound": "bone_dust", "collectible": True}  # walking does not take it
+    write_player_pack(data_home, "a_lone_sound", [short_level(1, 40, [dust])])
+    s = GameSession(run_dir, {"XDG_DATA_HOME": data_home})
+    try:
+        start_player_pack_story(s, "a lone sound")
+        heard = []
+        for _ in range(30):
+            side = louder_side(s)
+            if side and heard[-1:] != [side]:
+                heard.append(side)
+            if side == "left" and "right" in heard:
+                break
+            s.hold("Right", 0.3)  # about one unit a step
+            time.sleep(0.4)  # the mixed output of the last stretch reaches the file
+        expect(heard == ["right", "left"], "heard ahead then behind on these sides: %r" % heard)
+        s.key("Escape")
+        since = s.wait_spoken(lambda t: t.startswith("Press space to read the whole text"))
+        s.key("Return")
+        s.wait_spoken("play", since=since)
+        s.key("Escape")
+        status = s.wait_exit()
+        expect(status == 0, "exit status %s\n%s" % (status, s.stdout()))
+    finally:
+        s.close()
+        shutil.rmtree(data_home, ignore_errors=True)
+
+
+def scenario_held_key_death(run_dir):
+    """Right held down into an open grave with the last life, after a level won for the points:
+    the name entry opens while Right is still down. Its repeats say nothing there, and the name
+    typed with Right still held is the one filed."""
+    data_home = tempfile.mkdtemp(prefix="mirk-data-")
+    write_player_pack(data_home, "a_long_hold", [short_level(1, 2), short_level(2, 50, [{"type": "grave", "x": 4, "y": 0}])])
+    s = GameSession(run_dir, {"XDG_DATA_HOME": data_home})
+    try:
+        since = start_player_pack_story(s, "a long hold")
+        s.hold("Right", 1.5)  # to the end of the first level
+        since = s.wait_spoken(lambda t: t.startswith("Press space to read the whole text"), since=since)
+        s.key("Return")  # the report
+        time.sleep(0.5)
+        s.xdotool("keydown", "Right")
+        try:
+            since = s.wait_spoken("New high score! Enter your name: Empty text field", since=since)
+            time.sleep(1.5)  # held on for a dozen repeats
+            expect("End of text" not in s.speech.texts()[since:],
+                   "the held key acted in the name entry: %r" % s.speech.texts()[since:])
+            s.type("Ada")
+            s.key("Return")
+        finally:
+            s.xdotool("keyup", "Right")
+        since = s.wait_spoken("Submitted: Ada", since=since)
+        s.wait_spoken(lambda t: t.startswith("Congratulations Ada!"), since=since)
+        s.key("Return")  # the congratulation box
+        since = s.wait_spoken(lambda t: t.startswith("Game Over!"), since=since)
+        s.key("Return")
+        s.wait_spoken("play", since=since)
+        s.key("Escape")
+        status = s.wait_exit()
+        expect(status == 0, "exit status %s\n%s" % (status, s.stdout()))
+    finally:
+        s.close()
+        shutil.rmtree(data_home, ignore_errors=True)
 
 
 EXAMPLE_PACK = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "docs", "example-pack",
