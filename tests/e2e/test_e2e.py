@@ -48,12 +48,11 @@ def scenario_main_menu(run_dir):
 
 
 def heard_the_same(replayed, recorded):
-    """A replay runs as fast as the machine allows, so a message may be overtaken by one that
-    interrupts it before the speech thread hands it to the server; it is then dropped, as the
-    player would never have heard it. Everything the replay says was said in the recording, in the
-    same order, and both end on the same words."""
-    rest = iter(recorded)
-    return all(any(text == said for said in rest) for text in replayed) and replayed[-1:] == recorded[-1:]
+    """A replay says every message the recorded session said, in the same order, and both end on
+    the same words. It may say more: in play a message that interrupts may drop the ones queued
+    before it unsaid, while a replay, however fast it runs, hands every message over."""
+    said = iter(replayed)
+    return all(any(text == heard for heard in said) for text in recorded) and replayed[-1:] == recorded[-1:]
 
 
 def scenario_replay(run_dir):
