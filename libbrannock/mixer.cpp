@@ -165,17 +165,22 @@ void Mixer::device_removed(uint32_t which) {
   lastReopen_.reset();  // another device (the speakers after a headset) may be there already
 }
 
+// Music still being read counts as work left: a menu waiting for a key then wakes to start it
+// once it is ready, instead of leaving the player in silence until they press something.
 bool Mixer::upkeep() {
   start_loaded_music();
-  if (!deviceLost_) return false;
+  if (deviceLost_) reopen_lost_device();
+  return deviceLost_ || musicLoading_;
+}
+
+void Mixer::reopen_lost_device() {
   const uint32_t now = clock().ticks();
-  if (lastReopen_ && now - *lastReopen_ < reopenIntervalMs) return true;
+  if (lastReopen_ && now - *lastReopen_ < reopenIntervalMs) return;
   lastReopen_ = now;
-  if (!open_device()) return true;
+  if (!open_device()) return;
   deviceLost_ = false;
   restart_loops_and_music();
   std::cout << "Audio device is back." << std::endl;
-  return false;
 }
 
 void Mixer::restart_loops_and_music() {

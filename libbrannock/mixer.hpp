@@ -115,8 +115,9 @@ class Mixer {
   bool device_lost() const { return deviceLost_; }
   // The platform's number for the device the mixer opened; 0 while none is open.
   uint32_t device_id() const { return deviceId_; }
-  // Between events: reopens a lost device, at once and then once every reopenIntervalMs. True
-  // while the device is still lost.
+  // Between events: starts music once it has been read, and reopens a lost device, at once and
+  // then once every reopenIntervalMs. True while either is still to come (music being read, the
+  // device still lost).
   bool upkeep();
   static constexpr uint32_t reopenIntervalMs = 1000;
   // What the audio thread adds into each buffer of `bytes` bytes of 16-bit stereo that the device
@@ -224,6 +225,7 @@ class Mixer {
   OrRefusal<> open_device();
   void play_on_device(uint32_t id);  // the device's mixes are this mixer's from now on
   void close_device();
+  void reopen_lost_device();  // when the next attempt is due
   void restart_loops_and_music();
   void restart_music();
   bool start_music();

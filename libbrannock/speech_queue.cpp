@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "libbrannock/clock.hpp"
+#include "libbrannock/replay.hpp"
 #include "libbrannock/speech_thread.hpp"
 
 namespace brannock {
@@ -25,6 +26,8 @@ struct QueuedSpeech::Shared {
   std::mutex mutex;
   std::condition_variable wake;      // the speech thread waits on it
   std::condition_variable finishedChanged;
+  std::condition_variable tookOne;   // the speech thread took a message from the queue
+  uint64_t taken = 0;                // how many it has taken
   std::array<Slot, queueRoom> slots;
   size_t first = 0;
   size_t count = 0;
@@ -89,6 +92,8 @@ void run_voice(std::shared_ptr<QueuedSpeech::Shared> shared, QueuedSpeech::Voice
       priority = slot.priority;
       shared->first = (shared->first + 1) % QueuedSpeech::queueRoom;
       --shared->count;
+      ++shared->taken;
+      shared->tookOne.notify_all();
     }
     if (voice) voice->speak(text, interrupt, priority);
   }
@@ -103,7 +108,7 @@ void run_voice(std::shared_ptr<QueuedSpeech::Shared> shared, QueuedSpeech::Voice
 
 QueuedSpeech::QueuedSpeech(VoiceFactory makeVoice, std::chrono::milliseconds answerBound,
                            std::chrono::milliseconds closeBound)
-    : shared_(std::make_shared<Shared>()), closeBound_(closeBound) {
+    : shared_(std::make_shared<Shared>()), roomBound_(2 * answerBound), closeBound_(closeBound) {
   shared_->ticks = clock().ticks();
   thread_ = std::thread(run_voice, shared_, std::move(makeVoice), answerBound);
 }
@@ -111,10 +116,15 @@ QueuedSpeech::QueuedSpeech(VoiceFactory makeVoice, std::chrono::milliseconds ans
 QueuedSpeech::~QueuedSpeech() { close(); }
 
 bool QueuedSpeech::speak(const std::string& text, bool interrupt, Priority priority) {
+  // A replay runs far ahead of any voice, and must still say all that the recorded session said:
+  // nothing it queued is dropped for a message that interrupts, and a full queue waits for room.
+  // In play, what an interrupt says over was never to be heard.
+  keepEveryMessage_ = replay_active();
   {
-    std::lock_guard lock(shared_->mutex);
+    std::unique_lock lock(shared_->mutex);
     if (shared_->stopping) return false;
-    if (interrupt) shared_->count = 0;  // said over anyway
+    if (keepEveryMessage_) wait_for_room(lock);
+    else if (interrupt) shared_->count = 0;  // said over anyway
     if (shared_->count == queueRoom) {
       shared_->first = (shared_->first + 1) % queueRoom;
       --shared_->count;
@@ -127,6 +137,15 @@ bool QueuedSpeech::speak(const std::string& text, bool interrupt, Priority prior
   }
   shared_->wake.notify_one();
   return true;
+}
+
+// Waits no longer than roomBound_: by then a server that does not answer has been given up and the
+// fallback voice speaks. A voice that let the bound pass is not waited for again until it takes a
+// message: a replay goes on past it, losing only what the queue has no room for.
+void QueuedSpeech::wait_for_room(std::unique_lock<std::mutex>& lock) {
+  if (shared_->count < queueRoom || shared_->taken == gaveUpWaitingAt_) return;
+  const bool room = shared_->tookOne.wait_for(lock, roomBound_, [&] { return shared_->count < queueRoom || shared_->stopping; });
+  if (!room) gaveUpWaitingAt_ = shared_->taken;
 }
 
 std::optional<std::string> QueuedSpeech::apply(const VoiceSettings& settings) {
@@ -166,6 +185,12 @@ void QueuedSpeech::print_notes() {
 
 void QueuedSpeech::close() {
   if (!thread_.joinable()) return;
+  const auto deadline = std::chrono::steady_clock::now() + closeBound_;
+  {
+    std::unique_lock lock(shared_->mutex);
+    // A replay's last words are still said, as they were in the session, within the same bound.
+    if (keepEveryMessage_) shared_->tookOne.wait_until(lock, deadline, [&] { return shared_->count == 0; });
+  }
   shared_->ending = true;
   {
     std::lock_guard lock(shared_->mutex);
@@ -176,7 +201,7 @@ void QueuedSpeech::close() {
   bool finished;
   {
     std::unique_lock lock(shared_->mutex);
-    finished = shared_->finishedChanged.wait_for(lock, closeBound_, [&] { return shared_->finished; });
+    finished = shared_->finishedChanged.wait_until(lock, deadline, [&] { return shared_->finished; });
   }
   // A voice held up by a server that does not answer is left to the end of the process.
   if (finished) thread_.join();

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -89,9 +90,11 @@ class RecoveringSpeech : public SpeechProvider {
 
 // A voice behind a queue and a thread of its own. speak() only appends: a message that
 // interrupts drops what is queued before it (the voice then cancels what is being said), and a
-// queue that fills while the voice is held up drops its oldest message. The voice is made on the
-// thread, so a first connection that hangs holds up nobody. upkeep() hands the voice the game's
-// tick and prints what it had to say; close() waits at most `closeBound` and leaves anyway.
+// queue that fills while the voice is held up drops its oldest message. In a replay nothing is
+// dropped for an interrupt, and a full queue waits for room, at most twice `answerBound`. The
+// voice is made on the thread, so a first connection that hangs holds up nobody. upkeep() hands
+// the voice the game's tick and prints what it had to say; close() waits at most `closeBound`
+// (in a replay, for the queue to be said too) and leaves anyway.
 class QueuedSpeech : public SpeechProvider {
  public:
   using VoiceFactory = std::function<std::unique_ptr<SpeechProvider>(VoiceHooks)>;
@@ -111,10 +114,14 @@ class QueuedSpeech : public SpeechProvider {
 
  private:
   void print_notes();
+  void wait_for_room(std::unique_lock<std::mutex>& lock);
 
   std::shared_ptr<Shared> shared_;
   std::thread thread_;
+  std::chrono::milliseconds roomBound_;
   std::chrono::milliseconds closeBound_;
+  bool keepEveryMessage_ = false;  // a replay speaks through the queue
+  std::optional<uint64_t> gaveUpWaitingAt_;  // the voice's count of messages taken then
   std::vector<std::string> notesToPrint_;
 };
 

@@ -48,12 +48,11 @@ def scenario_main_menu(run_dir):
 
 
 def heard_the_same(replayed, recorded):
-    """A replay runs as fast as the machine allows, so a message may be overtaken by one that
-    interrupts it before the speech thread hands it to the server; it is then dropped, as the
-    player would never have heard it. Everything the replay says was said in the recording, in the
-    same order, and both end on the same words."""
-    rest = iter(recorded)
-    return all(any(text == said for said in rest) for text in replayed) and replayed[-1:] == recorded[-1:]
+    """A replay says every message the recorded session said, in the same order, and both end on
+    the same words. It may say more: in play a message that interrupts may drop the ones queued
+    before it unsaid, while a replay, however fast it runs, hands every message over."""
+    said = iter(replayed)
+    return all(any(text == heard for heard in said) for text in recorded) and replayed[-1:] == recorded[-1:]
 
 
 def scenario_replay(run_dir):
@@ -122,9 +121,10 @@ def choose_story(s):
     return since
 
 
-def leave_through_game_over(s, report="Game Over!"):
+def back_through_game_over(s, report="Game Over!"):
     """Escape during play: the name for a high score when one was earned, the final report (after
-    the viewer's hint the first time), then back to the main menu and out. Returns the exit status."""
+    the viewer's hint the first time), then back to the main menu. Returns the transcript index of
+    the menu's "play"."""
     since = len(s.speech.texts())
     s.key("Escape")
     index = s.wait_spoken(lambda t: t.startswith(("Press space to read the whole text", report, "New high score!")),
@@ -139,9 +139,46 @@ def leave_through_game_over(s, report="Game Over!"):
         s.key("space")
         s.wait_spoken(lambda t: t.startswith(report), since=index)
     s.key("Return")
-    s.wait_spoken("play", since=index)
+    return s.wait_spoken("play", since=index)
+
+
+def leave_through_game_over(s, report="Game Over!"):
+    """Back through the game-over report to the main menu, and out. Returns the exit status."""
+    back_through_game_over(s, report)
     s.key("Escape")
     return s.wait_exit()
+
+
+def heard_without_a_key(s, timeout=15):
+    """Whether the output turns audible in both ears within `timeout` seconds from now, with no
+    key pressed meanwhile."""
+    start = len(s.audio()[0])
+    window = SAMPLE_RATE // 2
+    deadline = time.time() + timeout
+    while time.time() < deadline:
+        left, right = s.audio()
+        if len(left) - start >= window and rms(left, -window) > 30 and rms(right, -window) > 30:
+            return True
+        time.sleep(0.2)
+    return False
+
+
+def scenario_menu_music(run_dir):
+    """The main menu's music plays as soon as it has been read, with nobody pressing a key: after
+    the intro, and again when a game has ended and handed back to the menu."""
+    s = GameSession(run_dir)
+    try:
+        s.wait_window()
+        s.wait_spoken("play")
+        expect(heard_without_a_key(s), "the main menu was silent after the intro")
+        choose_story(s)
+        back_through_game_over(s)
+        expect(heard_without_a_key(s), "the main menu was silent after the game")
+        s.key("Escape")
+        status = s.wait_exit()
+        expect(status == 0, "exit status %s" % status)
+    finally:
+        s.close()
 
 
 def scenario_story(run_dir):

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <optional>
+#include <thread>
 
 #include "libbrannock/clock.hpp"
 #include "libbrannock/config_service.hpp"
@@ -28,13 +32,17 @@ class MixerProbe : public ScriptedInput {
   struct Moment {
     bool musicPlaying;
     bool musicPaused;
+    bool musicHeard;  // the device plays it: read, and started
   };
   struct Play {
     ClipPtr clip;
     double v, left, right;
   };
   bool poll(Event& out) override { return look(ScriptedInput::poll(out)); }
-  bool wait(Event& out, int timeoutMs) override { return look(ScriptedInput::wait(out, timeoutMs)); }
+  bool wait(Event& out, int timeoutMs) override {
+    if (onWait) onWait(timeoutMs);
+    return look(ScriptedInput::wait(out, timeoutMs));
+  }
   int plays_of(const ClipPtr& clip) const {
     return static_cast<int>(std::count_if(plays.begin(), plays.end(), [&](const Play& p) { return p.clip == clip; }));
   }
@@ -48,6 +56,7 @@ class MixerProbe : public ScriptedInput {
     }
   }
 
+  std::function<void(int timeoutMs)> onWait;  // before each wait for the backend's next event
   std::vector<Moment> moments;
   std::vector<uint32_t> serials;
   std::vector<Play> plays;
@@ -57,7 +66,7 @@ class MixerProbe : public ScriptedInput {
   bool look(bool delivered) {
     if (!delivered) return false;
     Mixer& mixer = Mixer::get_instance();
-    moments.push_back({mixer.music_playing(), mixer.music_paused()});
+    moments.push_back({mixer.music_playing(), mixer.music_paused(), mixer.device_playing_music()});
     note_new_plays();
     return true;
   }
@@ -195,6 +204,37 @@ TEST_F(MenuTest, MusicPlaysInTheMenuAndFadesWhenTheGameStarts) {
   EXPECT_TRUE(probe->moments.back().musicPlaying);
   auto texts = spoken().texts();
   EXPECT_EQ(std::count(texts.begin(), texts.end(), "play"), 2) << "spoken again after the game";
+}
+
+// The game reads the menu's music on a thread of its own, and the menu then waits for a key. The
+// music must be heard as soon as it is ready, not when the player first presses something: at
+// start-up, and again when a game hands back to the menu.
+TEST_F(MenuTest, MusicReadOffTheGameThreadIsHeardBeforeAnyKey) {
+  Mixer& mixer = Mixer::get_instance();
+  mixer.set_music_read_at_once(false);  // as the game reads it
+  auto held = std::make_unique<HeldMusicDecoder>();
+  mixer.set_music_decoder(held->decoder());
+  // Each read is held until the menu waits for a key; a wait cut in slices gives the reading
+  // thread real time to finish.
+  probe->onWait = [&](int timeoutMs) {
+    held->release();
+    if (timeoutMs >= 0 && mixer.music_loading()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  };
+  const fs::path music = dir_ / "sounds" / "music_menu.ogg";
+  auto game = [&] {
+    // The file changed meanwhile, so the menu reads it afresh, held like the first read.
+    held = std::make_unique<HeldMusicDecoder>();
+    mixer.set_music_decoder(held->decoder());
+    fs::last_write_time(music, fs::last_write_time(music) + std::chrono::seconds(1));
+  };
+  script().pause(60000).press(key::Return);  // "play", after a minute of listening
+  script().pause(60000).press(key::Down).press(key::Return);
+  EXPECT_EQ(game_menu(bank, game, {"load_game"}), "load_game");
+  ASSERT_EQ(probe->moments.size(), 5u);  // each key down and up taken, but the last up
+  EXPECT_TRUE(probe->moments[0].musicHeard) << "silent from start-up to the first key";
+  EXPECT_TRUE(probe->moments[2].musicHeard) << "silent from the game's end to the next key";
+  EXPECT_FALSE(held->gave_up());
+  EXPECT_EQ(held->decodes_on_game_thread(), 0);
 }
 
 TEST_F(MenuTest, ScreensFromTheMenuPauseTheMusicAndBringItBack) {

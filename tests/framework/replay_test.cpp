@@ -2,13 +2,17 @@
 
 #include <filesystem>
 #include <fstream>
+#include <chrono>
 #include <functional>
 #include <iterator>
+#include <mutex>
+#include <thread>
 
 #include "libbrannock/clock.hpp"
 #include "libbrannock/paths.hpp"
 #include "libbrannock/random.hpp"
 #include "libbrannock/replay.hpp"
+#include "libbrannock/speech_thread.hpp"
 #include "support/headless_test.hpp"
 
 using namespace brannock;
@@ -39,6 +43,54 @@ void play_session() {
     wait(16);
   }
 }
+
+// A voice that takes its time over every message, as a speech server does, and keeps what the
+// speech thread gave it.
+class SlowVoice {
+ public:
+  std::unique_ptr<SpeechProvider> open() { return std::make_unique<Voice>(*this); }
+  std::vector<RecordingSpeech::Message> messages() {
+    std::lock_guard lock(mutex_);
+    return messages_;
+  }
+
+ private:
+  class Voice : public SpeechProvider {
+   public:
+    explicit Voice(SlowVoice& to) : to_(to) {}
+    bool speak(const std::string& text, bool interrupt, Priority priority) override {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      std::lock_guard lock(to_.mutex_);
+      to_.messages_.push_back({text, interrupt, priority});
+      return true;
+    }
+    const char* name() const override { return "slow"; }
+
+   private:
+    SlowVoice& to_;
+  };
+  std::mutex mutex_;
+  std::vector<RecordingSpeech::Message> messages_;
+};
+
+// The game's voice, a speech queue (which reads the game's clock as the game waits, and so must be
+// there alike in the recording and the replay), with everything the game asked it to say kept
+// beside it.
+class KeptAndQueued : public SpeechProvider {
+ public:
+  KeptAndQueued(RecordingSpeech& kept, SlowVoice& voice) : kept_(kept), queue_([&voice](VoiceHooks) { return voice.open(); }) {}
+  bool speak(const std::string& text, bool interrupt, Priority priority) override {
+    kept_.speak(text, interrupt, priority);
+    return queue_.speak(text, interrupt, priority);
+  }
+  bool upkeep() override { return queue_.upkeep(); }
+  void close() override { queue_.close(); }
+  const char* name() const override { return "kept"; }
+
+ private:
+  RecordingSpeech& kept_;
+  QueuedSpeech queue_;
+};
 
 }  // namespace
 
@@ -126,6 +178,58 @@ TEST_F(ReplayTest, AMenuWaitReplaysTheSameWhateverTheUpkeepHasLeft) {
     waitInAMenu();
     EXPECT_EQ(spoken().texts(), recorded);
     stop_session();
+  }
+  fs::remove(file);
+}
+
+// A replay runs as fast as the machine allows, far ahead of a voice that takes its time. A message
+// that interrupts right after queued ones (the last line of a level's report, say) must not
+// overtake them, or the replay leaves out what the player heard; and its last words are said
+// before it leaves.
+TEST_F(ReplayTest, AReplaySaysEveryMessageInOrderThoughOneInterruptsTheOnesQueuedBeforeIt) {
+  const auto levelReports = [] {
+    for (int level = 1;; ++level) {
+      Event e;
+      if (!wait_event(e) || e.type != EventType::KeyDown) continue;
+      if (e.key == key::Escape) {
+        speak("Leaving the crypt", false);
+        speak("Goodbye", false);
+        return;
+      }
+      speak("Level " + std::to_string(level) + " complete!", false);
+      speak("Time taken: " + std::to_string(get_ticks()), false);
+      speak("Bone dust: 12", false);
+      speak("Press Enter for level " + std::to_string(level + 1), true);
+    }
+  };
+  fs::path file = fs::temp_directory_path() / ("mirk-session-" + std::to_string(::getpid()) + ".rec");
+  script().pause(500).press(key::Return).pause(800).press(key::Return).pause(300).press(key::Escape);
+  auto* manual = new ManualClock(0);
+  script().use_clock(manual);
+  RecordingSpeech asked;
+  SlowVoice heardInPlay;
+  Speech::get_instance().set_provider(std::make_unique<KeptAndQueued>(asked, heardInPlay));
+  const OrRefusal<> recording = start_recording(file.string(), std::unique_ptr<Clock>(manual));
+  ASSERT_TRUE(recording) << recording.reason();
+  levelReports();
+  stop_session();
+  Speech::get_instance().close();
+  const std::vector<RecordingSpeech::Message> recorded = asked.messages;
+  ASSERT_EQ(recorded.size(), 10u);
+
+  fw->reset();
+  RecordingSpeech askedAgain;
+  SlowVoice voice;
+  Speech::get_instance().set_provider(std::make_unique<KeptAndQueued>(askedAgain, voice));
+  const OrRefusal<> replay = start_replay(file.string());
+  ASSERT_TRUE(replay) << replay.reason();
+  levelReports();
+  Speech::get_instance().close();  // as the game does on leaving
+  const std::vector<RecordingSpeech::Message> said = voice.messages();
+  ASSERT_EQ(said.size(), recorded.size());
+  for (size_t i = 0; i < said.size(); ++i) {
+    EXPECT_EQ(said[i].text, recorded[i].text);
+    EXPECT_EQ(said[i].interrupt, recorded[i].interrupt) << said[i].text;
   }
   fs::remove(file);
 }

@@ -4,6 +4,8 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <mutex>
 #include <sstream>
@@ -11,12 +13,15 @@
 #include <thread>
 #include <vector>
 
+#include "libbrannock/paths.hpp"
+#include "libbrannock/replay.hpp"
 #include "libbrannock/speech_thread.hpp"
 #include "support/headless_test.hpp"
 #include "support/speech_server.hpp"
 #include "support/test_files.hpp"
 
 using namespace brannock;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -189,6 +194,22 @@ class HeldVoice : public SpeechProvider {
   Gate& gate_;
 };
 
+// Never lets go of the first message it is given: a hung server with a fallback stuck as well. It
+// shares its gate, as the thread left behind with it outlives the test.
+class StuckVoice : public SpeechProvider {
+ public:
+  explicit StuckVoice(std::shared_ptr<HeldVoice::Gate> gate) : gate_(std::move(gate)) {}
+  bool speak(const std::string&, bool, Priority) override {
+    std::unique_lock lock(gate_->mutex);
+    gate_->changed.wait(lock, [this] { return gate_->released; });
+    return true;
+  }
+  const char* name() const override { return "stuck"; }
+
+ private:
+  std::shared_ptr<HeldVoice::Gate> gate_;
+};
+
 class SpeechQueueTest : public HeadlessTest {};
 
 }  // namespace
@@ -327,4 +348,24 @@ TEST_F(SpeechRecoveryTest, AVoiceTheServerNoLongerOffersLeavesItsOwnWithOneLine)
   EXPECT_EQ(log.text(),
             "The speech server has no voice \"Zed\"; its own voice speaks\n"
             "The speech server has no module \"gone\"; its own voice speaks\n");
+}
+
+// A replay waits for room in a full queue rather than lose a message, but only so long: a voice
+// that never takes the next one is given up, and the replay goes on to its end and leaves.
+TEST_F(SpeechQueueTest, AReplayGoesOnPastAVoiceThatNeverTakesTheNextMessage) {
+  const fs::path file = testfiles::fresh_dir("speech-replay") / "session.rec";
+  std::ofstream(file) << game_folder_name(mirk::gameTitle) << "-recording 3\n";
+  ASSERT_TRUE(start_replay(file.string()));  // under way; nothing in it is asked for
+  HangGuard guard("a replay waiting on a voice that never answers");
+  auto gate = std::make_shared<HeldVoice::Gate>();
+  const std::chrono::milliseconds bound(20);
+  Speech::get_instance().set_provider(std::make_unique<QueuedSpeech>(
+      [gate](VoiceHooks) { return std::unique_ptr<SpeechProvider>(std::make_unique<StuckVoice>(gate)); }, bound, bound));
+  const size_t said = QueuedSpeech::queueRoom + 20;
+  for (size_t i = 0; i < said; ++i) speak("message " + std::to_string(i), i % 3 == 0);
+  EXPECT_EQ(SpeechHistoryService::get_instance().get_most_recent(), "message " + std::to_string(said - 1));
+  Speech::get_instance().set_provider(nullptr);  // leaves, the voice still stuck
+  gate->release();
+  stop_session();
+  fs::remove_all(file.parent_path());
 }
