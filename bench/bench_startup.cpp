@@ -169,9 +169,11 @@ static void BM_Figure3_Startup(benchmark::State& state) {
 BENCHMARK(BM_Figure3_Startup)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // Run in a fresh process (the benchmark program itself, with --menu-memory): the game starts as
-// it does for a player, on the dummy drivers, and reports once its main menu waits for a key.
+// it does for a player, its window on the X display a player's would be on (what SDL loads for a
+// real window is much of the game's memory), its sound on the dummy driver, and reports once its
+// main menu waits for a key.
 void bench::menu_memory_child() {
-  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  setenv("SDL_VIDEODRIVER", "x11", 1);
   setenv("SDL_AUDIODRIVER", "dummy", 1);
   const fs::path config = fs::temp_directory_path() / ("mirk-bench-menu-" + std::to_string(::getpid()));
   fs::create_directories(config);
@@ -199,6 +201,8 @@ void bench::menu_memory_child() {
 
 static void BM_Figure4_MenuMemory(benchmark::State& state) {
   bench::measure_once(state, "memory at main menu vs 1.15 PCM+40", [&] {
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) throw std::runtime_error("no X display for the game's window (scripts/bench.sh starts one)");
     const std::string self = fs::read_symlink("/proc/self/exe").string();
     FILE* child = popen(("'" + self + "' --menu-memory 2>/dev/null").c_str(), "r");
     long rssKib = -1;
@@ -217,7 +221,8 @@ static void BM_Figure4_MenuMemory(benchmark::State& state) {
                           .unit = "MiB",
                           .referenceIs = bench::Reference::Budget,
                           .target = 1.0,
-                          .note = "decoded PCM " + std::to_string(static_cast<long>(pcmBytes / mib)) + " MiB"});
+                          .note = "decoded PCM " + std::to_string(static_cast<long>(pcmBytes / mib)) +
+                                  " MiB, window on X display " + display});
   });
 }
 BENCHMARK(BM_Figure4_MenuMemory)->Iterations(1)->Unit(benchmark::kMillisecond);

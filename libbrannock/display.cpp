@@ -33,6 +33,10 @@ std::string default_font_path() {
 
 OrRefusal<> Display::open(const std::string& title, int width, int height) {
   if (window_) return {};
+  // Everything is drawn on the window's own surface: without this SDL backs that surface with a
+  // GL texture, which loads a whole GL stack (tens of MiB, and a slower first frame) for nothing.
+  // A player's SDL_FRAMEBUFFER_ACCELERATION in the environment still wins.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   SDL_Window* w = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
                                    SDL_WINDOW_SHOWN);
   if (!w) return Refusal(SDL_GetError(), Refusal::Kind::Unreadable);

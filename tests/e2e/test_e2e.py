@@ -409,7 +409,7 @@ def scenario_installed(build_dir):
 def play_the_installed_game(prefix):
     before = tree_state(prefix)
     elsewhere = tempfile.mkdtemp(prefix="mirk-cwd-")
-    launcher = [os.path.join(prefix, "bin", "mirkhallow")]
+    launcher = [os.path.join(prefix, "games", "mirkhallow")]
 
     s = GameSession(prefix, command=launcher, cwd=elsewhere)
     try:

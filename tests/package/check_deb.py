@@ -1,28 +1,34 @@
-"""Builds the Debian package from a built build folder (nothing is compiled again) and checks it:
-the files it installs, its dependencies, its desktop entry and its icon.
+"""Builds the Debian package from a built build folder and checks it: the files it installs where
+Debian puts a game's, its dependencies, lintian's verdict, its desktop entry, software-centre entry
+and icons.
 Usage: check_deb.py BUILD_DIR CPACK"""
 
 import glob
 import os
+import re
 import subprocess
 import sys
 import tempfile
 
+APP_ID = "org.mirkhallow.mirkhallow"
+ICON_SIZES = [48, 64, 128, 256]
 EXPECTED_FILES = [
-    "./usr/bin/mirkhallow",
-    "./usr/lib/mirkhallow/mirkhallow",
-    "./usr/lib/mirkhallow/levels -> ../../share/mirkhallow/levels",
-    "./usr/share/mirkhallow/logo.png",
-    "./usr/share/mirkhallow/sounds/footstep.ogg",
-    "./usr/share/mirkhallow/sounds/yuletide_graves/sleigh_bell.ogg",
-    "./usr/share/mirkhallow/levels/escape_from_mirkhallow/1.json",
-    "./usr/share/mirkhallow/levels/yuletide_graves/3.json",
-    "./usr/share/mirkhallow/files/instructions.txt",
+    "./usr/games/mirkhallow",
+    "./usr/lib/games/mirkhallow/mirkhallow",
+    "./usr/lib/games/mirkhallow/levels -> ../../../share/games/mirkhallow/levels",
+    "./usr/share/games/mirkhallow/logo.png",
+    "./usr/share/games/mirkhallow/sounds/footstep.ogg",
+    "./usr/share/games/mirkhallow/sounds/yuletide_graves/sleigh_bell.ogg",
+    "./usr/share/games/mirkhallow/levels/escape_from_mirkhallow/1.json",
+    "./usr/share/games/mirkhallow/levels/yuletide_graves/3.json",
+    "./usr/share/games/mirkhallow/files/instructions.txt",
     "./usr/share/applications/mirkhallow.desktop",
-    "./usr/share/icons/hicolor/256x256/apps/mirkhallow.png",
-    "./usr/share/man/man6/mirkhallow.6",
+    "./usr/share/metainfo/%s.metainfo.xml" % APP_ID,
+    "./usr/share/man/man6/mirkhallow.6.gz",
+    "./usr/share/doc/mirkhallow/copyright",
+    "./usr/share/doc/mirkhallow/changelog.gz",
     "./usr/share/doc/mirkhallow/pack-format.md",
-]
+] + ["./usr/share/icons/hicolor/%dx%d/apps/mirkhallow.png" % (n, n) for n in ICON_SIZES]
 # Worked out from the executable, then the speech server with a voice, and the message font.
 EXPECTED_DEPENDS = ["libsdl2-2.0-0", "libsdl2-mixer-2.0-0", "libsdl2-ttf-2.0-0", "libsdl2-image-2.0-0",
                     "libspeechd2", "libespeak-ng1", "libvorbis", "libc6", "speech-dispatcher",
@@ -66,15 +72,42 @@ def check_package(build_dir, cpack, out):
     if absent:
         fail("Depends lacks %r: %s" % (absent, depends))
 
+    check_lintian(deb)
     tree = os.path.join(out, "tree")
     run("dpkg-deb", "-x", deb, tree)
-    validate = subprocess.run(["desktop-file-validate", os.path.join(tree, "usr/share/applications/mirkhallow.desktop")],
-                              capture_output=True, text=True)
-    if validate.returncode != 0 or validate.stdout.strip():
-        fail("desktop entry: %s%s" % (validate.stdout, validate.stderr))
-    icon = run("file", "-b", os.path.join(tree, "usr/share/icons/hicolor/256x256/apps/mirkhallow.png"))
-    if "PNG image data, 256 x 256" not in icon:
-        fail("icon: " + icon)
+    check_desktop_entries(tree)
+    check_icons(tree)
+
+
+def check_lintian(deb):
+    """No error and no warning; an override the repository keeps, with its reason, is allowed."""
+    report = subprocess.run(["lintian", "--no-tag-display-limit", deb], capture_output=True, text=True)
+    complaints = [line for line in report.stdout.splitlines() if re.match(r"[EW]: ", line)]
+    if complaints or report.returncode not in (0, 1) or "E: " in report.stderr:
+        fail("lintian:\n%s%s" % (report.stdout, report.stderr))
+
+
+def check_desktop_entries(tree):
+    """The desktop entry, the software-centre entry alone, and the two with the icons they name as
+    the installed tree holds them."""
+    checks = [
+        ["desktop-file-validate", os.path.join(tree, "usr/share/applications/mirkhallow.desktop")],
+        ["appstreamcli", "validate", "--no-net", "--strict", "--pedantic",
+         os.path.join(tree, "usr/share/metainfo/%s.metainfo.xml" % APP_ID)],
+        ["appstreamcli", "validate-tree", "--no-net", "--strict", tree],
+    ]
+    for check in checks:
+        result = subprocess.run(check, capture_output=True, text=True)
+        quiet = check[0] != "desktop-file-validate" or not result.stdout.strip()
+        if result.returncode != 0 or not quiet:
+            fail("%s: %s%s" % (" ".join(check[:2]), result.stdout, result.stderr))
+
+
+def check_icons(tree):
+    for n in ICON_SIZES:
+        icon = run("file", "-b", os.path.join(tree, "usr/share/icons/hicolor/%dx%d/apps/mirkhallow.png" % (n, n)))
+        if "PNG image data, %d x %d" % (n, n) not in icon:
+            fail("%d x %d icon: %s" % (n, n, icon))
 
 
 if __name__ == "__main__":

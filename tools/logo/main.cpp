@@ -1,17 +1,20 @@
 // Draws the game's logo: "Mirkhallow" over a graveyard at night, written as a PNG; or, with
-// --icon, the desktop icon: the same night with the initial "M", square.
-// Usage: mirk-logo FONT_FILE OUTPUT_PNG [--icon]
+// --icon, the desktop icon: the same night with the initial "M", square, drawn at 256 and
+// shrunk to SIZE (default 256) by averaging, so that small sizes stay smooth.
+// Usage: mirk-logo FONT_FILE OUTPUT_PNG [--icon [SIZE]]
 #include <SDL.h>
 #include <SDL_image.h>
 #include <SDL_ttf.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace {
 
-// The logo's size; the icon is 256 square, a size every desktop's icon theme knows.
+// The logo's size; the icon is drawn 256 square, the largest size the icon themes are given.
 int canvasWidth = 640;
 int canvasHeight = 360;
 
@@ -111,12 +114,40 @@ bool draw_title(SDL_Surface* canvas, const char* fontFile, const char* title, in
   return true;
 }
 
+// Each pixel of the smaller image is the average of the part of the larger one it covers; a pixel
+// of the larger one that straddles two is shared between them by the fraction each covers.
+SDL_Surface* shrink(SDL_Surface* big, int size) {
+  SDL_Surface* small = SDL_CreateRGBSurfaceWithFormat(0, size, size, 32, SDL_PIXELFORMAT_RGB888);
+  if (!small) return nullptr;
+  const double scale = static_cast<double>(big->w) / size;
+  for (int y = 0; y < size; ++y) {
+    for (int x = 0; x < size; ++x) {
+      double sum[3] = {0, 0, 0}, weight = 0;
+      for (int by = static_cast<int>(y * scale); by < std::ceil((y + 1) * scale) && by < big->h; ++by) {
+        const double wy = std::min<double>(by + 1, (y + 1) * scale) - std::max<double>(by, y * scale);
+        for (int bx = static_cast<int>(x * scale); bx < std::ceil((x + 1) * scale) && bx < big->w; ++bx) {
+          const double w = wy * (std::min<double>(bx + 1, (x + 1) * scale) - std::max<double>(bx, x * scale));
+          Uint8 c[3];
+          SDL_GetRGB(*pixel_at(big, bx, by), big->format, &c[0], &c[1], &c[2]);
+          for (int i = 0; i < 3; ++i) sum[i] += w * c[i];
+          weight += w;
+        }
+      }
+      *pixel_at(small, x, y) = SDL_MapRGB(small->format, static_cast<Uint8>(std::lround(sum[0] / weight)),
+                                          static_cast<Uint8>(std::lround(sum[1] / weight)),
+                                          static_cast<Uint8>(std::lround(sum[2] / weight)));
+    }
+  }
+  return small;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bool icon = argc == 4 && std::string(argv[3]) == "--icon";
-  if (argc != 3 && !icon) {
-    std::fprintf(stderr, "usage: mirk-logo FONT_FILE OUTPUT_PNG [--icon]\n");
+  const bool icon = (argc == 4 || argc == 5) && std::string(argv[3]) == "--icon";
+  const int iconSize = argc == 5 ? std::atoi(argv[4]) : 256;
+  if ((argc != 3 && !icon) || iconSize < 1 || iconSize > 256) {
+    std::fprintf(stderr, "usage: mirk-logo FONT_FILE OUTPUT_PNG [--icon [SIZE]] (SIZE 1 to 256)\n");
     return 2;
   }
   if (icon) canvasWidth = canvasHeight = 256;
@@ -136,9 +167,13 @@ int main(int argc, char** argv) {
     if (!draw_title(canvas, argv[1], icon ? "M" : "Mirkhallow", icon ? 150 : 92)) {
       std::fprintf(stderr, "mirk-logo: %s\n", TTF_GetError());
       status = 1;
-    } else if (IMG_SavePNG(canvas, argv[2]) != 0) {
-      std::fprintf(stderr, "mirk-logo: %s\n", IMG_GetError());
-      status = 1;
+    } else {
+      SDL_Surface* out = icon && iconSize != canvasWidth ? shrink(canvas, iconSize) : canvas;
+      if (!out || IMG_SavePNG(out, argv[2]) != 0) {
+        std::fprintf(stderr, "mirk-logo: %s\n", IMG_GetError());
+        status = 1;
+      }
+      if (out != canvas) SDL_FreeSurface(out);
     }
     SDL_FreeSurface(canvas);
   }
