@@ -32,7 +32,8 @@ namespace {
 constexpr double everywhere = std::numeric_limits<double>::infinity();
 const std::string webSound = "spiderweb";
 
-enum class Role { Cue, Own, Ambience };
+// A warning is compared with everything it can meet, the player's own clips too.
+enum class Role { Cue, Own, Ambience, Warning };
 
 struct Heard {
   std::string name;  // as the lines give it
@@ -41,6 +42,7 @@ struct Heard {
   double from = -everywhere, to = everywhere;
   Role role = Role::Cue;
   bool harmsLoop = false;  // a hazard's or a monster's loop: what the player's clips must not drown
+  bool webKin = false;     // a web's loop or the monster it lets out: met one after the other
 };
 
 std::string fixed(double value, int decimals) {
@@ -66,6 +68,7 @@ class LevelEar {
     gather_objects();
     gather_enemies();
     gather_own_clips();
+    gather_warnings();
     if (ambience) gather_ambience(*ambience, folders);
     std::vector<std::string> lines;
     find_look_alikes(lines);
@@ -102,7 +105,11 @@ class LevelEar {
       const int source = new_source();
       const double from = obj->xRange.from, to = obj->xRange.to;
       if (!obj->soundName.empty()) add(source, level_.sounds, obj->soundName, from, to, obj->isHazard);
-      if (obj->originalSoundName == webSound) add_chaser(obj->spawnEnemyOverride.value_or("spider"));
+      if (obj->originalSoundName == webSound) {
+        heard_.back().webKin = !obj->soundName.empty() && heard_.back().source == source;
+        add_chaser(obj->spawnEnemyOverride.value_or("spider"));
+        heard_.back().webKin = true;
+      }
       if (obj->zombieSpawnChance > 0) add_chaser("zombie");
       if (const auto* catapult = object_as<Catapult>(obj.get())) {
         add_catapult(*catapult, source);
@@ -168,6 +175,32 @@ class LevelEar {
     dedupe_own();
   }
 
+  // The bite warning wherever a monster can be met, the edge warnings wherever a hazard warns.
+  void gather_warnings() {
+    auto add_warning = [&](const std::string& key) {
+      add(new_source(), level_.sounds, key, -everywhere, everywhere, false, Role::Warning);
+    };
+    const bool monsters = !level_.enemies().empty() || std::any_of(heard_.begin(), heard_.end(), [](const Heard& h) {
+      return h.harmsLoop && h.from == -everywhere;
+    });
+    if (monsters) add_warning(reachCueSound);
+    bool edge = false, itemInGrave = false;
+    for (const auto& obj : level_.objects()) {
+      if (!obj->isActive || !obj->isHazard || obj->originalSoundName == webSound) continue;
+      if (obj->kind == ObjectKind::GraspingHands) continue;
+      edge = true;
+      if (const auto* grave = object_as<GraveObject>(obj.get())) itemInGrave |= grave->graveItem.has_value();
+    }
+    if (edge) add_warning("edge");
+    if (itemInGrave) add_warning("_edge");
+  }
+
+  // Warnings, and the webs and what they let out, must stand further apart than other cues.
+  static double least_distance(const Heard& a, const Heard& b) {
+    const bool warning = a.role == Role::Warning || b.role == Role::Warning;
+    return warning || (a.webKin && b.webKin) ? leastWarningDistanceDb : leastSpectrumDistanceDb;
+  }
+
   void dedupe_own() {
     std::set<std::string> seen;
     std::erase_if(heard_, [&](const Heard& h) { return h.role == Role::Own && !seen.insert(h.name).second; });
@@ -205,15 +238,19 @@ class LevelEar {
     for (size_t i = 0; i < heard_.size(); ++i) {
       for (size_t j = i + 1; j < heard_.size(); ++j) {
         const Heard &a = heard_[i], &b = heard_[j];
-        if (a.role == Role::Own || b.role == Role::Own) continue;  // held by their loudness instead
+        if (a.role == Role::Warning && b.role == Role::Warning) continue;  // never sounded as one
+        const bool warning = a.role == Role::Warning || b.role == Role::Warning;
+        // The player's own clips are held by their loudness, except beside a warning.
+        if (!warning && (a.role == Role::Own || b.role == Role::Own)) continue;
         if (a.clip == b.clip || a.name == b.name || !heard_together(a, b)) continue;
         const auto names = std::minmax(a.name, b.name);
         if (told.count(names)) continue;
+        const double least = least_distance(a, b);
         const double distance = spectrum_distance(spectrum(a.clip), spectrum(b.clip));
-        if (distance >= leastSpectrumDistanceDb) continue;
+        if (distance >= least) continue;
         told.insert(names);
         lines.push_back(level_name() + display(a) + " and " + display(b) + " sound alike: their spectra are " +
-                        fixed(distance, 1) + " dB apart, under " + fixed(leastSpectrumDistanceDb, 0) + " dB");
+                        fixed(distance, 1) + " dB apart, under " + fixed(least, 0) + " dB");
       }
     }
   }

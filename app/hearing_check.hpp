@@ -15,6 +15,9 @@ namespace mirk {
 // Two clips heard together whose long-term spectra are closer than this (clip_bands.hpp)
 // blend into one.
 inline constexpr double leastSpectrumDistanceDb = 8.0;
+// A warning (of a bite or an edge) and what it plays beside, and a web and the other web height
+// or the monster it lets out, must be told apart at once: they stand further apart.
+inline constexpr double leastWarningDistanceDb = 12.0;
 // A warning is heard as its own thing only when it centres this many octaves above what it
 // warns of.
 inline constexpr double warningOctavesAbove = 2.0;
