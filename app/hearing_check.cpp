@@ -32,7 +32,8 @@ namespace {
 constexpr double everywhere = std::numeric_limits<double>::infinity();
 const std::string webSound = "spiderweb";
 
-enum class Role { Cue, Own, Ambience };
+// A warning is compared with everything it can meet, the player's own clips too.
+enum class Role { Cue, Own, Ambience, Warning };
 
 struct Heard {
   std::string name;  // as the lines give it
@@ -41,6 +42,9 @@ struct Heard {
   double from = -everywhere, to = everywhere;
   Role role = Role::Cue;
   bool harmsLoop = false;  // a hazard's or a monster's loop: what the player's clips must not drown
+  // A web's loop or the monster it lets out: met one after the other, and told apart at once.
+  enum class Web { None, Loop, Monster } web = Web::None;
+  double reach = 0;  // a monster's loop: how near it bites from
 };
 
 std::string fixed(double value, int decimals) {
@@ -66,11 +70,13 @@ class LevelEar {
     gather_objects();
     gather_enemies();
     gather_own_clips();
+    gather_warnings();
     if (ambience) gather_ambience(*ambience, folders);
     std::vector<std::string> lines;
     find_look_alikes(lines);
     find_loud_own_clips(lines);
     find_low_warnings(lines);
+    find_quiet_bite_warning(lines);
     return lines;
   }
 
@@ -102,7 +108,12 @@ class LevelEar {
       const int source = new_source();
       const double from = obj->xRange.from, to = obj->xRange.to;
       if (!obj->soundName.empty()) add(source, level_.sounds, obj->soundName, from, to, obj->isHazard);
-      if (obj->originalSoundName == webSound) add_chaser(obj->spawnEnemyOverride.value_or("spider"));
+      if (obj->originalSoundName == webSound) {
+        if (!heard_.empty() && heard_.back().source == source) heard_.back().web = Heard::Web::Loop;
+        const size_t before = heard_.size();
+        add_chaser(obj->spawnEnemyOverride.value_or("spider"));
+        if (heard_.size() > before) heard_.back().web = Heard::Web::Monster;
+      }
       if (obj->zombieSpawnChance > 0) add_chaser("zombie");
       if (const auto* catapult = object_as<Catapult>(obj.get())) {
         add_catapult(*catapult, source);
@@ -128,12 +139,17 @@ class LevelEar {
   }
 
   // A monster that comes after the player: heard wherever the player goes.
-  void add_chaser(const std::string& type) { add_monster(type, level_.sounds, -everywhere, everywhere, false); }
+  void add_chaser(const std::string& type) {
+    add_monster(type, level_.sounds, -everywhere, everywhere, false, EnemyOptions{}.attackRange);
+  }
 
-  int add_monster(const std::string& type, const brannock::SoundBank& bank, double from, double to, bool shielded) {
+  int add_monster(const std::string& type, const brannock::SoundBank& bank, double from, double to, bool shielded,
+                  double reach) {
     const int source = new_source();
+    const size_t before = heard_.size();
     add(source, bank, type, from, to, true);
     if (shielded) add(source, bank, type + "_is_vulnerable", from, to, true);
+    for (size_t i = before; i < heard_.size(); ++i) heard_[i].reach = reach;
     return source;
   }
 
@@ -141,12 +157,13 @@ class LevelEar {
     for (const auto& enemy : level_.enemies()) {
       const bool chases = !enemy->walks_patrol() || text_of(enemy->attackPattern, "type") == "hunter";
       const double from = chases ? -everywhere : enemy->patrolStart, to = chases ? everywhere : enemy->patrolEnd;
-      const int source = add_monster(enemy->enemyType, *enemy->sounds, from, to, enemy->hasVulnerabilitySystem);
+      const int source =
+          add_monster(enemy->enemyType, *enemy->sounds, from, to, enemy->hasVulnerabilitySystem, enemy->attackRange);
       if (!enemy->canSpawn) continue;
       add(source, *enemy->sounds, enemy->enemyType + "_spawn_" + enemy->spawnType, from, to);
       // What it calls up stands beside the player, who is within hearing of the caller.
       const double reach = brannock::hearingRange + enemy->spawnDistance;
-      add_monster(enemy->spawnType, *enemy->sounds, from - reach, to + reach, false);
+      add_monster(enemy->spawnType, *enemy->sounds, from - reach, to + reach, false, EnemyOptions{}.attackRange);
     }
   }
 
@@ -166,6 +183,36 @@ class LevelEar {
       }
     }
     dedupe_own();
+  }
+
+  // The bite warning wherever a monster can be met, the edge warnings wherever a hazard warns.
+  void gather_warnings() {
+    auto add_warning = [&](const std::string& key) {
+      add(new_source(), level_.sounds, key, -everywhere, everywhere, false, Role::Warning);
+    };
+    const bool monsters = !level_.enemies().empty() || std::any_of(heard_.begin(), heard_.end(), [](const Heard& h) {
+      return h.harmsLoop && h.from == -everywhere;
+    });
+    if (monsters) add_warning(reachCueSound);
+    bool edge = false, itemInGrave = false;
+    for (const auto& obj : level_.objects()) {
+      if (!obj->isActive || !obj->isHazard || obj->originalSoundName == webSound) continue;
+      if (obj->kind == ObjectKind::GraspingHands) continue;
+      edge = true;
+      if (const auto* grave = object_as<GraveObject>(obj.get())) itemInGrave |= grave->graveItem.has_value();
+    }
+    if (edge) add_warning("edge");
+    if (itemInGrave) add_warning("_edge");
+  }
+
+  // Warnings, and the webs and what they let out, must stand further apart than other cues; the
+  // two heights of web, which ask for opposite moves, furthest of all.
+  static double least_distance(const Heard& a, const Heard& b) {
+    using Web = Heard::Web;
+    if (a.web == Web::Loop && b.web == Web::Loop) return leastWebHeightsDistanceDb;
+    const bool warning = a.role == Role::Warning || b.role == Role::Warning;
+    const bool webKin = a.web != Web::None && b.web != Web::None;
+    return warning || webKin ? leastWarningDistanceDb : leastSpectrumDistanceDb;
   }
 
   void dedupe_own() {
@@ -205,15 +252,19 @@ class LevelEar {
     for (size_t i = 0; i < heard_.size(); ++i) {
       for (size_t j = i + 1; j < heard_.size(); ++j) {
         const Heard &a = heard_[i], &b = heard_[j];
-        if (a.role == Role::Own || b.role == Role::Own) continue;  // held by their loudness instead
+        if (a.role == Role::Warning && b.role == Role::Warning) continue;  // never sounded as one
+        const bool warning = a.role == Role::Warning || b.role == Role::Warning;
+        // The player's own clips are held by their loudness, except beside a warning.
+        if (!warning && (a.role == Role::Own || b.role == Role::Own)) continue;
         if (a.clip == b.clip || a.name == b.name || !heard_together(a, b)) continue;
         const auto names = std::minmax(a.name, b.name);
         if (told.count(names)) continue;
+        const double least = least_distance(a, b);
         const double distance = spectrum_distance(spectrum(a.clip), spectrum(b.clip));
-        if (distance >= leastSpectrumDistanceDb) continue;
+        if (distance >= least) continue;
         told.insert(names);
         lines.push_back(level_name() + display(a) + " and " + display(b) + " sound alike: their spectra are " +
-                        fixed(distance, 1) + " dB apart, under " + fixed(leastSpectrumDistanceDb, 0) + " dB");
+                        fixed(distance, 1) + " dB apart, under " + fixed(least, 0) + " dB");
       }
     }
   }
@@ -263,6 +314,26 @@ class LevelEar {
                         " Hz, less than " + fixed(warningOctavesAbove, 0) + " octaves above " + quoted(hazard) +
                         " (" + fixed(hazardHz, 0) + " Hz) that it warns of");
       }
+    }
+  }
+
+  // The bite warning plays at full on the monster's side; the monster's loop there is as loud as
+  // its distance at biting reach lets it be.
+  void find_quiet_bite_warning(std::vector<std::string>& lines) {
+    const auto cue = std::find_if(heard_.begin(), heard_.end(),
+                                  [](const Heard& h) { return h.role == Role::Warning && h.name == reachCueSound; });
+    if (cue == heard_.end()) return;
+    const Heard& warning = *cue;
+    const double cueRms = spectrum(warning.clip).rms;
+    std::set<std::string> told;
+    for (const Heard& h : heard_) {
+      if (h.reach <= 0 || !told.insert(h.name).second) continue;
+      const double loopRms = spectrum(h.clip).rms * brannock::distance_loudness(h.reach);
+      const double overDb = 20 * std::log10(std::max(cueRms, 1e-9) / std::max(loopRms, 1e-9));
+      if (overDb >= reachCueOverLoopDb) continue;
+      lines.push_back(level_name() + "the bite warning " + quoted(warning.name) + " (RMS " + fixed(cueRms, 3) + ") is " +
+                      fixed(overDb, 1) + " dB over " + quoted(h.name) + " heard from its biting reach (RMS " +
+                      fixed(loopRms, 3) + "), under " + fixed(reachCueOverLoopDb, 0) + " dB");
     }
   }
 

@@ -15,6 +15,14 @@ namespace mirk {
 // Two clips heard together whose long-term spectra are closer than this (clip_bands.hpp)
 // blend into one.
 inline constexpr double leastSpectrumDistanceDb = 8.0;
+// A warning (of a bite or an edge) and what it plays beside, and a web and the other web height
+// or the monster it lets out, must be told apart at once: they stand further apart.
+inline constexpr double leastWarningDistanceDb = 12.0;
+// A web on the ground (jump) and one at head height (duck) ask for opposite moves.
+inline constexpr double leastWebHeightsDistanceDb = 15.0;
+// The bite warning, from the monster's side at biting reach, stands this far above the monster's
+// own loop heard from there, so a player hears it over the monster about to bite.
+inline constexpr double reachCueOverLoopDb = 3.0;
 // A warning is heard as its own thing only when it centres this many octaves above what it
 // warns of.
 inline constexpr double warningOctavesAbove = 2.0;

@@ -94,14 +94,17 @@ Signal edge_with_item(Rng& rng) {
   return s;
 }
 
-// A bite is coming: two quick, hollow pulses falling a step from the monster's side, jaws in
-// the making. Pure and mid-high, between the monsters' growls and the traps' hiss, so it stands clear of
-// them, and loud enough to cut through the loop of the monster that bites.
+// A bite is coming: two quick, reedy pulses falling a step from the monster's side, jaws in
+// the making. A bright stack of harmonics over a mid-high note, between the monsters' growls and
+// the traps' hiss, so it stands clear of both; held at full nearly its whole length, so it cuts
+// through the loop of the monster that bites.
 Signal reach_cue(Rng&) {
   Signal s;
   for (int i = 0; i < 2; ++i) {
-    Signal p = osc(Wave::Sine, 0.08, glide(i == 0 ? 740 : 622, i == 0 ? 698 : 587, 0.08));
-    adsr(p, 0.004, 0.03, 0.6, 0.03);
+    const double from = i == 0 ? 988 : 831, to = i == 0 ? 932 : 784;
+    Signal p = osc(Wave::Sine, 0.098, glide(from, to, 0.098));
+    for (int h = 2; h <= 5; ++h) mix(p, osc(Wave::Sine, 0.098, glide(from * h, to * h, 0.098)), 0, 0.5);
+    adsr(p, 0.003, 0.01, 0.95, 0.012);
     mix(s, p, 0.1 * i);
   }
   s.resize(frames_of(0.2));
@@ -179,7 +182,7 @@ void add_framework_clips(Catalogue& c) {
   c.add("locked", locked);
   c.add("edge", edge);
   c.add("_edge", edge_with_item);
-  c.add("reach_cue", reach_cue, {0.9, 0.1});
+  c.add("reach_cue", reach_cue, {0.9, 0.45});
   c.add("end_of_level", end_of_level);
   c.add("_finish_level", finish_level);
   c.add("lose_a_life", lose_a_life);

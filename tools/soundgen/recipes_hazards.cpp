@@ -74,7 +74,7 @@ Signal pumpkin_low(Rng& rng) {
 // A pumpkin flying high (stay on the ground): a thin, shrill whistle.
 Signal pumpkin_high(Rng& rng) {
   double len = 1.0;
-  Signal s = osc(Wave::Sine, len + 0.1, vibrato(1500, 7, 0.03));
+  Signal s = osc(Wave::Sine, len + 0.1, vibrato(2800, 7, 0.03));
   mix(s, highpass(noise(Noise::White, len + 0.1, rng), 4000), 0, 0.08);
   return loopable(s, 0.1);
 }
@@ -145,7 +145,9 @@ Signal skull_lands(Rng& rng) {
   return s;
 }
 
-// A spider web: sticky threads stretching in the draught, a faint high string.
+// A spider web on the ground: sticky threads stretching in the draught and a faint string,
+// all below the hiss of the spiders and the head-height web: held under 3 kHz, a web at your
+// feet is the duller one, and what scuttles out of it is brighter still.
 Signal spiderweb(Rng& rng) {
   double len = 1.8;
   Signal s = creak(len + 0.2, 30, 1800, rng);
@@ -153,7 +155,7 @@ Signal spiderweb(Rng& rng) {
   Signal thread = osc(Wave::Sine, len + 0.2, vibrato(2200, 0.9, 0.01));
   tremolo(thread, 0.55, 0.8);
   mix(s, thread, 0, 0.15);
-  mix(s, highpass(noise(Noise::Pink, len + 0.2, rng), 3000), 0, 0.1);
+  s = lowpass(lowpass(s, 2600), 2600);
   return loopable(s, 0.2);
 }
 

@@ -40,6 +40,7 @@ Signal dialogue(Rng& rng) {
 // Thin ice: a sharp crack and two bright, glassy pings, high above the graves it warns of.
 Signal edge(Rng& rng) {
   Signal s = ice_crack(rng);
+  gain(s, 0.3);
   for (int i = 0; i < 2; ++i) {
     Signal ping = bandpass(osc(Wave::Square, 0.07, constant(i == 0 ? 1245 : 1175)), 1500, 1.5);
     adsr(ping, 0.003, 0.02, 0.7, 0.02);
@@ -81,9 +82,9 @@ Signal snow_shovel_hit(Rng& rng) {
 }
 
 Signal peppermint_crack(Rng& rng) {
-  Signal s = knock(1800, 0.01, rng);
+  Signal s = knock(2600, 0.01, rng);
   mix(s, rattle(0.2, 120, 3500, 4, rng), 0.005, 0.5);
-  mix(s, bell(0.3, midi(88), 2.0, 1.0, 0.06), 0.02, 0.3);
+  mix(s, bell(0.3, midi(96), 2.0, 1.0, 0.06), 0.02, 0.3);
   return s;
 }
 
@@ -230,11 +231,12 @@ Signal tinsel(Rng& rng) {
   return loopable(s, 0.2);
 }
 
-// Tinsel hung at head height: the same glitter with a bell line running upwards.
+// Tinsel hung at head height: the same glitter with a bell line running upwards, low and round
+// under the glitter, where the elves that hide in tinsel do not giggle.
 Signal tinsel_high(Rng& rng) {
   Signal s = sparkle(1.9, 10, 6000, 9000, rng);
   for (int i = 0; i < 3; ++i) {
-    for (int k = 0; k < 3; ++k) mix(s, bell(0.2, midi(84 + 4 * k), 3.5, 1.0, 0.05), 0.6 * i + 0.08 * k, 0.5);
+    for (int k = 0; k < 3; ++k) mix(s, bell(0.2, midi(72 + 4 * k), 3.5, 1.0, 0.05), 0.6 * i + 0.08 * k, 0.5);
   }
   s.resize(frames_of(1.9));
   return loopable(s, 0.2);
