@@ -224,7 +224,7 @@ class PackChecker {
     try {
       Player player(start.x, start.y, bank_);
       Level level(std::move(record), bank_, player, packName_, problems);
-      for (std::string& line : check_hearing(level, ambience, {pack_sounds() / "ambience", generalSounds_ / "ambience"})) {
+      for (std::string& line : check_hearing(level, ambience, {pack_sounds() / "ambience", generalSounds_ / "ambience"}, measures_)) {
         problems.report({std::move(line), std::nullopt, "", false});
       }
     } catch (const std::exception& e) {  // a failure the game would meet too
@@ -272,6 +272,7 @@ class PackChecker {
   fs::path generalSounds_;
   brannock::SoundBank bank_;
   std::vector<std::string_view> monsterKinds_;  // the bank's keys that have an attack clip beside them
+  ClipMeasures measures_;  // the pack's levels share their clips
   PackCheck result_;
 };
 
