@@ -323,7 +323,7 @@ const ClipSpectrum& ClipMeasures::spectrum(const brannock::ClipPtr& clip) {
 }
 
 double ClipMeasures::distance(const brannock::ClipPtr& a, const brannock::ClipPtr& b) {
-  const auto key = std::minmax(a.get(), b.get());
+  const std::pair<const brannock::Clip*, const brannock::Clip*> key = std::minmax(a.get(), b.get());
   auto it = distances_.find(key);
   if (it == distances_.end()) it = distances_.emplace(key, spectrum_distance(spectrum(a), spectrum(b))).first;
   return it->second;
