@@ -16,6 +16,7 @@
 #include <limits>
 #include <map>
 #include <set>
+#include <tuple>
 
 #include "app/clip_bands.hpp"
 #include "libbrannock/positional.hpp"
@@ -64,7 +65,7 @@ std::string text_of(const nlohmann::json& record, const char* key) {
 
 class LevelEar {
  public:
-  explicit LevelEar(const Level& level) : level_(level) {}
+  LevelEar(const Level& level, ClipMeasures& measures) : level_(level), measures_(measures) {}
 
   std::vector<std::string> check(const std::optional<std::string>& ambience, const std::vector<fs::path>& folders) {
     gather_objects();
@@ -224,11 +225,9 @@ class LevelEar {
     for (const fs::path& folder : folders) {
       std::error_code ec;
       if (!fs::exists(folder / name, ec)) continue;
-      try {
-        heard_.push_back({"the ambience " + quoted(name), brannock::Clip::load_file((folder / name).string()), new_source(),
-                          -everywhere, everywhere, Role::Ambience, false});
-      } catch (const std::runtime_error&) {
-        // the pack checker names an ambience that does not decode
+      // The pack checker names an ambience that does not decode.
+      if (brannock::ClipPtr clip = measures_.ambience(folder / name)) {
+        heard_.push_back({"the ambience " + quoted(name), clip, new_source(), -everywhere, everywhere, Role::Ambience, false});
       }
       return;
     }
@@ -236,36 +235,76 @@ class LevelEar {
 
   // ---- measuring ----
 
-  const ClipSpectrum& spectrum(const brannock::ClipPtr& clip) {
-    auto it = spectra_.find(clip.get());
-    if (it == spectra_.end()) it = spectra_.emplace(clip.get(), analyse_clip(*clip)).first;
-    return it->second;
-  }
+  const ClipSpectrum& spectrum(const brannock::ClipPtr& clip) { return measures_.spectrum(clip); }
 
   static bool heard_together(const Heard& a, const Heard& b) {
     const double span = 2 * brannock::hearingRange;
     return a.source != b.source && a.from - span <= b.to && b.from - span <= a.to;
   }
 
-  void find_look_alikes(std::vector<std::string>& lines) {
-    std::set<std::pair<std::string, std::string>> told;
+  // What sounds one clip under one name: the things of the level that sound it are compared
+  // with another clip's together, once for the two clips.
+  struct Voice {
+    const Heard* first;
+    std::vector<size_t> heard;  // its places in heard_, in order
+  };
+
+  std::vector<Voice> voices() const {
+    std::vector<Voice> found;
+    std::map<std::tuple<std::string, const brannock::Clip*, Role, Heard::Web>, size_t> index;
     for (size_t i = 0; i < heard_.size(); ++i) {
-      for (size_t j = i + 1; j < heard_.size(); ++j) {
-        const Heard &a = heard_[i], &b = heard_[j];
+      const Heard& h = heard_[i];
+      auto [it, fresh] = index.try_emplace({h.name, h.clip.get(), h.role, h.web}, found.size());
+      if (fresh) found.push_back({&h, {}});
+      found[it->second].heard.push_back(i);
+    }
+    return found;
+  }
+
+  // The first two things, in the order they were gathered, that sound the two voices and can be
+  // heard together: the lines keep the order and the names of a check of every two things.
+  std::optional<std::pair<size_t, size_t>> first_meeting(const Voice& a, const Voice& b) const {
+    size_t ia = 0, ib = 0;
+    while (ia < a.heard.size() || ib < b.heard.size()) {
+      const bool fromA = ib == b.heard.size() || (ia < a.heard.size() && a.heard[ia] < b.heard[ib]);
+      const size_t i = fromA ? a.heard[ia++] : b.heard[ib++];
+      const std::vector<size_t>& others = fromA ? b.heard : a.heard;
+      for (auto j = std::upper_bound(others.begin(), others.end(), i); j != others.end(); ++j) {
+        if (heard_together(heard_[i], heard_[*j])) return std::pair{i, *j};
+      }
+    }
+    return std::nullopt;
+  }
+
+  void find_look_alikes(std::vector<std::string>& lines) {
+    struct Alike {
+      size_t first, second;
+      double distance, least;
+    };
+    std::vector<Alike> alike;
+    const std::vector<Voice> all = voices();
+    for (size_t v = 0; v < all.size(); ++v) {
+      for (size_t w = v + 1; w < all.size(); ++w) {
+        const Heard &a = *all[v].first, &b = *all[w].first;
         if (a.role == Role::Warning && b.role == Role::Warning) continue;  // never sounded as one
         const bool warning = a.role == Role::Warning || b.role == Role::Warning;
         // The player's own clips are held by their loudness, except beside a warning.
         if (!warning && (a.role == Role::Own || b.role == Role::Own)) continue;
-        if (a.clip == b.clip || a.name == b.name || !heard_together(a, b)) continue;
-        const auto names = std::minmax(a.name, b.name);
-        if (told.count(names)) continue;
+        if (a.clip == b.clip || a.name == b.name) continue;
         const double least = least_distance(a, b);
-        const double distance = spectrum_distance(spectrum(a.clip), spectrum(b.clip));
+        const double distance = measures_.distance(a.clip, b.clip);
         if (distance >= least) continue;
-        told.insert(names);
-        lines.push_back(level_name() + display(a) + " and " + display(b) + " sound alike: their spectra are " +
-                        fixed(distance, 1) + " dB apart, under " + fixed(least, 0) + " dB");
+        if (auto met = first_meeting(all[v], all[w])) alike.push_back({met->first, met->second, distance, least});
       }
+    }
+    std::sort(alike.begin(), alike.end(),
+              [](const Alike& x, const Alike& y) { return std::pair{x.first, x.second} < std::pair{y.first, y.second}; });
+    std::set<std::pair<std::string, std::string>> told;
+    for (const Alike& pair : alike) {
+      const Heard &a = heard_[pair.first], &b = heard_[pair.second];
+      if (!told.insert(std::minmax(a.name, b.name)).second) continue;
+      lines.push_back(level_name() + display(a) + " and " + display(b) + " sound alike: their spectra are " +
+                      fixed(pair.distance, 1) + " dB apart, under " + fixed(pair.least, 0) + " dB");
     }
   }
 
@@ -343,14 +382,44 @@ class LevelEar {
   const Level& level_;
   std::vector<Heard> heard_;
   int sources_ = 0;
-  std::map<const brannock::Clip*, ClipSpectrum> spectra_;
+  ClipMeasures& measures_;
 };
 
 }  // namespace
 
+const ClipSpectrum& ClipMeasures::spectrum(const brannock::ClipPtr& clip) {
+  auto it = spectra_.find(clip.get());
+  if (it == spectra_.end()) it = spectra_.try_emplace(clip.get(), clip, analyse_clip(*clip)).first;
+  return it->second.second;
+}
+
+double ClipMeasures::distance(const brannock::ClipPtr& a, const brannock::ClipPtr& b) {
+  const std::pair<const brannock::Clip*, const brannock::Clip*> key = std::minmax(a.get(), b.get());
+  auto it = distances_.find(key);
+  if (it == distances_.end()) it = distances_.emplace(key, spectrum_distance(spectrum(a), spectrum(b))).first;
+  return it->second;
+}
+
+brannock::ClipPtr ClipMeasures::ambience(const fs::path& file) {
+  auto it = ambiences_.find(file);
+  if (it != ambiences_.end()) return it->second;
+  brannock::ClipPtr clip;
+  try {
+    clip = brannock::Clip::load_file(file.string());
+  } catch (const std::runtime_error&) {
+  }
+  return ambiences_.emplace(file, clip).first->second;
+}
+
+std::vector<std::string> check_hearing(const Level& level, const std::optional<std::string>& ambience,
+                                       const std::vector<fs::path>& ambienceFolders, ClipMeasures& measures) {
+  return LevelEar(level, measures).check(ambience, ambienceFolders);
+}
+
 std::vector<std::string> check_hearing(const Level& level, const std::optional<std::string>& ambience,
                                        const std::vector<fs::path>& ambienceFolders) {
-  return LevelEar(level).check(ambience, ambienceFolders);
+  ClipMeasures measures;
+  return check_hearing(level, ambience, ambienceFolders, measures);
 }
 
 }  // namespace mirk

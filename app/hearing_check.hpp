@@ -4,10 +4,14 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
+#include "app/clip_bands.hpp"
 #include "src/level.hpp"
 
 namespace mirk {
@@ -31,7 +35,26 @@ inline constexpr double warningOctavesAbove = 2.0;
 inline constexpr double ownClipShare = 0.5;
 inline constexpr double ownClipCompareDistance = 3.0;
 
+// What the check measures of clips, kept for all the levels of a pack: they share their clips, so
+// each clip is analysed once and each two clips compared once however many levels and things
+// sound them. A clip is known by its address, its owner kept so the address stays its own.
+class ClipMeasures {
+ public:
+  const ClipSpectrum& spectrum(const brannock::ClipPtr& clip);
+  double distance(const brannock::ClipPtr& a, const brannock::ClipPtr& b);
+  // The ambience file decoded once; nothing when it does not decode.
+  brannock::ClipPtr ambience(const std::filesystem::path& file);
+
+ private:
+  std::unordered_map<const brannock::Clip*, std::pair<brannock::ClipPtr, ClipSpectrum>> spectra_;
+  std::map<std::pair<const brannock::Clip*, const brannock::Clip*>, double> distances_;
+  std::map<std::filesystem::path, brannock::ClipPtr> ambiences_;
+};
+
 // `ambience` is the level's "ambience" file name, looked for in `ambienceFolders` in order.
+std::vector<std::string> check_hearing(const Level& level, const std::optional<std::string>& ambience,
+                                       const std::vector<std::filesystem::path>& ambienceFolders,
+                                       ClipMeasures& measures);
 std::vector<std::string> check_hearing(const Level& level, const std::optional<std::string>& ambience,
                                        const std::vector<std::filesystem::path>& ambienceFolders);
 

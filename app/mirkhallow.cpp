@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/check_progress.hpp"
 #include "libbrannock/clock.hpp"
 #include "libbrannock/files.hpp"
 #include "libbrannock/framework.hpp"
@@ -190,7 +191,13 @@ std::vector<std::string> Mirkhallow::validate_levels() {
   std::vector<std::string> errors;
   checkedLevels.clear();
   if (!currentGame) return errors;
+  // A pack of many levels takes a while: the player hears how far it has got, and the game still
+  // answers a stop signal and keeps speech and sound going.
+  const size_t total = count_level_files(get_game_dir_path(*currentGame));
+  CheckProgress progress(brannock::get_ticks, [](int percent) { brannock::speak(checking_levels_line(percent), false); });
   for (int n = 1;; ++n) {
+    brannock::keep_up_while_busy();
+    progress.at(n - 1, total);
     const fs::path path = get_level_path(*currentGame, n);
     std::error_code ec;
     const bool there = fs::exists(path, ec);

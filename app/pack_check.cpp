@@ -7,6 +7,7 @@
 // meet later is checked here in addition.
 #include "app/pack_check.hpp"
 
+#include <chrono>
 #include <cstdint>
 #include <limits>
 #include <iostream>
@@ -15,6 +16,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/check_progress.hpp"
 #include "app/hearing_check.hpp"
 #include "app/mirkhallow.hpp"
 #include "libbrannock/clip.hpp"
@@ -107,8 +109,8 @@ std::vector<std::pair<std::string, std::string>> named_clips(const LevelRecord& 
 
 class PackChecker {
  public:
-  PackChecker(const fs::path& packDir, const fs::path& generalSounds)
-      : packDir_(packDir), packName_(packDir.filename().string()), generalSounds_(generalSounds) {}
+  PackChecker(const fs::path& packDir, const fs::path& generalSounds, CheckProgress* progress)
+      : packDir_(packDir), packName_(packDir.filename().string()), generalSounds_(generalSounds), progress_(progress) {}
 
   PackCheck run() {
     std::error_code ec;
@@ -126,7 +128,9 @@ class PackChecker {
     for (const auto& [key, clip] : bank_.entries()) {
       if (bank_.contains(key + "_attack")) monsterKinds_.push_back(key);
     }
+    const size_t total = count_level_files(packDir_);
     for (int n = 1;; ++n) {
+      if (progress_) progress_->at(n - 1, total);
       const fs::path file = packDir_ / (std::to_string(n) + ".json");
       const bool there = fs::exists(file, ec);
       if (ec) {
@@ -224,7 +228,7 @@ class PackChecker {
     try {
       Player player(start.x, start.y, bank_);
       Level level(std::move(record), bank_, player, packName_, problems);
-      for (std::string& line : check_hearing(level, ambience, {pack_sounds() / "ambience", generalSounds_ / "ambience"})) {
+      for (std::string& line : check_hearing(level, ambience, {pack_sounds() / "ambience", generalSounds_ / "ambience"}, measures_)) {
         problems.report({std::move(line), std::nullopt, "", false});
       }
     } catch (const std::exception& e) {  // a failure the game would meet too
@@ -270,25 +274,35 @@ class PackChecker {
   fs::path packDir_;
   std::string packName_;
   fs::path generalSounds_;
+  CheckProgress* progress_;
   brannock::SoundBank bank_;
   std::vector<std::string_view> monsterKinds_;  // the bank's keys that have an attack clip beside them
+  ClipMeasures measures_;  // the pack's levels share their clips
   PackCheck result_;
 };
 
 }  // namespace
 
-PackCheck check_pack(const fs::path& packDir, const fs::path& generalSounds) {
+PackCheck check_pack(const fs::path& packDir, const fs::path& generalSounds, CheckProgress* progress) {
   // Nothing the level says while it is built may reach a speech server (a program that set a
   // voice of its own keeps it).
   brannock::Speech& speech = brannock::Speech::get_instance();
   if (!speech.provider()) speech.set_provider(std::make_unique<brannock::SilentSpeech>());
   fs::path folder = fs::absolute(packDir).lexically_normal();
   if (folder.filename().empty()) folder = folder.parent_path();  // given as "pack/"
-  return PackChecker(folder, generalSounds).run();
+  return PackChecker(folder, generalSounds, progress).run();
 }
 
 int report_pack_check(const fs::path& packDir, const fs::path& generalSounds, std::ostream& out) {
-  const PackCheck check = check_pack(packDir, generalSounds);
+  // The problems come at the end, so a big pack tells how far it has got meanwhile.
+  const auto start = std::chrono::steady_clock::now();
+  CheckProgress progress(
+      [start] {
+        return static_cast<uint32_t>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
+      },
+      [&out](int percent) { out << checking_levels_line(percent) << std::endl; });
+  const PackCheck check = check_pack(packDir, generalSounds, &progress);
   for (const std::string& line : check.problems) out << line << "\n";
   out << packDir.string() << ": " << check.levelsChecked << (check.levelsChecked == 1 ? " level" : " levels")
       << " checked, " << check.problems.size() << (check.problems.size() == 1 ? " problem" : " problems") << "; "

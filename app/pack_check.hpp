@@ -18,9 +18,13 @@ struct PackCheck {
   bool playable = true;
 };
 
+class CheckProgress;
+
 // Checks the pack in `packDir` against the general clips in `generalSounds`. Its own clips are
-// looked for in sounds/{pack}/ beside the levels/ folder that holds it.
-PackCheck check_pack(const std::filesystem::path& packDir, const std::filesystem::path& generalSounds);
+// looked for in sounds/{pack}/ beside the levels/ folder that holds it. `progress`, when given,
+// hears how many of the levels are checked.
+PackCheck check_pack(const std::filesystem::path& packDir, const std::filesystem::path& generalSounds,
+                     CheckProgress* progress = nullptr);
 
 // Prints the problems and a summary; the exit status: 0 when the pack can be played, else 1.
 int report_pack_check(const std::filesystem::path& packDir, const std::filesystem::path& generalSounds,

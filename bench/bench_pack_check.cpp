@@ -22,8 +22,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int manyLevels = 2000;
-constexpr int crowdMonsters = 40000;
+constexpr int manyLevels = 100000;
+constexpr int crowdMonsters = 400000;
 
 double seconds_since(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -32,7 +32,8 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
 void write_level(const fs::path& file, int id, int monsters) {
   std::ofstream out(file);
   out << R"({"level_id": )" << id << R"(, "boundaries": {"left": 0, "right": 1000}, "player_start": {"x": 0, "y": 0}, "objects": [)";
-  for (int i = 0; i < monsters; ++i) out << (i ? "," : "") << R"({"x": )" << (i % 999 + 1) << R"(, "y": 0, "enemy_type": "zombie"})";
+  // Written tight: the crowd must stay within the game's size limit of a level file.
+  for (int i = 0; i < monsters; ++i) out << (i ? "," : "") << R"({"x":)" << (i % 999 + 1) << R"(,"y":0,"enemy_type":"zombie"})";
   out << "]}";
 }
 

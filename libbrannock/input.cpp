@@ -78,6 +78,11 @@ bool Input::poll_event(Event& out) {
   return take_repeat(out);
 }
 
+void Input::keep_up() {
+  end_game_if_stop_requested();
+  run_upkeep();
+}
+
 bool Input::wait_event(Event& out, int timeoutMs) {
   end_game_if_stop_requested();
   if (!backend_) return false;
@@ -152,6 +157,7 @@ bool poll_event(Event& out) { return Input::get_instance().poll_event(out); }
 bool wait_event(Event& out, int timeoutMs) { return Input::get_instance().wait_event(out, timeoutMs); }
 void discard_pending_events() { Input::get_instance().discard_pending(); }
 void discard_earlier_keys() { Input::get_instance().discard_earlier_keys(); }
+void keep_up_while_busy() { Input::get_instance().keep_up(); }
 bool is_key_held(Key k) { return Input::get_instance().is_key_held(k); }
 Mod mod_state() { return Input::get_instance().mod_state(); }
 

@@ -123,6 +123,9 @@ class Input {
   // upkeepIntervalMs.
   void set_upkeep(std::function<bool()> upkeep) { upkeep_ = std::move(upkeep); }
   static constexpr int upkeepIntervalMs = 100;
+  // For long work on the game's thread that reads no input meanwhile: a stop signal is carried
+  // out and the upkeep runs, as when input is read, while the keys pressed wait for what follows.
+  void keep_up();
   bool is_key_held(Key k) const { return backend_ && backend_->is_key_down(k); }
   Mod mod_state() const { return backend_ ? backend_->mod_state() : mod::None; }
   bool alt_held() const { return (mod_state() & mod::Alt) != 0; }
@@ -159,6 +162,7 @@ bool poll_event(Event& out);
 bool wait_event(Event& out, int timeoutMs = -1);
 void discard_pending_events();
 void discard_earlier_keys();
+void keep_up_while_busy();
 bool is_key_held(Key k);
 Mod mod_state();
 
