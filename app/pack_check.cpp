@@ -16,7 +16,6 @@
 #include <nlohmann/json.hpp>
 
 #include "app/hearing_check.hpp"
-#include "app/mirkhallow.hpp"
 #include "libbrannock/clip.hpp"
 #include "libbrannock/files.hpp"
 #include "libbrannock/sound.hpp"
