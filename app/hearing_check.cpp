@@ -30,7 +30,6 @@ namespace mirk {
 namespace {
 
 constexpr double everywhere = std::numeric_limits<double>::infinity();
-const std::string webSound = "spiderweb";
 
 enum class Role { Cue, Own, Ambience };
 
@@ -102,7 +101,7 @@ class LevelEar {
       const int source = new_source();
       const double from = obj->xRange.from, to = obj->xRange.to;
       if (!obj->soundName.empty()) add(source, level_.sounds, obj->soundName, from, to, obj->isHazard);
-      if (obj->originalSoundName == webSound) add_chaser(obj->spawnEnemyOverride.value_or("spider"));
+      if (is_web(*obj)) add_chaser(obj->spawnEnemyOverride.value_or("spider"));
       if (obj->zombieSpawnChance > 0) add_chaser("zombie");
       if (const auto* catapult = object_as<Catapult>(obj.get())) {
         add_catapult(*catapult, source);
@@ -243,7 +242,7 @@ class LevelEar {
     std::set<std::string> warned;
     bool itemInGrave = false;
     for (const auto& obj : level_.objects()) {
-      if (!obj->isActive || !obj->isHazard || obj->originalSoundName == webSound) continue;
+      if (!obj->isActive || !obj->isHazard || is_web(*obj)) continue;
       if (obj->kind == ObjectKind::GraspingHands || obj->soundName.empty()) continue;
       warned.insert(obj->soundName);
       if (const auto* grave = object_as<GraveObject>(obj.get())) itemInGrave |= grave->graveItem.has_value();

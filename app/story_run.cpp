@@ -92,7 +92,7 @@ void StoryRun::finish_pack() {
   const uint32_t totalTime = game_time();
   const fs::path dir = get_game_dir_path(*play_.currentGame);
   bool played = false;
-  for (const char* name : {"end.wav", "end.ogg", "end.mp3"}) {
+  for (const char* name : endSceneFiles) {
     const fs::path file = dir / name;
     std::error_code ec;
     if (!fs::is_regular_file(file, ec)) continue;

@@ -22,17 +22,12 @@ constexpr int longestSegmentLength = 500;
 constexpr int segmentGrowthPerWave = 20;
 // The wave is over this far before its right end, ahead of the level's own end marker.
 constexpr double waveLineMargin = 20;
-constexpr double lockedPushBack = 5;
 // Where a new wave, or a life after a death, begins.
 constexpr double survivalRespawnX = 10;
 
 int segment_length(int wave) {
   if (wave <= 1) return firstSegmentLength;
   return std::min(longestSegmentLength, firstSegmentLength + segmentGrowthPerWave * wave);
-}
-
-bool any_enemy_active(const Level& level) {
-  return std::any_of(level.enemies().begin(), level.enemies().end(), [](const auto& enemy) { return enemy->isActive; });
 }
 
 }  // namespace
@@ -81,13 +76,10 @@ Run::Next SurvivalRun::after_world(FrameClock& frames) {
   // The wave's end is the line below; the level's own end marker lies beyond it.
   play_.currentLevel->handle_collisions();
 
-  const Level& level = *play_.currentLevel;
+  Level& level = *play_.currentLevel;
   if (player.get_x() >= level.rightBoundary - waveLineMargin) {
-    if (level.isLocked && any_enemy_active(level)) {
-      brannock::speak("You must defeat all enemies before proceeding to the next wave!");
-      brannock::play_sound(play_.get_sounds(), "locked");
-      player.move_by(-lockedPushBack);
-    } else {
+    static const std::string warning = "You must defeat all enemies before proceeding to the next wave!";
+    if (!level.holds_back_at_locked_end(warning)) {
       if (!advance_wave()) return end_run();
       frames.restart();
     }

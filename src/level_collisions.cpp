@@ -10,11 +10,6 @@
 
 namespace mirk {
 
-namespace {
-// Compared with every object's name every frame: a string compares its length first.
-const std::string webSound = "spiderweb";
-}  // namespace
-
 bool Level::handle_collisions() {
   if (player.get_health() <= 0) return false;
   const uint32_t now = brannock::get_ticks();
@@ -50,7 +45,7 @@ Level::GraveOutcome Level::collide_with(Object& obj, uint32_t now) {
     collect(obj);
     return GraveOutcome::Passed;
   }
-  if (obj.originalSoundName == webSound) {
+  if (is_web(obj)) {
     // A web on the ground is jumped over; one at head height is ducked under.
     const bool caught = obj.yPos == 0 ? !player.is_jumping() : !player.is_ducking();
     if (caught) {
@@ -64,7 +59,7 @@ Level::GraveOutcome Level::collide_with(Object& obj, uint32_t now) {
 }
 
 void Level::warn_of_edge(const Object& obj, uint32_t now) {
-  if (!obj.isHazard || obj.originalSoundName == webSound || obj.kind == ObjectKind::GraspingHands) return;
+  if (!obj.isHazard || is_web(obj) || obj.kind == ObjectKind::GraspingHands) return;
   if (std::fabs(obj.xPos - player.get_x()) > 2.0) return;
   if (player.is_jumping() || player.is_invincible() || player.in_god_mode()) return;
   // One spacing for every hazard of the level, so two hazards side by side warn once.
@@ -173,14 +168,8 @@ std::optional<bool> Level::reach_level_end() {
   for (uint32_t number : levelEnds_) {
     const Object* obj = placedObjects_[number].object;
     if (player.get_x() < obj->xPos) continue;
-    const bool enemiesLeft =
-        std::any_of(enemies_.begin(), enemies_.end(), [](const auto& enemy) { return enemy->isActive; });
-    if (isLocked && enemiesLeft) {
-      brannock::speak("You must defeat all enemies before proceeding!");
-      brannock::play_sound(sounds, "locked");
-      player.move_by(-5);
-      return false;
-    }
+    static const std::string warning = "You must defeat all enemies before proceeding!";
+    if (holds_back_at_locked_end(warning)) return false;
     brannock::Mixer::get_instance().stop_all();
     brannock::play_sound(sounds, "end_of_level");
     add_points(10000);
@@ -188,6 +177,15 @@ std::optional<bool> Level::reach_level_end() {
     return true;
   }
   return std::nullopt;
+}
+
+bool Level::holds_back_at_locked_end(const std::string& warning) {
+  if (!isLocked) return false;
+  if (std::none_of(enemies_.begin(), enemies_.end(), [](const auto& enemy) { return enemy->isActive; })) return false;
+  brannock::speak(warning);
+  brannock::play_sound(sounds, "locked");
+  player.move_by(-5);
+  return true;
 }
 
 }  // namespace mirk
