@@ -1,9 +1,11 @@
 // The developer console: one typed command word between frames of a story level.
+#include "app/console.hpp"
+
 #include <algorithm>
 #include <cctype>
 #include <iostream>
 
-#include "app/mirkhallow.hpp"
+#include "app/play.hpp"
 #include "libbrannock/framework.hpp"
 #include "libbrannock/menu.hpp"
 #include "libbrannock/textview.hpp"
@@ -28,26 +30,26 @@ bool has_weapon(const Player& player, const std::string& originalName) {
 
 }  // namespace
 
-void Mirkhallow::open_console() {
+void Console::open() {
   brannock::discard_pending_events();
   if (std::optional<std::string> command = brannock::get_input("Enter console command:")) {
-    process_console_command(*command);
+    process_command(*command);
   }
 }
 
-void Mirkhallow::play_if_present(const std::string& key) {
-  const brannock::SoundBank& bank = get_sounds();
+void Console::play_if_present(const std::string& key) {
+  const brannock::SoundBank& bank = play_.get_sounds();
   if (bank.contains(key)) brannock::play_sound(bank, key);
 }
 
-void Mirkhallow::process_console_command(const std::string& command) {
+void Console::process_command(const std::string& command) {
   const std::string word = lower_case(brannock::trim(command));
   auto say = [](const std::string& text) { brannock::speak(text); };
 
   // Commands that need no player.
   if (word == "aynxubi") return show_level_select_menu();
-  if (word == "xewghzfbk") return console_enemy_report();
-  if (word == "gitzpkby") return console_free_save();
+  if (word == "xewghzfbk") return enemy_report();
+  if (word == "gitzpkby") return free_save();
 
   static const char* const playerCommands[] = {"wkhgcib", "vhllxxjvxdhpr", "kiylibfexyv", "zifecw",  "knjwjmev",
                                                "hzdtxnthc", "wjfasbiihdwny", "atlvmztfaz", "imqylrdbpi",
@@ -55,8 +57,8 @@ void Mirkhallow::process_console_command(const std::string& command) {
   if (std::find(std::begin(playerCommands), std::end(playerCommands), word) == std::end(playerCommands)) {
     return say("Unknown command");
   }
-  if (!player) return;
-  Player& p = *player;
+  if (!play_.player) return;
+  Player& p = *play_.player;
   const auto boneDustReply = [&p] {
     return "You now have " + std::to_string(p.get_coins()) + " bone dust and " + std::to_string(p.get_save_bone_dust()) +
            " save bone dust";
@@ -99,15 +101,15 @@ void Mirkhallow::process_console_command(const std::string& command) {
     say("13 jack o'lanterns, this power courses through my soul.");
     play_if_present("get_jack_o_lantern");
   } else if (word == "imqylrdbpi") {
-    console_spawn_coffin();
+    spawn_coffin();
   } else if (word == "gravelurker") {
-    console_maximum_power();
+    maximum_power();
   }
 }
 
 // The broom first, then the nunchucks, each only when missing; the names as they now read.
-void Mirkhallow::grant_missing_weapons(std::vector<std::string>* grantedNames) {
-  Player& p = *player;
+void Console::grant_missing_weapons(std::vector<std::string>* grantedNames) {
+  Player& p = *play_.player;
   if (!has_weapon(p, "witch_broom")) {
     Weapon& broom = p.add_weapon(Weapon::create_witch_broom());
     if (grantedNames) grantedNames->push_back(underscores_to_spaces(broom.name));
@@ -118,33 +120,36 @@ void Mirkhallow::grant_missing_weapons(std::vector<std::string>* grantedNames) {
   }
 }
 
-void Mirkhallow::console_enemy_report() {
-  if (!currentLevel || currentLevel->enemies().empty()) return brannock::speak("No enemies found");
-  const auto active = std::count_if(currentLevel->enemies().begin(), currentLevel->enemies().end(),
+void Console::enemy_report() {
+  const Level* level = play_.currentLevel.get();
+  if (!level || level->enemies().empty()) return brannock::speak("No enemies found");
+  const auto active = std::count_if(level->enemies().begin(), level->enemies().end(),
                                     [](const auto& enemy) { return enemy->isActive; });
   if (active == 0) return brannock::speak("No active enemies on this level");
   brannock::speak(std::to_string(active) + " enemies remaining on this level");
-  if (std::optional<std::string> closest = closest_enemy_info(currentLevel.get(), player.get())) brannock::speak("Closest enemy: " + *closest);
+  if (std::optional<std::string> closest = closest_enemy_info(play_.currentLevel.get(), play_.player.get())) brannock::speak("Closest enemy: " + *closest);
 }
 
-void Mirkhallow::console_spawn_coffin() {
-  if (!currentLevel) return;
-  const double x = static_cast<double>(static_cast<long long>(player->get_x()));
-  currentLevel->add_object(
-      std::make_unique<CoffinObject>(x, player->get_y(), currentLevel->shared_sounds(), *currentLevel, "random"));
+void Console::spawn_coffin() {
+  if (!play_.currentLevel) return;
+  Level& level = *play_.currentLevel;
+  const Player& player = *play_.player;
+  const double x = static_cast<double>(static_cast<long long>(player.get_x()));
+  level.add_object(std::make_unique<CoffinObject>(x, player.get_y(), level.shared_sounds(), level, "random"));
   brannock::speak("Coffin spawned at your location");
   play_if_present("coffin");
 }
 
-void Mirkhallow::console_free_save() {
-  if (!story.canSave) return brannock::speak("Save already used for this level");
-  if (currentLevel && currentLevel->is_survival()) return brannock::speak("Cannot save in survival mode");
-  if (!player) return;
+void Console::free_save() {
+  const Level* level = play_.currentLevel.get();
+  if (!play_.canSave) return brannock::speak("Save already used for this level");
+  if (level && level->is_survival()) return brannock::speak("Cannot save in survival mode");
+  if (!play_.player) return;
   try {
-    const std::optional<int> levelId = currentLevel ? std::optional<int>(currentLevel->levelId) : std::nullopt;
-    auto saved = saveManager.create_save(*player, levelId, gameStartTime, currentGame, true);
+    const std::optional<int> levelId = level ? std::optional<int>(level->levelId) : std::nullopt;
+    auto saved = play_.saveManager.create_save(*play_.player, levelId, play_.gameStartTime, play_.currentGame, true);
     if (!saved) return brannock::speak("Save failed: " + saved.reason());
-    story.canSave = false;
+    play_.canSave = false;
     brannock::speak("Game saved");
     play_if_present("save");
   } catch (const std::exception& e) {
@@ -153,8 +158,8 @@ void Mirkhallow::console_free_save() {
   }
 }
 
-void Mirkhallow::console_maximum_power() {
-  Player& p = *player;
+void Console::maximum_power() {
+  Player& p = *play_.player;
   p.set_max_health(20);
   p.restore_health();
   p.set_lives(13);
@@ -167,7 +172,8 @@ void Mirkhallow::console_maximum_power() {
   play_if_present("get_extra_life");
 }
 
-void Mirkhallow::show_level_select_menu() {
+void Console::show_level_select_menu() {
+  const std::optional<std::string>& currentGame = play_.currentGame;
   if (!currentGame) return brannock::speak("No game loaded");
   std::vector<std::string> entries;
   for (int n = 1;; ++n) {
@@ -178,15 +184,15 @@ void Mirkhallow::show_level_select_menu() {
   if (entries.empty()) return brannock::speak("No levels found");
   entries.push_back("Cancel");
 
-  std::optional<std::string> choice = brannock::instruction_menu(get_sounds(), "Warp to which level?", entries);
+  std::optional<std::string> choice = brannock::instruction_menu(play_.get_sounds(), "Warp to which level?", entries);
   if (!choice || *choice == "Cancel") return;
   const int n = std::stoi(choice->substr(choice->rfind(' ') + 1));
   brannock::Mixer::get_instance().stop_all();
   brannock::Mixer::get_instance().stop_music();
   brannock::discard_pending_events();
-  if (load_level(n)) {
-    story.levelNumber = n;
-    story.canSave = true;
+  if (play_.load_level(n)) {
+    play_.levelNumber = n;
+    play_.canSave = true;
     brannock::speak("Warped to level " + std::to_string(n));
   } else {
     brannock::speak("Failed to load level " + std::to_string(n));

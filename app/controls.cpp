@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "app/controls.hpp"
-#include "app/mirkhallow.hpp"
+#include "app/play.hpp"
 #include "libbrannock/clock.hpp"
 #include "libbrannock/framework.hpp"
 
@@ -59,10 +59,10 @@ void Controls::toggle_run_lock() {
   brannock::speak(std::string("Run lock ") + (runLock ? "enabled." : "disabled."));
 }
 
-void Controls::read_held_keys(Mirkhallow& app) {
-  if (!app.player || !app.currentLevel) return;
-  Player& p = *app.player;
-  Level& level = *app.currentLevel;
+void Controls::read_held_keys(Play& play) {
+  if (!play.player || !play.currentLevel) return;
+  Player& p = *play.player;
+  Level& level = *play.currentLevel;
   uint32_t now = brannock::get_ticks();
   const bool downHeld = any_held({key::S, key::Down});
 
@@ -92,7 +92,7 @@ void Controls::read_held_keys(Mirkhallow& app) {
     lastStatusTime = now;
     for (char reportKey : {'c', 'e', 'h', 'i'}) {
       if (is_key_held(reportKey)) {
-        speak_status_report(reportKey, app);
+        speak_status_report(reportKey, play);
         break;
       }
     }
@@ -124,7 +124,7 @@ void Controls::read_held_keys(Mirkhallow& app) {
 
   if (any_held({key::LCtrl, key::RCtrl}) && p.start_attack(now)) {
     if (const Weapon* weapon = p.get_current_weapon()) {
-      brannock::play_sound(app.get_sounds(), weapon->attackSound, brannock::importantSound);
+      brannock::play_sound(play.get_sounds(), weapon->attackSound, brannock::importantSound);
     }
     if (p.is_projectile_attack()) level.create_weapon_projectile(p);
   }
@@ -141,9 +141,9 @@ const std::string& Controls::count_text(int count, std::string_view noun) {
   return spokenText_;
 }
 
-void Controls::speak_status_report(char reportKey, Mirkhallow& app) {
-  const Player& p = *app.player;
-  Level& level = *app.currentLevel;
+void Controls::speak_status_report(char reportKey, Play& play) {
+  const Player& p = *play.player;
+  Level& level = *play.currentLevel;
   const bool survival = level.is_survival();
   std::string& text = spokenText_;
   text.clear();
@@ -172,7 +172,7 @@ void Controls::speak_status_report(char reportKey, Mirkhallow& app) {
     default:
       if (survival) {
         text += "Wave ";
-        append_number(text, app.survival.wave);
+        append_number(text, play.wave);
       } else {
         text += "Level ";
         append_number(text, level.levelId);

@@ -10,15 +10,15 @@
 namespace mirk {
 
 class Level;
-class Mirkhallow;
+class Play;
 class Player;
 
 class Controls {
  public:
   Controls() { spokenText_.reserve(256); }  // the longest status report, with a long level name
 
-  // The held keys of this frame, acting on the app's player and level; nothing without either.
-  void read_held_keys(Mirkhallow& app);
+  // The held keys of this frame, acting on the play's player and level; nothing without either.
+  void read_held_keys(Play& play);
   // Caps Lock or Tab: running becomes the default, and a run key walks.
   void toggle_run_lock();
 
@@ -32,7 +32,7 @@ class Controls {
   bool runLock = false;
 
  private:
-  void speak_status_report(char reportKey, Mirkhallow& app);
+  void speak_status_report(char reportKey, Play& play);
   // "{count}{noun}", built in spokenText_: a count spoken every frame a key is held asks for no
   // memory.
   const std::string& count_text(int count, std::string_view noun);

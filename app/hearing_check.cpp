@@ -31,7 +31,6 @@ namespace mirk {
 namespace {
 
 constexpr double everywhere = std::numeric_limits<double>::infinity();
-const std::string webSound = "spiderweb";
 
 // A warning is compared with everything it can meet, the player's own clips too.
 enum class Role { Cue, Own, Ambience, Warning };
@@ -109,7 +108,7 @@ class LevelEar {
       const int source = new_source();
       const double from = obj->xRange.from, to = obj->xRange.to;
       if (!obj->soundName.empty()) add(source, level_.sounds, obj->soundName, from, to, obj->isHazard);
-      if (obj->originalSoundName == webSound) {
+      if (is_web(*obj)) {
         if (!heard_.empty() && heard_.back().source == source) heard_.back().web = Heard::Web::Loop;
         const size_t before = heard_.size();
         add_chaser(obj->spawnEnemyOverride.value_or("spider"));
@@ -333,7 +332,7 @@ class LevelEar {
     std::set<std::string> warned;
     bool itemInGrave = false;
     for (const auto& obj : level_.objects()) {
-      if (!obj->isActive || !obj->isHazard || obj->originalSoundName == webSound) continue;
+      if (!obj->isActive || !obj->isHazard || is_web(*obj)) continue;
       if (obj->kind == ObjectKind::GraspingHands || obj->soundName.empty()) continue;
       warned.insert(obj->soundName);
       if (const auto* grave = object_as<GraveObject>(obj.get())) itemInGrave |= grave->graveItem.has_value();

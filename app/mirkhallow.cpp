@@ -1,4 +1,5 @@
-// Start-up, the main menu flow, packs and their sound maps, and story-mode level loading.
+// Start-up and the main menu: a pack chosen and its levels checked, then a story or a survival
+// game begun on the play.
 #include "app/mirkhallow.hpp"
 #include "app/game_title.hpp"
 
@@ -10,7 +11,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/check_progress.hpp"
 #include "libbrannock/clock.hpp"
 #include "libbrannock/files.hpp"
 #include "libbrannock/framework.hpp"
@@ -20,7 +20,6 @@
 #include "libbrannock/voice_settings.hpp"
 #include "libbrannock/volume.hpp"
 #include "src/game_selection.hpp"
-#include "src/level_record.hpp"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -28,11 +27,6 @@ using nlohmann::json;
 namespace mirk {
 
 namespace {
-
-// How a level file is named to the player: from the levels folder on.
-std::string shown_level_path(const std::string& pack, int levelNumber) {
-  return "levels/" + pack + "/" + std::to_string(levelNumber) + ".json";
-}
 
 // A pack's text file for the mode menu, split at line feeds; the player hears why it failed.
 void show_pack_text(const fs::path& file, const std::string& notFound, const std::string& errorPrefix) {
@@ -91,10 +85,6 @@ Mirkhallow::Mirkhallow(brannock::SoundBank generalSounds) : sounds(std::move(gen
   brannock::restore_voice_settings();
 }
 
-Mirkhallow::~Mirkhallow() {
-  currentLevel.reset();  // before the player and the sound map it refers to
-}
-
 void Mirkhallow::run() {
   brannock::Mixer::get_instance().stop_music();
   for (;;) main_menu_pass();
@@ -104,24 +94,24 @@ void Mirkhallow::main_menu_pass() {
   // Rebuilt on every pass, so the entry comes and goes with the save files.
   std::vector<std::string> custom;
   if (has_saves()) custom.push_back("load_game");
-  const std::string choice = brannock::game_menu(get_sounds(), nullptr, custom);
+  const std::string choice = brannock::game_menu(play.get_sounds(), nullptr, custom);
   if (choice == "load_game") {
     load_game();
   } else if (choice == "play") {
-    play();
+    play_chosen_pack();
   } else if (choice == "high_scores") {
     show_high_scores_fallback();  // the menu's own screen failed
   } else if (choice == "learn_sounds") {
-    brannock::learn_sounds(get_sounds());
+    brannock::learn_sounds(play.get_sounds());
   }
 }
 
-void Mirkhallow::play() {
-  currentGame = select_game(get_sounds());
-  if (!currentGame) return;
-  initialize_pack_sounds();
+void Mirkhallow::play_chosen_pack() {
+  play.currentGame = select_game(play.get_sounds());
+  if (!play.currentGame) return;
+  play.initialize_pack_sounds();
 
-  std::vector<std::string> errors = validate_levels();
+  std::vector<std::string> errors = play.validate_levels();
   if (!errors.empty()) {
     std::vector<std::string> lines{"Level files contain errors:"};
     lines.insert(lines.end(), errors.begin(), errors.end());
@@ -130,27 +120,18 @@ void Mirkhallow::play() {
     return;
   }
 
-  std::optional<std::string> mode = game_mode_menu(get_sounds(), currentGame);
+  std::optional<std::string> mode = game_mode_menu(play.get_sounds(), play.currentGame);
   if (mode == "story") start_story();
-  // What the check parsed serves this one game: a later game reads the files as they are then.
-  checkedLevels.clear();
+  play.forget_checked_levels();
   if (mode == "survival") survival.play();
 }
 
 void Mirkhallow::start_story() {
   // A new game gets a fresh player; the old level goes first, as it refers to the old player.
-  currentLevel.reset();
-  player.reset();
-  gameStartTime = brannock::get_ticks();
-  if (load_level(1)) story.play(1);
-}
-
-void Mirkhallow::advance_frame(uint32_t currentTime) {
-  player->update(currentTime);
-  handle_input();
-  currentLevel->update_audio();
-  currentLevel->handle_combat(currentTime);
-  currentLevel->handle_projectiles(currentTime);
+  play.currentLevel.reset();
+  play.player.reset();
+  play.gameStartTime = brannock::get_ticks();
+  if (play.load_level(1)) story.play(1);
 }
 
 void Mirkhallow::show_high_scores_fallback() {
@@ -162,108 +143,6 @@ void Mirkhallow::show_high_scores_fallback() {
   }
   brannock::discard_pending_events();
   brannock::display_text(lines);
-}
-
-// ---- sound maps -------------------------------------------------------------------------
-
-const brannock::SoundBank& Mirkhallow::get_sounds() { return sound_map_in_force(); }
-
-brannock::SoundBank& Mirkhallow::sound_map_in_force() {
-  if (!soundSystem && currentGame) initialize_pack_sounds();
-  if (soundSystem && !soundSystem->empty()) return *soundSystem;
-  return sounds;
-}
-
-void Mirkhallow::initialize_pack_sounds() {
-  // The level plays from the map about to be replaced; it cannot outlive it.
-  currentLevel.reset();
-  // A player's pack brings its clips from the player's folder, a shipped one from the game's.
-  const std::string soundDir = currentGame && !currentGame->empty()
-                                   ? get_pack_sounds_path(*currentGame).parent_path().string()
-                                   : std::string("sounds/");
-  soundSystem = std::make_unique<PackSoundSystem>(sounds, soundDir, currentGame);
-  if (player) player->set_sounds(get_sounds());
-}
-
-// ---- levels -----------------------------------------------------------------------------
-
-std::vector<std::string> Mirkhallow::validate_levels() {
-  std::vector<std::string> errors;
-  checkedLevels.clear();
-  if (!currentGame) return errors;
-  // A pack of many levels takes a while: the player hears how far it has got, and the game still
-  // answers a stop signal and keeps speech and sound going.
-  const size_t total = count_level_files(get_game_dir_path(*currentGame));
-  CheckProgress progress(brannock::get_ticks, [](int percent) { brannock::speak(checking_levels_line(percent), false); });
-  for (int n = 1;; ++n) {
-    brannock::keep_up_while_busy();
-    progress.at(n - 1, total);
-    const fs::path path = get_level_path(*currentGame, n);
-    std::error_code ec;
-    const bool there = fs::exists(path, ec);
-    if (ec) errors.push_back("Level " + std::to_string(n) + ": Error reading file - " + ec.message());
-    if (!there) break;  // only the unbroken run from 1 counts
-    brannock::OrRefusal<LevelFile> file = read_level_file(path);
-    if (file) {
-      // Kept, so that the level is not read and parsed a second time when play reaches it.
-      checkedLevels.emplace(path.string(), std::move(*file));
-    } else if (file.refusal().kind() == brannock::Refusal::Kind::Unreadable) {
-      errors.push_back("Level " + std::to_string(n) + ": Error reading file - " + file.reason());
-    } else {  // bad syntax, a number no double holds, nesting past the limit
-      errors.push_back("Level " + std::to_string(n) + ": Invalid JSON format - " + file.reason());
-    }
-  }
-  return errors;
-}
-
-bool Mirkhallow::load_level(int levelNumber) { return load_level_file(levelNumber) == LevelLoad::Loaded; }
-
-Mirkhallow::LevelLoad Mirkhallow::load_level_file(int levelNumber) {
-  if (!currentGame) return LevelLoad::Missing;
-  const fs::path path = get_level_path(*currentGame, levelNumber);
-
-  // Everything is checked before anything changes, so a bad file leaves the game as it was.
-  auto refuse = [&](const std::string& fault) {
-    const std::string text = "Cannot play " + shown_level_path(*currentGame, levelNumber) + ": " + fault;
-    std::cout << text << std::endl;
-    brannock::messagebox(text, &get_sounds());
-    return LevelLoad::Broken;
-  };
-  // A level the game may not look at is no end of the pack: it is refused with the reason.
-  std::error_code ec;
-  const bool there = fs::exists(path, ec);
-  if (ec) return refuse(ec.message());
-  if (!there) return LevelLoad::Missing;
-  LevelFile file;
-  if (auto checked = checkedLevels.extract(path.string())) {
-    file = std::move(checked.mapped());
-  } else {
-    brannock::OrRefusal<LevelFile> read = read_level_file(path);
-    if (!read) return refuse(read.reason());
-    file = std::move(*read);
-  }
-  std::optional<LevelRecord> record;
-  try {
-    record = take_level_record(file);
-  } catch (const brannock::Refusal& e) {
-    return refuse(e.what());
-  }
-  brannock::OrRefusal<StartPosition> start = read_player_start(file.outline);
-  if (!start) return refuse(start.reason());
-
-  currentLevel.reset();
-  if (!player) {
-    player = std::make_unique<Player>(start->x, start->y, get_sounds());
-  } else {
-    player->reset_for_level(start->x, start->y);
-  }
-  brannock::discard_pending_events();
-  try {
-    currentLevel = std::make_unique<Level>(std::move(*record), get_sounds(), *player, currentGame);
-  } catch (const brannock::Refusal& e) {
-    return refuse(e.what());
-  }
-  return LevelLoad::Loaded;
 }
 
 }  // namespace mirk

@@ -18,7 +18,6 @@
 
 #include "app/check_progress.hpp"
 #include "app/hearing_check.hpp"
-#include "app/mirkhallow.hpp"
 #include "libbrannock/clip.hpp"
 #include "libbrannock/files.hpp"
 #include "libbrannock/sound.hpp"
@@ -26,6 +25,7 @@
 #include "src/level.hpp"
 #include "src/level_record.hpp"
 #include "src/object_kinds.hpp"
+#include "src/game_selection.hpp"
 #include "src/pack_sound_system.hpp"
 #include "src/player.hpp"
 
@@ -155,8 +155,7 @@ class PackChecker {
   }
   std::string shown(const fs::path& file) const { return packName_ + "/" + file.filename().string(); }
 
-  // The pack's clips lie in sounds/{pack}/ beside the levels/ folder that holds the pack.
-  fs::path pack_sounds() const { return packDir_.parent_path().parent_path() / "sounds" / packName_; }
+  fs::path pack_sounds() const { return pack_sounds_beside(packDir_); }
 
   void load_clips() {
     bank_ = brannock::load_sound_bank(generalSounds_.string());
@@ -228,7 +227,7 @@ class PackChecker {
     try {
       Player player(start.x, start.y, bank_);
       Level level(std::move(record), bank_, player, packName_, problems);
-      for (std::string& line : check_hearing(level, ambience, {pack_sounds() / "ambience", generalSounds_ / "ambience"}, measures_)) {
+      for (std::string& line : check_hearing(level, ambience, ambience_folders(pack_sounds(), generalSounds_), measures_)) {
         problems.report({std::move(line), std::nullopt, "", false});
       }
     } catch (const std::exception& e) {  // a failure the game would meet too
@@ -238,7 +237,7 @@ class PackChecker {
 
   void check_ambience(const fs::path& file, const std::string& name) {
     if (fs::path(name).has_parent_path()) return;  // the level's own check has named it
-    for (const fs::path& folder : {pack_sounds() / "ambience", generalSounds_ / "ambience"}) {
+    for (const fs::path& folder : ambience_folders(pack_sounds(), generalSounds_)) {
       std::error_code ec;
       if (!fs::exists(folder / name, ec)) continue;
       // Ambience is streamed as music, so no clip's limit holds it.
@@ -249,7 +248,7 @@ class PackChecker {
   }
 
   void check_end_scenes() {
-    for (const char* name : {"end.wav", "end.ogg", "end.mp3"}) {
+    for (const char* name : endSceneFiles) {
       std::error_code ec;
       if (fs::exists(packDir_ / name, ec)) check_decodes(packDir_ / name, shown(packDir_ / name), "end scene", brannock::clipPcmLimitBytes);
     }

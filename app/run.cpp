@@ -4,8 +4,9 @@
 
 #include <algorithm>
 
+#include "app/console.hpp"
 #include "app/frame_clock.hpp"
-#include "app/mirkhallow.hpp"
+#include "app/play.hpp"
 #include "libbrannock/clock.hpp"
 #include "libbrannock/files.hpp"
 #include "libbrannock/framework.hpp"
@@ -25,10 +26,10 @@ constexpr brannock::Key apostropheKey = '\'';
 void Run::play_frames() {
   FrameClock frames;
   for (;;) {
-    if (app_.frameObserver) app_.frameObserver->frame_started();
+    if (play_.frameObserver) play_.frameObserver->frame_started();
     const uint32_t currentTime = brannock::get_ticks();
     if (escape_pressed()) return escaped();
-    app_.advance_frame(currentTime);
+    play_.advance_frame(currentTime);
     switch (after_world(frames)) {
       case Next::End:
         return;
@@ -37,7 +38,7 @@ void Run::play_frames() {
       case Next::Wait:
         break;
     }
-    if (app_.frameObserver) app_.frameObserver->frame_finished();
+    if (play_.frameObserver) play_.frameObserver->frame_finished();
     frames.wait_for_next_frame();
   }
 }
@@ -50,14 +51,13 @@ bool Run::escape_pressed() {
     if (e.type != brannock::EventType::KeyDown) continue;
     const brannock::Key k = e.key;
     if (k == backquoteKey || k == apostropheKey) {
-      // The developer console is not for survival levels.
-      if (!app_.currentLevel || !app_.currentLevel->is_survival()) app_.open_console();
+      if (play_.console_allowed()) Console(play_).open();
     } else if (k == key::Escape) {
       brannock::Mixer::get_instance().stop_all();
       brannock::Mixer::get_instance().stop_music();
       return true;
     } else if (k == key::CapsLock || k == key::Tab) {
-      app_.controls.toggle_run_lock();
+      play_.controls.toggle_run_lock();
     } else if (k == key::Backspace) {
       brannock::pause_game();
     } else if (k == key::F1) {
@@ -79,7 +79,7 @@ std::string Run::stat_text(const nlohmann::ordered_json& value) {
 
 uint32_t Run::game_time() const {
   const int64_t now = brannock::get_ticks();
-  return static_cast<uint32_t>(std::clamp<int64_t>(now - app_.gameStartTime.value_or(now), 0, UINT32_MAX));
+  return static_cast<uint32_t>(std::clamp<int64_t>(now - play_.gameStartTime.value_or(now), 0, UINT32_MAX));
 }
 
 std::string Run::minutes_and_seconds(uint32_t milliseconds) {
@@ -88,19 +88,19 @@ std::string Run::minutes_and_seconds(uint32_t milliseconds) {
 }
 
 void Run::append_total_stats(std::vector<std::string>& lines) const {
-  for (const auto& [name, value] : app_.player->get_stats().total.items()) {
+  for (const auto& [name, value] : play_.player->get_stats().total.items()) {
     if (name != "Total time" && name != "levelsCompleted") lines.push_back("Total " + name + ": " + stat_text(value));
   }
 }
 
 void Run::close_game_report(const std::vector<std::string>& lines) {
   // The table ranks the score board's points, whatever the report calls the final score.
-  brannock::Scoreboard& board = app_.player->get_scoreboard();
+  brannock::Scoreboard& board = play_.player->get_scoreboard();
   if (board.check_high_score()) {
     brannock::discard_pending_events();
     board.add_high_score();
   }
-  brannock::cut_scene(app_.get_sounds(), "game_over");
+  brannock::cut_scene(play_.get_sounds(), "game_over");
   brannock::display_text(lines);
 }
 

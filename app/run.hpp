@@ -14,11 +14,11 @@
 namespace mirk {
 
 class FrameClock;
-class Mirkhallow;
+class Play;
 
 class Run {
  public:
-  explicit Run(Mirkhallow& app) : app_(app) {}
+  explicit Run(Play& play) : play_(play) {}
   virtual ~Run() = default;
   Run(const Run&) = delete;
   Run& operator=(const Run&) = delete;
@@ -51,7 +51,7 @@ class Run {
   // The end of every game's report: the high-score entry when earned, the cut scene, the lines.
   void close_game_report(const std::vector<std::string>& lines);
 
-  Mirkhallow& app_;
+  Play& play_;
 
  private:
   // The keys that act once per press; true on Escape, with every sound and the music stopped.

@@ -6,7 +6,7 @@
 #include <iostream>
 
 #include "app/frame_clock.hpp"
-#include "app/mirkhallow.hpp"
+#include "app/play.hpp"
 #include "libbrannock/clock.hpp"
 #include "libbrannock/files.hpp"
 #include "libbrannock/framework.hpp"
@@ -20,7 +20,7 @@ namespace mirk {
 
 void StoryRun::play(int startingLevel) {
   levelStartTime_ = brannock::get_ticks();
-  levelNumber = startingLevel;
+  play_.levelNumber = startingLevel;
   play_frames();
 }
 
@@ -28,20 +28,20 @@ void StoryRun::escaped() { display_game_over(game_time()); }
 
 Run::Next StoryRun::after_world(FrameClock& frames) {
   // A death is handled before the level end is looked at.
-  if (app_.player->get_health() <= 0) return after_death(frames);
-  if (app_.currentLevel->handle_collisions()) return after_level_end(frames);
+  if (play_.player->get_health() <= 0) return after_death(frames);
+  if (play_.currentLevel->handle_collisions()) return after_level_end(frames);
   return Next::Wait;
 }
 
 Run::Next StoryRun::after_death(FrameClock& frames) {
   brannock::Mixer::get_instance().stop_all();
-  if (app_.player->get_lives() <= 0) {
+  if (play_.player->get_lives() <= 0) {
     display_game_over(game_time());
     return Next::End;
   }
-  app_.player->restore_health();
+  play_.player->restore_health();
   // The level comes back whole from its file; a file broken meanwhile ends the game.
-  if (app_.load_level_file(levelNumber) != Mirkhallow::LevelLoad::Loaded) {
+  if (play_.load_level_file(play_.levelNumber) != Play::LevelLoad::Loaded) {
     display_game_over(game_time());
     return Next::End;
   }
@@ -52,18 +52,18 @@ Run::Next StoryRun::after_death(FrameClock& frames) {
 
 Run::Next StoryRun::after_level_end(FrameClock& frames) {
   display_level_stats(brannock::get_ticks() - levelStartTime_);
-  ++levelNumber;
-  switch (app_.load_level_file(levelNumber)) {
-    case Mirkhallow::LevelLoad::Loaded:
-      canSave = true;
+  ++play_.levelNumber;
+  switch (play_.load_level_file(play_.levelNumber)) {
+    case Play::LevelLoad::Loaded:
+      play_.canSave = true;
       auto_save();
       levelStartTime_ = brannock::get_ticks();
       frames.restart();
       return Next::StartAgain;
-    case Mirkhallow::LevelLoad::Missing:
+    case Play::LevelLoad::Missing:
       finish_pack();
       return Next::End;
-    case Mirkhallow::LevelLoad::Broken:  // already reported; the game cannot go on
+    case Play::LevelLoad::Broken:  // already reported; the game cannot go on
       break;
   }
   display_game_over(game_time());
@@ -71,10 +71,10 @@ Run::Next StoryRun::after_level_end(FrameClock& frames) {
 }
 
 void StoryRun::display_level_stats(uint32_t timeTaken) {
-  StatTracker& stats = app_.player->get_stats();
+  StatTracker& stats = play_.player->get_stats();
   stats.update_stat("Total time", timeTaken, true);
 
-  const Level& level = *app_.currentLevel;
+  const Level& level = *play_.currentLevel;
   std::vector<std::string> lines{"Time taken: " + minutes_and_seconds(timeTaken)};
   for (const auto& [name, value] : stats.level.items()) {
     if (name != "Total time") lines.push_back(name + ": " + stat_text(value));
@@ -83,16 +83,16 @@ void StoryRun::display_level_stats(uint32_t timeTaken) {
 
   brannock::speak("Level " + std::to_string(level.levelId) + ", " + level.levelName + ", complete!");
   brannock::Mixer::get_instance().stop_music();
-  brannock::cut_scene(app_.get_sounds(), "_finish_level");
+  brannock::cut_scene(play_.get_sounds(), "_finish_level");
   brannock::display_text(lines);
   stats.reset_level();
 }
 
 void StoryRun::finish_pack() {
   const uint32_t totalTime = game_time();
-  const fs::path dir = get_game_dir_path(*app_.currentGame);
+  const fs::path dir = get_game_dir_path(*play_.currentGame);
   bool played = false;
-  for (const char* name : {"end.wav", "end.ogg", "end.mp3"}) {
+  for (const char* name : endSceneFiles) {
     const fs::path file = dir / name;
     std::error_code ec;
     if (!fs::is_regular_file(file, ec)) continue;
@@ -104,36 +104,36 @@ void StoryRun::finish_pack() {
       std::cout << "Cannot play end scene " << file.string() << ": " << e.what() << std::endl;
       continue;
     }
-    app_.sound_map_in_force().set("end_scene", clip);
-    brannock::cut_scene(app_.get_sounds(), "end_scene");
+    play_.sound_map_in_force().set("end_scene", clip);
+    brannock::cut_scene(play_.get_sounds(), "end_scene");
     played = true;
     break;
   }
-  if (!played) brannock::messagebox("Congratulations! You've completed all available levels!", &app_.get_sounds());
+  if (!played) brannock::messagebox("Congratulations! You've completed all available levels!", &play_.get_sounds());
   display_game_over(totalTime);
 }
 
 void StoryRun::display_game_over(uint32_t timeTaken) {
   std::vector<std::string> lines{"Game Over!", "Time taken: " + minutes_and_seconds(timeTaken)};
   append_total_stats(lines);
-  lines.push_back("Final Score: " + std::to_string(app_.player->get_scoreboard().get_score()));
+  lines.push_back("Final Score: " + std::to_string(play_.player->get_scoreboard().get_score()));
   close_game_report(lines);
 }
 
 bool StoryRun::auto_save() {
-  const Level* level = app_.currentLevel.get();
-  Player* player = app_.player.get();
+  const Level* level = play_.currentLevel.get();
+  Player* player = play_.player.get();
   if (!level || level->is_survival()) return false;
   if (!player || !player->can_save()) return false;
   try {
-    auto saved = app_.saveManager.create_save(*player, level->levelId, app_.gameStartTime, app_.currentGame);
+    auto saved = play_.saveManager.create_save(*player, level->levelId, play_.gameStartTime, play_.currentGame);
     if (!saved) {
       // The player paid for this save with the level just won: they hear why there is none.
       std::cout << "Save failed: " << saved.reason() << std::endl;
       brannock::speak("Save failed: " + saved.reason());
       return false;
     }
-    const brannock::SoundBank& bank = app_.get_sounds();
+    const brannock::SoundBank& bank = play_.get_sounds();
     if (bank.contains("save")) {
       brannock::play_sound(bank, "save");
     } else {

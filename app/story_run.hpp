@@ -18,11 +18,6 @@ class StoryRun final : public Run {
   // The save between story levels, paid with save bone dust. True when a file was written.
   bool auto_save();
 
-  // The level being played, by its file's number.
-  int levelNumber = 1;
-  // The console's free save, once a level.
-  bool canSave = true;
-
  private:
   bool close_leaves_program() const override { return false; }
   void escaped() override;

@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/frame_clock.hpp"
-#include "app/mirkhallow.hpp"
+#include "app/play.hpp"
 #include "libbrannock/clock.hpp"
 #include "libbrannock/framework.hpp"
 #include "libbrannock/messagebox.hpp"
@@ -22,17 +22,12 @@ constexpr int longestSegmentLength = 500;
 constexpr int segmentGrowthPerWave = 20;
 // The wave is over this far before its right end, ahead of the level's own end marker.
 constexpr double waveLineMargin = 20;
-constexpr double lockedPushBack = 5;
 // Where a new wave, or a life after a death, begins.
 constexpr double survivalRespawnX = 10;
 
 int segment_length(int wave) {
   if (wave <= 1) return firstSegmentLength;
   return std::min(longestSegmentLength, firstSegmentLength + segmentGrowthPerWave * wave);
-}
-
-bool any_enemy_active(const Level& level) {
-  return std::any_of(level.enemies().begin(), level.enemies().end(), [](const auto& enemy) { return enemy->isActive; });
 }
 
 }  // namespace
@@ -42,52 +37,49 @@ void SurvivalRun::play() {
 }
 
 bool SurvivalRun::begin() {
-  const std::optional<std::string>& pack = app_.currentGame;
+  const std::optional<std::string>& pack = play_.currentGame;
   if (!pack || pack->empty()) return false;
   generator = std::make_unique<SurvivalGenerator>(*pack);
   if (generator->loadError) {
     // The pack was listed a moment ago; if it went away since, say so rather than play nothing.
     const std::string text = "Cannot start survival mode: " + *generator->loadError;
     std::cout << text << std::endl;
-    brannock::messagebox(text, &app_.get_sounds());
+    brannock::messagebox(text, &play_.get_sounds());
     return false;
   }
-  wave = 1;
+  play_.wave = 1;
   score = 0;
-  app_.currentLevel.reset();  // it refers to the player about to be replaced
-  app_.player = std::make_unique<Player>(0, 0, app_.get_sounds());
-  app_.gameStartTime = brannock::get_ticks();
-  brannock::messagebox("Survival Mode - Wave " + std::to_string(wave) + "! Survive as long as you can!",
-                       &app_.get_sounds());
-  return build_wave(segment_length(wave));
+  play_.currentLevel.reset();  // it refers to the player about to be replaced
+  play_.player = std::make_unique<Player>(0, 0, play_.get_sounds());
+  play_.gameStartTime = brannock::get_ticks();
+  brannock::messagebox("Survival Mode - Wave " + std::to_string(play_.wave) + "! Survive as long as you can!",
+                       &play_.get_sounds());
+  return build_wave(segment_length(play_.wave));
 }
 
 bool SurvivalRun::build_wave(int segmentLength) {
-  const nlohmann::json record = generator->generate_survival_level(wave, segmentLength);
-  app_.currentLevel.reset();
+  const nlohmann::json record = generator->generate_survival_level(play_.wave, segmentLength);
+  play_.currentLevel.reset();
   try {
-    app_.currentLevel = std::make_unique<Level>(record, app_.get_sounds(), *app_.player, app_.currentGame);
+    play_.currentLevel = std::make_unique<Level>(record, play_.get_sounds(), *play_.player, play_.currentGame);
   } catch (const brannock::Refusal& e) {
-    const std::string text = "Cannot build wave " + std::to_string(wave) + ": " + e.what();
+    const std::string text = "Cannot build wave " + std::to_string(play_.wave) + ": " + e.what();
     std::cout << text << std::endl;
-    brannock::messagebox(text, &app_.get_sounds());
+    brannock::messagebox(text, &play_.get_sounds());
     return false;
   }
   return true;
 }
 
 Run::Next SurvivalRun::after_world(FrameClock& frames) {
-  Player& player = *app_.player;
+  Player& player = *play_.player;
   // The wave's end is the line below; the level's own end marker lies beyond it.
-  app_.currentLevel->handle_collisions();
+  play_.currentLevel->handle_collisions();
 
-  const Level& level = *app_.currentLevel;
+  Level& level = *play_.currentLevel;
   if (player.get_x() >= level.rightBoundary - waveLineMargin) {
-    if (level.isLocked && any_enemy_active(level)) {
-      brannock::speak("You must defeat all enemies before proceeding to the next wave!");
-      brannock::play_sound(app_.get_sounds(), "locked");
-      player.move_by(-lockedPushBack);
-    } else {
+    static const std::string warning = "You must defeat all enemies before proceeding to the next wave!";
+    if (!level.holds_back_at_locked_end(warning)) {
       if (!advance_wave()) return end_run();
       frames.restart();
     }
@@ -106,22 +98,22 @@ Run::Next SurvivalRun::after_world(FrameClock& frames) {
 }
 
 bool SurvivalRun::advance_wave() {
-  if (!generator || !app_.player) return false;
-  ++wave;
+  if (!generator || !play_.player) return false;
+  ++play_.wave;
   brannock::Mixer::get_instance().stop_all();
 
-  std::string message = "Wave " + std::to_string(wave) + "!";
+  std::string message = "Wave " + std::to_string(play_.wave) + "!";
   // From the wave after the pack's last level, monsters come from every level: worth a bonus once.
-  if (wave == generator->max_level() + 1) {
+  if (play_.wave == generator->max_level() + 1) {
     score *= 2;
-    const brannock::SoundBank& bank = app_.get_sounds();
+    const brannock::SoundBank& bank = play_.get_sounds();
     brannock::play_sound(bank, bank.contains("survivor_bonus") ? "survivor_bonus" : "get_extra_life");
     message += " All monsters unlocked bonus! Score doubled!";
   }
   brannock::speak(message);
 
-  app_.player->move_to(survivalRespawnX);
-  return build_wave(segment_length(wave));
+  play_.player->move_to(survivalRespawnX);
+  return build_wave(segment_length(play_.wave));
 }
 
 Run::Next SurvivalRun::end_run() {
@@ -132,7 +124,7 @@ Run::Next SurvivalRun::end_run() {
 
 void SurvivalRun::display_stats(uint32_t timeTaken) {
   std::vector<std::string> lines{"Survival Mode Complete!",
-                                 "Final Wave Reached: " + std::to_string(wave),
+                                 "Final Wave Reached: " + std::to_string(play_.wave),
                                  "Final Score: " + std::to_string(score),
                                  "Time Survived: " + minutes_and_seconds(timeTaken),
                                  ""};

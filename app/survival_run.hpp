@@ -25,7 +25,7 @@ class SurvivalRun final : public Run {
   // not be built; the run cannot go on.
   bool advance_wave();
 
-  int wave = 1;
+  // The wave being played is the play's.
   int score = 0;
   std::unique_ptr<SurvivalGenerator> generator;
 

@@ -59,15 +59,15 @@ static void BM_StoryLoopMinute(benchmark::State& state) {
   for (auto _ : state) {
     brannock::set_clock(brannock::make_real_clock());
     mirk::Mirkhallow app(bank);
-    app.currentGame = "bench";
-    app.initialize_pack_sounds();
-    app.gameStartTime = brannock::get_ticks();
-    if (!app.load_level(1)) {
+    app.play.currentGame = "bench";
+    app.play.initialize_pack_sounds();
+    app.play.gameStartTime = brannock::get_ticks();
+    if (!app.play.load_level(1)) {
       state.SkipWithError("the benchmark level did not load");
       break;
     }
-    app.player->set_god_mode(true);  // the graves and monsters must not end the minute early
-    const double speed = app.player->get_current_speed();
+    app.play.player->set_god_mode(true);  // the graves and monsters must not end the minute early
+    const double speed = app.play.player->get_current_speed();
 
     // On the real clock the script's pauses are real time; the game-over screen closes at once.
     framework.input().key_down(brannock::key::Right).pause(seconds * 1000)
@@ -75,7 +75,7 @@ static void BM_StoryLoopMinute(benchmark::State& state) {
     const uint32_t start = brannock::get_ticks();
     app.story.play(1);
     elapsed = (brannock::get_ticks() - start) / 1000.0;
-    frames = app.player->get_x() / speed;
+    frames = app.play.player->get_x() / speed;
   }
   state.counters["frames_per_second"] = frames / elapsed;
   state.counters["seconds"] = elapsed;

@@ -112,10 +112,10 @@ static void BM_Figure10_KeyToSound(benchmark::State& state) {
     brannock::Headless::start(mirk::gameTitle).reset();
     bench::use_silent_voice();
     auto app = bench::story_app();
-    app->player = std::make_unique<mirk::Player>(50, 0, app->get_sounds());
-    app->currentLevel = std::make_unique<mirk::Level>(quiet_level(), app->get_sounds(), *app->player, app->currentGame);
-    app->player->set_god_mode(true);
-    for (int i = 0; i < presses; ++i) app->player->add_jack_o_lantern();
+    app->play.player = std::make_unique<mirk::Player>(50, 0, app->play.get_sounds());
+    app->play.currentLevel = std::make_unique<mirk::Level>(quiet_level(), app->play.get_sounds(), *app->play.player, app->play.currentGame);
+    app->play.player->set_god_mode(true);
+    for (int i = 0; i < presses; ++i) app->play.player->add_jack_o_lantern();
     auto queued = std::make_unique<QueuedKeys>();
     QueuedKeys& keys = *queued;
     brannock::Input::get_instance().set_backend(std::move(queued));
@@ -154,8 +154,8 @@ static void BM_Figure10_KeyToSound(benchmark::State& state) {
       }
       const std::optional<int> press = keys.take_press();
       const uint32_t before = newest_serial();
-      app->advance_frame(now);
-      app->currentLevel->handle_collisions();
+      app->play.advance_frame(now);
+      app->play.currentLevel->handle_collisions();
       if (press) {
         if (newest_serial() > before) {
           heard.push_back({*press, Clock::now()});

@@ -21,7 +21,7 @@ namespace {
 constexpr uint32_t walkMs = 20000;
 
 void play_level_one(mirk::Mirkhallow& app) {
-  if (app.load_level(1)) app.story.play(1);
+  if (app.play.load_level(1)) app.story.play(1);
 }
 
 // Plays the walk on the manual clock while recording it; gives the session's length in game ms.

@@ -97,7 +97,7 @@ static void BM_Figure8_TransitionFrames(benchmark::State& state) {
       bench::read_music_as_the_game_does();  // a transition is timed the way the game makes it
       mirk::Mirkhallow& app = session.app();
       app.survival.generator = std::make_unique<mirk::SurvivalGenerator>(bench::defaultPack, bench::run_dir() / "levels" / bench::defaultPack);
-      app.survival.wave = 1;
+      app.play.wave = 1;
       session.load_level_record(app.survival.generator->generate_survival_level(1, 300), 10);
       session.player().set_god_mode(true);
       for (int w = 0; w < wavesTimed; ++w) {
@@ -106,7 +106,7 @@ static void BM_Figure8_TransitionFrames(benchmark::State& state) {
         // The frame the player crosses the wave's line in: the next wave is made and built.
         const auto start = std::chrono::steady_clock::now();
         session.frame();
-        if (!app.survival.advance_wave()) throw std::runtime_error("survival wave " + std::to_string(app.survival.wave) + " was not built");
+        if (!app.survival.advance_wave()) throw std::runtime_error("survival wave " + std::to_string(app.play.wave) + " was not built");
         waves.push_back(micros_since(start));
       }
     }

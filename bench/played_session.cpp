@@ -99,8 +99,8 @@ class SessionPack {
   std::unique_ptr<Mirkhallow> app() const {
     auto app = bench::story_app();
     mirk::set_levels_base_path(base_);
-    app->currentGame = sessionPack;
-    app->initialize_pack_sounds();
+    app->play.currentGame = sessionPack;
+    app->play.initialize_pack_sounds();
     return app;
   }
 
@@ -110,9 +110,9 @@ class SessionPack {
 
 const mirk::Enemy* nearest_enemy(const Mirkhallow& app) {
   const mirk::Enemy* nearest = nullptr;
-  for (const auto& enemy : app.currentLevel->enemies()) {
+  for (const auto& enemy : app.play.currentLevel->enemies()) {
     if (!enemy->isActive) continue;
-    if (!nearest || std::fabs(enemy->xPos - app.player->get_x()) < std::fabs(nearest->xPos - app.player->get_x())) {
+    if (!nearest || std::fabs(enemy->xPos - app.play.player->get_x()) < std::fabs(nearest->xPos - app.play.player->get_x())) {
       nearest = enemy.get();
     }
   }
@@ -120,9 +120,9 @@ const mirk::Enemy* nearest_enemy(const Mirkhallow& app) {
 }
 
 bool any_coffin_whole_near(const Mirkhallow& app, double within) {
-  for (const auto& obj : app.currentLevel->objects()) {
+  for (const auto& obj : app.play.currentLevel->objects()) {
     const auto* coffin = mirk::object_as<mirk::CoffinObject>(obj.get());
-    if (coffin && !coffin->isBroken && std::fabs(coffin->xPos - app.player->get_x()) <= within) return true;
+    if (coffin && !coffin->isBroken && std::fabs(coffin->xPos - app.play.player->get_x()) <= within) return true;
   }
   return false;
 }
@@ -140,11 +140,11 @@ Step hold_for(Keys keys, int frames) {
 }
 
 Step until_x_at_least(Keys keys, double x) {
-  return {[keys](const Mirkhallow&) { return keys; }, [x](const Mirkhallow& app) { return app.player->get_x() >= x; }};
+  return {[keys](const Mirkhallow&) { return keys; }, [x](const Mirkhallow& app) { return app.play.player->get_x() >= x; }};
 }
 
 Step until_x_at_most(Keys keys, double x) {
-  return {[keys](const Mirkhallow&) { return keys; }, [x](const Mirkhallow& app) { return app.player->get_x() <= x; }};
+  return {[keys](const Mirkhallow&) { return keys; }, [x](const Mirkhallow& app) { return app.play.player->get_x() <= x; }};
 }
 
 // Walks up to the nearest monster within `reach` and strikes until none is left there.
@@ -152,15 +152,15 @@ Step fight_within(double reach) {
   return {[](const Mirkhallow& app) {
             const mirk::Enemy* enemy = nearest_enemy(app);
             if (!enemy) return Keys{};
-            const double gap = enemy->xPos - app.player->get_x();
+            const double gap = enemy->xPos - app.play.player->get_x();
             if (std::fabs(gap) > 0.8) return Keys{gap > 0 ? key::Right : key::Left, key::LCtrl};
             // Face it before striking: a step towards it turns the player.
-            if ((gap > 0) != app.player->is_facing_right()) return Keys{gap > 0 ? key::Right : key::Left};
+            if ((gap > 0) != app.play.player->is_facing_right()) return Keys{gap > 0 ? key::Right : key::Left};
             return Keys{key::LCtrl};
           },
           [reach](const Mirkhallow& app) {
             const mirk::Enemy* enemy = nearest_enemy(app);
-            return !enemy || std::fabs(enemy->xPos - app.player->get_x()) > reach;
+            return !enemy || std::fabs(enemy->xPos - app.play.player->get_x()) > reach;
           }};
 }
 
@@ -180,11 +180,11 @@ Step break_coffin() {
 
 Step catch_dropped_item() {
   return {[](const Mirkhallow& app) {
-            if (app.currentLevel->bouncing_items().empty()) return Keys{};
-            const double gap = app.currentLevel->bouncing_items().front()->_currentX - app.player->get_x();
+            if (app.play.currentLevel->bouncing_items().empty()) return Keys{};
+            const double gap = app.play.currentLevel->bouncing_items().front()->_currentX - app.play.player->get_x();
             return Keys{key::Up, gap > 0 ? key::Right : key::Left};
           },
-          [](const Mirkhallow& app) { return app.currentLevel->bouncing_items().empty(); }};
+          [](const Mirkhallow& app) { return app.play.currentLevel->bouncing_items().empty(); }};
 }
 
 // The session, step by step, on the level above; a step that cannot reach its goal still ends,
@@ -298,7 +298,7 @@ class ScriptedPlayer : public TickedFrames {
 // What the session did, from the player's statistics: the note beside the figure, so that a
 // session that stopped doing what it is meant to is seen.
 std::string session_summary(const Mirkhallow& app, uint32_t healthLost) {
-  const auto& total = app.player->get_stats().total;
+  const auto& total = app.play.player->get_stats().total;
   auto stat = [&](const char* name) { return total.contains(name) ? brannock::json_text(total[name]) : "0"; };
   return "items " + stat("Items collected") + ", kills " + stat("Enemies killed") + ", coffins " +
          stat("Coffins broken") + ", net health lost " + std::to_string(healthLost);
@@ -387,8 +387,8 @@ class SessionTally : public ScriptedPlayer {
     ScriptedPlayer::finished(now, blocked);
     const Mirkhallow& app = app_ref();
     mostSounds = std::max(mostSounds, brannock::Mixer::get_instance().channels_held());
-    const double x = app.player->get_x();
-    for (const auto& obj : app.currentLevel->objects()) {
+    const double x = app.play.player->get_x();
+    for (const auto& obj : app.play.currentLevel->objects()) {
       if (x < obj->xRange.from - 2 || x > obj->xRange.to + 2) continue;
       if (obj->originalSoundName == "spiderweb") hazardsMet.insert("web");
       if (obj->isHazard) hazardsMet.insert("plain hazard");
@@ -451,11 +451,11 @@ Recorded record_session(const fs::path& file, const SessionPack& pack) {
   Recorded recorded;
   {
     auto app = pack.app();
-    if (!app->load_level(1)) throw std::runtime_error("the session's level did not load");
-    app->player->set_god_mode(true);  // the hazards bite, but must not end the session early
-    const int health = app->player->get_health() + (app->player->get_lives() - 1) * app->player->get_max_health();
+    if (!app->play.load_level(1)) throw std::runtime_error("the session's level did not load");
+    app->play.player->set_god_mode(true);  // the hazards bite, but must not end the session early
+    const int health = app->play.player->get_health() + (app->play.player->get_lives() - 1) * app->play.player->get_max_health();
     SessionTally player(*app, script);
-    app->frameObserver = &player;
+    app->play.frameObserver = &player;
     const uint32_t start = clock->ticks();
     const uint64_t spokenBefore = spoken;
     try {
@@ -465,8 +465,8 @@ Recorded record_session(const fs::path& file, const SessionPack& pack) {
       // play is over by then, and the recording holds it all.
     }
     const double seconds = (clock->ticks() - start) / 1000.0;
-    const int healthLeft = app->player->get_health() + (app->player->get_lives() - 1) * app->player->get_max_health();
-    const auto& total = app->player->get_stats().total;
+    const int healthLeft = app->play.player->get_health() + (app->play.player->get_lives() - 1) * app->play.player->get_max_health();
+    const auto& total = app->play.player->get_stats().total;
     const long long kills = total.contains("Enemies killed") ? total["Enemies killed"].get<long long>() : 0;
     const uint64_t said = spoken - spokenBefore;
     char rate[32];
@@ -532,10 +532,10 @@ std::optional<std::string> replay_session(const fs::path& file, const SessionPac
   if (auto replay = brannock::start_replay(file.string()); !replay) throw replay.refusal();
   {
     auto app = pack.app();
-    if (!app->load_level(1)) throw std::runtime_error("the session's level did not load in the replay");
-    app->player->set_god_mode(true);
+    if (!app->play.load_level(1)) throw std::runtime_error("the session's level did not load in the replay");
+    app->play.player->set_god_mode(true);
     timer.new_replay();
-    app->frameObserver = &timer;
+    app->play.frameObserver = &timer;
     try {
       app->story.play(1);
     } catch (const brannock::ReplayEnded& end) {

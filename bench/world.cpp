@@ -33,9 +33,9 @@ void read_music_as_the_game_does() { brannock::Mixer::get_instance().set_music_r
 std::unique_ptr<mirk::Mirkhallow> story_app() {
   mirk::set_levels_base_path(run_dir());
   auto app = std::make_unique<mirk::Mirkhallow>(default_sounds());
-  app->currentGame = defaultPack;
-  app->initialize_pack_sounds();
-  app->gameStartTime = brannock::get_ticks();
+  app->play.currentGame = defaultPack;
+  app->play.initialize_pack_sounds();
+  app->play.gameStartTime = brannock::get_ticks();
   return app;
 }
 
@@ -43,9 +43,9 @@ Session::Session() : framework_(&brannock::Headless::start(mirk::gameTitle)) {
   mirk::set_levels_base_path(run_dir());
   framework_->clock().set(1000);
   app_ = std::make_unique<mirk::Mirkhallow>(default_sounds());
-  app_->currentGame = defaultPack;
-  app_->initialize_pack_sounds();
-  app_->gameStartTime = brannock::get_ticks();
+  app_->play.currentGame = defaultPack;
+  app_->play.initialize_pack_sounds();
+  app_->play.gameStartTime = brannock::get_ticks();
   use_silent_voice();  // after the sounds are loaded, which may start the framework afresh
 }
 
@@ -57,14 +57,14 @@ Session::~Session() {
 void Session::load_story_level(int number) {
   auto& script = framework_->input();
   for (int i = 0; i < 50; ++i) script.press(brannock::key::Return);  // the dialogue and description
-  if (!app_->load_level(number)) throw std::runtime_error("level " + std::to_string(number) + " did not load");
+  if (!app_->play.load_level(number)) throw std::runtime_error("level " + std::to_string(number) + " did not load");
   start_walking();
 }
 
 void Session::load_level_record(const nlohmann::json& record, double playerX) {
-  app_->currentLevel.reset();
-  app_->player = std::make_unique<mirk::Player>(playerX, 0, app_->get_sounds());
-  app_->currentLevel = std::make_unique<mirk::Level>(record, app_->get_sounds(), *app_->player, app_->currentGame);
+  app_->play.currentLevel.reset();
+  app_->play.player = std::make_unique<mirk::Player>(playerX, 0, app_->play.get_sounds());
+  app_->play.currentLevel = std::make_unique<mirk::Level>(record, app_->play.get_sounds(), *app_->play.player, app_->play.currentGame);
   start_walking();
 }
 
@@ -75,8 +75,8 @@ void Session::load_pack_level(const std::filesystem::path& levelsBase, const std
 
 void Session::build_pack_level(const std::filesystem::path& levelsBase, const std::string& pack, int number) {
   mirk::set_levels_base_path(levelsBase);
-  app_->currentGame = pack;
-  const bool loaded = app_->load_level(number);
+  app_->play.currentGame = pack;
+  const bool loaded = app_->play.load_level(number);
   mirk::set_levels_base_path(run_dir());
   if (!loaded) throw std::runtime_error(pack + " level " + std::to_string(number) + " did not load");
 }
@@ -113,8 +113,8 @@ void Session::hold_walking_direction() {
 void Session::frame() {
   mirk::Mirkhallow& a = *app_;
   const uint32_t now = brannock::get_ticks();
-  a.advance_frame(now);
-  if (a.player->get_health() > 0 && a.currentLevel->handle_collisions()) {
+  a.play.advance_frame(now);
+  if (a.play.player->get_health() > 0 && a.play.currentLevel->handle_collisions()) {
     throw std::runtime_error("the benchmark player reached the end of the level");
   }
   // 16, 17, 17 ms: three frames in 50 ms, as the frame cap paces them.

@@ -88,8 +88,8 @@ class Session {
   // player walks to and fro between the level's ends.
   void frame();
   mirk::Mirkhallow& app() { return *app_; }
-  mirk::Level& level() { return *app_->currentLevel; }
-  mirk::Player& player() { return *app_->player; }
+  mirk::Level& level() { return *app_->play.currentLevel; }
+  mirk::Player& player() { return *app_->play.player; }
   uint64_t frames() const { return frames_; }
 
  private:

@@ -19,15 +19,15 @@ constexpr const char* packName = "fuzzed";
 bool play_frame(mirk::Mirkhallow& app, fuzz::FuzzInput& input) {
   const uint32_t now = brannock::get_ticks();
   input.step_held_keys();
-  app.advance_frame(now);
-  mirk::Player& player = *app.player;
+  app.play.advance_frame(now);
+  mirk::Player& player = *app.play.player;
   if (player.get_health() <= 0) {
     brannock::Mixer::get_instance().stop_all();
     if (player.get_lives() <= 0) return false;
     player.restore_health();
-    return app.load_level(1);  // the level comes back whole from its file
+    return app.play.load_level(1);  // the level comes back whole from its file
   }
-  if (app.currentLevel->handle_collisions()) return false;
+  if (app.play.currentLevel->handle_collisions()) return false;
   brannock::clock().advance_to(now + 16);
   return true;
 }
@@ -45,10 +45,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   mirk::set_levels_base_path(base);
 
   mirk::Mirkhallow app(fuzz::game_bank());
-  app.currentGame = packName;
-  app.initialize_pack_sounds();
-  app.gameStartTime = brannock::get_ticks();
-  if (!app.load_level(1)) return 0;  // refused with its message: nothing more to play
+  app.play.currentGame = packName;
+  app.play.initialize_pack_sounds();
+  app.play.gameStartTime = brannock::get_ticks();
+  if (!app.play.load_level(1)) return 0;  // refused with its message: nothing more to play
   for (int frame = 0; frame < framesToPlay && play_frame(app, input); ++frame) {
   }
   return 0;

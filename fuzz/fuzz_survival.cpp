@@ -31,10 +31,10 @@ void write_pack(const std::filesystem::path& pack, std::string_view input) {
 bool play_frame(mirk::Mirkhallow& app, fuzz::FuzzInput& input) {
   const uint32_t now = brannock::get_ticks();
   input.step_held_keys();
-  app.advance_frame(now);
-  mirk::Player& player = *app.player;
+  app.play.advance_frame(now);
+  mirk::Player& player = *app.play.player;
   if (player.get_health() <= 0) return false;
-  if (app.currentLevel->handle_collisions()) return false;
+  if (app.play.currentLevel->handle_collisions()) return false;
   brannock::clock().advance_to(now + 16);
   return true;
 }
@@ -56,9 +56,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const nlohmann::json record = generator.generate_survival_level(wave, segmentLength);
 
   mirk::Mirkhallow app(fuzz::game_bank());
-  app.player = std::make_unique<mirk::Player>(0.0, 0.0, app.get_sounds());
-  app.survival.wave = wave;
-  app.currentLevel = std::make_unique<mirk::Level>(record, app.get_sounds(), *app.player, packName);
+  app.play.player = std::make_unique<mirk::Player>(0.0, 0.0, app.play.get_sounds());
+  app.play.wave = wave;
+  app.play.currentLevel = std::make_unique<mirk::Level>(record, app.play.get_sounds(), *app.play.player, packName);
   for (int frame = 0; frame < framesToPlay && play_frame(app, input); ++frame) {
   }
   return 0;

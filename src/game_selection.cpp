@@ -179,8 +179,19 @@ fs::path get_game_dir_path(const std::string& gameDir) {
 
 fs::path get_pack_sounds_path(const std::string& gameDir) {
   if (gameDir.empty()) throw std::invalid_argument("no game pack given");
-  if (is_player_pack(gameDir)) return *player_data_path() / "sounds" / gameDir;
+  if (is_player_pack(gameDir)) return pack_sounds_beside(*player_levels_path() / gameDir);
   return fs::path("sounds") / gameDir;
+}
+
+fs::path pack_sounds_beside(const fs::path& packFolder) {
+  return packFolder.parent_path().parent_path() / "sounds" / packFolder.filename();
+}
+
+std::vector<fs::path> ambience_folders(const std::optional<fs::path>& packSounds, const fs::path& generalSounds) {
+  std::vector<fs::path> folders;
+  if (packSounds) folders.push_back(*packSounds / "ambience");
+  folders.push_back(generalSounds / "ambience");
+  return folders;
 }
 
 fs::path get_level_path(const std::string& gameDir, int levelNum) {

@@ -42,5 +42,14 @@ std::filesystem::path get_game_dir_path(const std::string& gameDir);
 // The folder of a pack's own clips: sounds/{pack}/ beside its levels/ for the player's packs,
 // the game's sounds/{pack}/ for the shipped ones.
 std::filesystem::path get_pack_sounds_path(const std::string& gameDir);
+// sounds/{pack}/ beside the levels/ folder that holds the pack's folder.
+std::filesystem::path pack_sounds_beside(const std::filesystem::path& packFolder);
+// Where a level's "ambience" is looked for, in order: the pack's own ambience/ (when the pack
+// has clips of its own), then the general sounds' ambience/.
+std::vector<std::filesystem::path> ambience_folders(const std::optional<std::filesystem::path>& packSounds,
+                                                    const std::filesystem::path& generalSounds);
+// A pack's end scene, heard once its last level is finished: the first of these files in the
+// pack's folder that decodes.
+inline constexpr const char* endSceneFiles[] = {"end.wav", "end.ogg", "end.mp3"};
 
 }  // namespace mirk

@@ -130,11 +130,12 @@ void Level::start_ambience(const std::optional<std::string>& ambience) {
     problems_("ambience", "Ambience \"" + *ambience + "\" is not a plain file name; the level stays silent");
     return;
   }
+  std::optional<std::filesystem::path> packSounds;
+  if (levelPackName && !levelPackName->empty()) packSounds = get_pack_sounds_path(*levelPackName);
   std::vector<std::string> paths;
-  if (levelPackName && !levelPackName->empty()) {
-    paths.push_back((get_pack_sounds_path(*levelPackName) / "ambience" / *ambience).string());
+  for (const std::filesystem::path& folder : ambience_folders(packSounds, "sounds")) {
+    paths.push_back((folder / *ambience).string());
   }
-  paths.push_back("sounds/ambience/" + *ambience);
   // Read off the frame and heard once ready; the stream keeps the volume it has: the level's
   // ambience does not reset it.
   mixer.play_music(paths, mixer.music_volume());
@@ -151,7 +152,7 @@ bool Level::web_may_stand_at(double x) {
 // A web at head height is ducked and one on the ground jumped, so the two must sound apart
 // before they are met: a web off the ground plays "{its clip}_high" when the bank has one.
 void Level::give_web_its_height(Object& web) const {
-  if (web.originalSoundName != "spiderweb" || web.yPos == 0) return;
+  if (!is_web(web) || web.yPos == 0) return;
   std::string high = web.soundName + "_high";
   if (sounds.contains(high)) web.soundName = std::move(high);
 }
@@ -163,7 +164,7 @@ void Level::build_object(const ObjectRecord& rec) {
   if (rec.soundOverrides) _apply_object_sound_overrides(*made, *rec.soundOverrides);
   give_web_its_height(*made);
   if (kind.readyForPlay) kind.readyForPlay(*made);  // its bank is final now
-  if (made->originalSoundName == "spiderweb") make_web_ready(*made);  // its settings are final too
+  if (is_web(*made)) make_web_ready(*made);  // its settings are final too
   add_object(std::move(made));
 }
 

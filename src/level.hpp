@@ -62,6 +62,9 @@ class Level {
   void handle_projectiles(uint32_t currentTime);
   // True exactly when the player has just finished the level.
   bool handle_collisions();
+  // A locked level lets nobody past its end (or a survival wave's line) while a monster is
+  // active: the player hears `warning` and the lock and is pushed back. True when held back.
+  bool holds_back_at_locked_end(const std::string& warning);
 
   // ---- the ways in ----
   // Whatever changes the level while a frame runs (an enemy calling up another, a grave's zombie,

@@ -11,11 +11,6 @@
 
 namespace mirk {
 
-namespace {
-// Compared with every object's name every frame: a string compares its length first.
-const std::string webSound = "spiderweb";
-}  // namespace
-
 bool Level::handle_collisions() {
   if (player.get_health() <= 0) return false;
   const uint32_t now = brannock::get_ticks();
@@ -51,7 +46,7 @@ Level::GraveOutcome Level::collide_with(Object& obj, uint32_t now) {
     collect(obj);
     return GraveOutcome::Passed;
   }
-  if (obj.originalSoundName == webSound) {
+  if (is_web(obj)) {
     // A web on the ground is jumped over; one at head height is ducked under.
     const bool caught = obj.yPos == 0 ? !player.is_jumping() : !player.is_ducking();
     if (caught) {
@@ -68,7 +63,7 @@ Level::GraveOutcome Level::collide_with(Object& obj, uint32_t now) {
 // player stands within its old warning distance of it. Each hazard keeps its own spacing, so the
 // grave just cleared does not silence the next one, and the warning is heard from the hazard's side.
 void Level::warn_of_edge(const Object& obj, uint32_t now) {
-  if (!obj.isHazard || obj.originalSoundName == webSound || obj.kind == ObjectKind::GraspingHands) return;
+  if (!obj.isHazard || is_web(obj) || obj.kind == ObjectKind::GraspingHands) return;
   if (player.is_invincible() || player.in_god_mode()) return;
   if (obj.placeNumber >= placedObjects_.size() || placedObjects_[obj.placeNumber].object != &obj) return;
   const bool beside = !player.is_jumping() && std::fabs(obj.xPos - player.get_x()) <= edgeWarningDistance;
@@ -201,14 +196,8 @@ std::optional<bool> Level::reach_level_end() {
   for (uint32_t number : levelEnds_) {
     const Object* obj = placedObjects_[number].object;
     if (player.get_x() < obj->xPos) continue;
-    const bool enemiesLeft =
-        std::any_of(enemies_.begin(), enemies_.end(), [](const auto& enemy) { return enemy->isActive; });
-    if (isLocked && enemiesLeft) {
-      brannock::speak("You must defeat all enemies before proceeding!");
-      brannock::play_sound(sounds, "locked");
-      player.move_by(-5);
-      return false;
-    }
+    static const std::string warning = "You must defeat all enemies before proceeding!";
+    if (holds_back_at_locked_end(warning)) return false;
     brannock::Mixer::get_instance().stop_all();
     brannock::play_sound(sounds, "end_of_level");
     add_points(10000);
@@ -216,6 +205,15 @@ std::optional<bool> Level::reach_level_end() {
     return true;
   }
   return std::nullopt;
+}
+
+bool Level::holds_back_at_locked_end(const std::string& warning) {
+  if (!isLocked) return false;
+  if (std::none_of(enemies_.begin(), enemies_.end(), [](const auto& enemy) { return enemy->isActive; })) return false;
+  brannock::speak(warning);
+  brannock::play_sound(sounds, "locked");
+  player.move_by(-5);
+  return true;
 }
 
 }  // namespace mirk

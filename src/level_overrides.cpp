@@ -269,7 +269,7 @@ void Level::_apply_object_sound_overrides(Object& obj, const json& soundOverride
     take_text(in, "end_message", storm->endMessage);
     take_text(in, "hit_message", storm->hitMessage);
   }
-  if (obj.originalSoundName == "spiderweb") apply_web_settings(obj, in, sounds);
+  if (is_web(obj)) apply_web_settings(obj, in, sounds);
 }
 
 }  // namespace mirk

@@ -108,4 +108,11 @@ const T* object_as(const Object* obj) {
   return obj && obj->kind == T::objectKind ? static_cast<const T*>(obj) : nullptr;
 }
 
+// A spider web is a plain object known by the clip it was made with, kept when a pack re-sounds
+// it: a web's record and a plain object given this clip both catch the player, hold a monster
+// and take the web's settings. It is also the item a web's catch is told as. Compared with an
+// object's name every frame: a string compares its length first.
+inline const std::string webSound = "spiderweb";
+inline bool is_web(const Object& obj) { return obj.originalSoundName == webSound; }
+
 }  // namespace mirk

@@ -220,7 +220,7 @@ std::unique_ptr<Object> build_plain(Level&, const ObjectRecord& rec) {
 
 std::unique_ptr<Object> build_spider_web(Level& level, const ObjectRecord& rec) {
   if (!level.web_may_stand_at(rec.range.from)) return nullptr;
-  return std::make_unique<Object>(rec.range.from, rec.y, "spiderweb");
+  return std::make_unique<Object>(rec.range.from, rec.y, webSound);
 }
 
 // ---- monster -------------------------------------------------------------------------------

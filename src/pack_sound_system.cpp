@@ -7,15 +7,12 @@ namespace fs = std::filesystem;
 
 namespace mirk {
 
-PackSoundSystem::PackSoundSystem(const brannock::SoundBank& originalSounds, std::string dir,
-                                 std::optional<std::string> packName)
-    : brannock::SoundBank(originalSounds), soundDir(std::move(dir)), levelPackName(std::move(packName)) {
-  if (levelPackName) _load_pack_sounds();
+PackSoundSystem::PackSoundSystem(const brannock::SoundBank& originalSounds, const std::optional<fs::path>& packClips)
+    : brannock::SoundBank(originalSounds) {
+  if (packClips) load_pack_sounds(*packClips);
 }
 
-void PackSoundSystem::_load_pack_sounds() {
-  if (!levelPackName || levelPackName->empty()) return;
-  fs::path packFolder = fs::path(soundDir) / *levelPackName;
+void PackSoundSystem::load_pack_sounds(const fs::path& packFolder) {
   // The pack's keys follow the general bank's rules, relative to the pack's folder. A damaged
   // file, or a folder that cannot be read, is named and passed over; the pack's other clips
   // still load. A pack without a folder of its own has no clips of its own.

@@ -1,6 +1,7 @@
 // The sound map of a game pack: the general bank with the pack's own clips laid over it.
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -10,15 +11,13 @@ namespace mirk {
 
 class PackSoundSystem : public brannock::SoundBank {
  public:
-  // Shares every clip of `originalSounds`; then, when a pack is named, loads the pack's clips
-  // from soundDir/{pack}/ over them.
-  explicit PackSoundSystem(const brannock::SoundBank& originalSounds, std::string soundDir = "sounds/",
-                           std::optional<std::string> levelPackName = std::nullopt);
+  // Shares every clip of `originalSounds`; then, when given the folder of a pack's own clips
+  // (get_pack_sounds_path), loads them over those.
+  explicit PackSoundSystem(const brannock::SoundBank& originalSounds,
+                           const std::optional<std::filesystem::path>& packClips = std::nullopt);
 
-  void _load_pack_sounds();
-
-  std::string soundDir;
-  std::optional<std::string> levelPackName;
+ private:
+  void load_pack_sounds(const std::filesystem::path& packClips);
 };
 
 // A monster is heard by its loop, the clip named by its kind ("ghost"). A kind the sound map has

@@ -98,7 +98,7 @@ void PowerUp::apply_effect(Player& player, Level& lvl) {
     apply_shin_bone(player, lvl);
   } else if (effect == "witch_broom") {
     player.equip_weapon(player.add_weapon(Weapon::create_witch_broom()));
-  } else if (effect == "spiderweb") {
+  } else if (effect == webSound) {
     apply_web(player);
   }
   stop_sound();

@@ -33,7 +33,7 @@ class PowerUp : public Object {
   void check_for_custom_weapons(Player& player);
 
   SharedBank sounds;
-  std::string itemType;  // an item name (possibly a pack's themed name), or "spiderweb"
+  std::string itemType;  // an item name (possibly a pack's themed name), or webSound
   int direction;
   double speed = 0.049;
   double _currentX;

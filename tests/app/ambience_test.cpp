@@ -53,13 +53,13 @@ TEST_F(AmbienceTest, ALevelBuiltAgainAfterALostLifeGoesOnWhileItsAmbienceIsRead)
   write_level("pack", 1, level(1, 50, {{"ambience", "wind.wav"}}));
   start_story("pack");
   ASSERT_NO_FATAL_FAILURE(expect_held_off_the_game_thread());
-  app->player->set_lives(2);
-  app->player->lose_all_health();
+  app->play.player->set_lives(2);
+  app->play.player->lose_all_health();
   const uint32_t diedAt = clock().ticks();
 
   until_script_ends([&] { app->story.play(1); });  // the first frame builds the level again
-  EXPECT_EQ(app->player->get_lives(), 1);
-  EXPECT_EQ(app->player->get_health(), app->player->get_max_health());
+  EXPECT_EQ(app->play.player->get_lives(), 1);
+  EXPECT_EQ(app->play.player->get_health(), app->play.player->get_max_health());
   EXPECT_GT(clock().ticks(), diedAt + 1000) << "frames went on after the level was built again";
   EXPECT_TRUE(mixer().music_loading());
   EXPECT_TRUE(mixer().music_playing()) << "on its way";
@@ -72,16 +72,16 @@ TEST_F(AmbienceTest, ALevelBuiltAgainAfterALostLifeGoesOnWhileItsAmbienceIsRead)
 
 TEST_F(AmbienceTest, ANewWaveGoesOnWhileItsAmbienceIsRead) {
   write_level("crypt", 1, level(1, 50, {{"ambience", "wind.wav"}}));
-  app->currentGame = "crypt";
-  app->initialize_pack_sounds();
+  app->play.currentGame = "crypt";
+  app->play.initialize_pack_sounds();
   script().press(Return);  // the opening box
   ASSERT_TRUE(app->survival.begin());
   ASSERT_NO_FATAL_FAILURE(expect_held_off_the_game_thread());
-  app->player->move_to(290);  // past the wave's line, with no monster to hold it
+  app->play.player->move_to(290);  // past the wave's line, with no monster to hold it
   const int scoreBefore = app->survival.score;
 
   until_script_ends([&] { app->survival.play_waves(); });
-  EXPECT_EQ(app->survival.wave, 2);
+  EXPECT_EQ(app->play.wave, 2);
   EXPECT_GT(app->survival.score, scoreBefore + 60) << "frames went on after the wave changed";
   EXPECT_TRUE(mixer().music_loading());
   EXPECT_FALSE(mixer().device_playing_music());

@@ -79,12 +79,12 @@ class AppTest : public HeadlessTest {
 
   // A story game on `pack` at level 1, as the mode menu's "Story" starts it.
   void start_story(const std::string& pack) {
-    app->currentLevel.reset();
-    app->player.reset();
-    app->currentGame = pack;
-    app->initialize_pack_sounds();
-    app->gameStartTime = brannock::get_ticks();
-    ASSERT_TRUE(app->load_level(1));
+    app->play.currentLevel.reset();
+    app->play.player.reset();
+    app->play.currentGame = pack;
+    app->play.initialize_pack_sounds();
+    app->play.gameStartTime = brannock::get_ticks();
+    ASSERT_TRUE(app->play.load_level(1));
   }
 
   // Fills every place of the stored high-score table with `score`.

@@ -50,12 +50,12 @@ class BadFilesTest : public AppTest {
     const fs::path file = pack_dir("bad") / "1.json";
     write(file);
     Heard heard;
-    app->currentGame = "bad";
-    app->initialize_pack_sounds();
-    for (const std::string& error : app->validate_levels()) heard.packCheck += error;
+    app->play.currentGame = "bad";
+    app->play.initialize_pack_sounds();
+    for (const std::string& error : app->play.validate_levels()) heard.packCheck += error;
     script().press(Return);  // answers the box that names a refused level
     spoken().clear();
-    if (!app->load_level(1)) heard.story = said_containing("Cannot play levels/bad/1.json: ");
+    if (!app->play.load_level(1)) heard.story = said_containing("Cannot play levels/bad/1.json: ");
 
     testing::internal::CaptureStdout();
     mirk::SurvivalGenerator generator("bad", pack_dir("bad"));
@@ -115,8 +115,8 @@ TEST_F(BadFilesTest, NoFileOfAnyDepthOrSizeCrashesALoader) {
       EXPECT_EQ(heard.packCheck, "");
       EXPECT_EQ(heard.story, "");
       EXPECT_EQ(heard.survival, "");
-      ASSERT_TRUE(app->currentLevel);
-      EXPECT_EQ(app->currentLevel->levelName, "Deep");
+      ASSERT_TRUE(app->play.currentLevel);
+      EXPECT_EQ(app->play.currentLevel->levelName, "Deep");
       continue;
     }
     const bool unreadable = c.refusal == tooLarge;
@@ -180,12 +180,12 @@ TEST_F(BadFilesTest, APackFolderTheGameMayNotLookIntoIsRefusedWithTheReason) {
   bool loaded = true;
   {
     testfiles::WithoutRootsRights asAPlayer;
-    app->currentGame = "bad";
-    app->initialize_pack_sounds();
-    errors = app->validate_levels();
+    app->play.currentGame = "bad";
+    app->play.initialize_pack_sounds();
+    errors = app->play.validate_levels();
     script().press(Return);  // answers the box that names the refused level
     spoken().clear();
-    loaded = app->load_level(1);
+    loaded = app->play.load_level(1);
   }
   fs::permissions(pack_dir("bad"), fs::perms::owner_all);
   EXPECT_EQ(errors, std::vector<std::string>{"Level 1: Error reading file - Permission denied"});

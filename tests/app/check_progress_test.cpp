@@ -16,8 +16,8 @@ class CheckProgressTest : public AppTest {
 
   void write_pack(int levels) {
     for (int n = 1; n <= levels; ++n) write_level("long", n, level(n, 50));
-    app->currentGame = "long";
-    app->initialize_pack_sounds();
+    app->play.currentGame = "long";
+    app->play.initialize_pack_sounds();
   }
 
   // Each level's check is given `msPerLevel` on the manual clock: the upkeep, run once a level,
@@ -54,7 +54,7 @@ TEST_F(CheckProgressTest, ALongCheckSaysHowFarItHasGotAndAQuickOneSaysNothing) {
     SCOPED_TRACE(c.msPerLevel);
     spoken().clear();
     take_per_level(c.msPerLevel);
-    EXPECT_EQ(app->validate_levels(), std::vector<std::string>{});
+    EXPECT_EQ(app->play.validate_levels(), std::vector<std::string>{});
     std::vector<std::string> heard;
     for (const auto& m : progress_spoken()) {
       heard.push_back(m.text);
@@ -72,7 +72,7 @@ TEST_F(CheckProgressTest, AStopSignalEndsTheGameMidCheck) {
     if (++levelsSeen == 3) ::raise(SIGTERM);
   });
   testing::internal::CaptureStdout();
-  EXPECT_THROW(app->validate_levels(), brannock::GameExit);
+  EXPECT_THROW(app->play.validate_levels(), brannock::GameExit);
   testing::internal::GetCapturedStdout();
   EXPECT_LT(levelsSeen, 10) << "the check ran to its end before the signal was acted on";
 }

@@ -2,6 +2,7 @@
 // the warp menu.
 #include <utility>
 
+#include "app/console.hpp"
 #include "app_fixture.hpp"
 #include "src/coffin.hpp"
 #include "support/player_state.hpp"
@@ -21,10 +22,10 @@ class ConsoleTest : public AppTest {
   std::string reply(const std::string& command) {
     clock().advance(1000);
     spoken().clear();
-    app->process_console_command(command);
+    mirk::Console(app->play).process_command(command);
     return spoken().last();
   }
-  mirk::Player& p() { return *app->player; }
+  mirk::Player& p() { return *app->play.player; }
 };
 
 TEST_F(ConsoleTest, CommandsChangeThePlayerAndSayWhatTheyDid) {
@@ -52,10 +53,10 @@ TEST_F(ConsoleTest, CommandsChangeThePlayerAndSayWhatTheyDid) {
   EXPECT_EQ(reply("wkhgcib"), "Health restored to 10");
 
   p().move_to(7.8);
-  const size_t objects = app->currentLevel->objects().size();
+  const size_t objects = app->play.currentLevel->objects().size();
   EXPECT_EQ(reply("imqylrdbpi"), "Coffin spawned at your location");
-  ASSERT_EQ(app->currentLevel->objects().size(), objects + 1);
-  const auto* coffin = mirk::object_as<mirk::CoffinObject>(app->currentLevel->objects().back().get());
+  ASSERT_EQ(app->play.currentLevel->objects().size(), objects + 1);
+  const auto* coffin = mirk::object_as<mirk::CoffinObject>(app->play.currentLevel->objects().back().get());
   ASSERT_TRUE(coffin);
   EXPECT_EQ(coffin->xPos, 7);
 
@@ -70,8 +71,8 @@ TEST_F(ConsoleTest, CommandsChangeThePlayerAndSayWhatTheyDid) {
   EXPECT_TRUE(p().in_god_mode());
 
   // Without a player, the player's commands do nothing at all.
-  app->currentLevel.reset();
-  app->player.reset();
+  app->play.currentLevel.reset();
+  app->play.player.reset();
   EXPECT_EQ(reply("vhllxxjvxdhpr"), "");
   EXPECT_EQ(reply("hzdtxnthc"), "");
 }
@@ -86,8 +87,8 @@ TEST_F(ConsoleTest, TheFreeSaveWorksOncePerLevel) {
   EXPECT_EQ(reply("aynxubi"), "Warped to level 1");
   EXPECT_EQ(reply("gitzpkby"), "Game saved");
 
-  app->story.canSave = true;
-  app->currentLevel->levelId = mirk::survivalLevelId;
+  app->play.canSave = true;
+  app->play.currentLevel->levelId = mirk::survivalLevelId;
   EXPECT_EQ(reply("gitzpkby"), "Cannot save in survival mode");
 }
 
@@ -114,23 +115,23 @@ TEST_F(ConsoleTest, TheConsoleOpensFromTheStoryLoopButNotOnSurvivalLevels) {
 TEST_F(ConsoleTest, WarpLoadsTheChosenLevelFreshAndCancelLeavesAll) {
   PlayerTestAccess::set_health(p(), 6);
   p().move_to(30);
-  app->story.canSave = false;
+  app->play.canSave = false;
 
   script().press(key::Down).press(key::Down).press(key::Down).press(key::Return);  // Cancel
   EXPECT_EQ(reply("aynxubi"), "Cancel");
-  EXPECT_EQ(app->currentLevel->levelId, 1);
+  EXPECT_EQ(app->play.currentLevel->levelId, 1);
   EXPECT_EQ(p().get_x(), 30);
 
   script().press(key::Down).press(key::Down).press(key::Return);  // Level 2
   EXPECT_EQ(reply("aynxubi"), "Warped to level 2");
-  EXPECT_EQ(app->currentLevel->levelId, 2);
-  EXPECT_EQ(app->story.levelNumber, 2);
-  EXPECT_TRUE(app->story.canSave);
+  EXPECT_EQ(app->play.currentLevel->levelId, 2);
+  EXPECT_EQ(app->play.levelNumber, 2);
+  EXPECT_TRUE(app->play.canSave);
   EXPECT_EQ(p().get_x(), 4);
   EXPECT_EQ(p().get_health(), 6);
   EXPECT_TRUE(said("Warp to which level?"));
 
-  app->currentGame.reset();
+  app->play.currentGame.reset();
   EXPECT_EQ(reply("aynxubi"), "No game loaded");
 }
 
@@ -144,16 +145,16 @@ TEST_F(ConsoleTest, EnemyReportAndWarpFailures) {
   p().move_to(2);
   EXPECT_EQ(reply("xewghzfbk"), "Closest enemy: witch close to the right");
   EXPECT_TRUE(said("2 enemies remaining on this level"));
-  for (auto& enemy : app->currentLevel->enemies()) enemy->isActive = false;
+  for (auto& enemy : app->play.currentLevel->enemies()) enemy->isActive = false;
   EXPECT_EQ(reply("xewghzfbk"), "No active enemies on this level");
 
   // A level that became unreadable since the menu listed it.
   write_text(pack_dir("pack") / "2.json", "{ broken");
   script().press(key::Down).press(key::Down).press(key::Return).press(key::Return);  // Level 2, then its box
   EXPECT_EQ(reply("aynxubi"), "Failed to load level 2");
-  EXPECT_EQ(app->currentLevel->levelId, 3);
+  EXPECT_EQ(app->play.currentLevel->levelId, 3);
 
-  app->currentGame = "empty";
+  app->play.currentGame = "empty";
   pack_dir("empty");
   EXPECT_EQ(reply("aynxubi"), "No levels found");
 }

@@ -33,10 +33,10 @@ class ControlsTest : public AppTest {
   }
   // One frame of held keys, then the clock moves on a frame.
   void frame(uint32_t ms = 16) {
-    app->handle_input();
+    app->play.handle_input();
     clock().advance(ms);
   }
-  mirk::Player& p() { return *app->player; }
+  mirk::Player& p() { return *app->play.player; }
 };
 
 TEST_F(ControlsTest, StatusReportsSayWhatThePlayerAsks) {
@@ -81,7 +81,7 @@ TEST_F(ControlsTest, StatusReportsSayWhatThePlayerAsks) {
        "Wielding bone gun. 2 candy corn"},
       {"melee never counts ammunition", key::E, [&] { p().equip_weapon(p().add_weapon(meleeWithAmmo)); },
        "Wielding bone gun"},
-      {"level info", key::I, [&] { p().move_to(20); app->currentLevel->levelScore = 1234; },
+      {"level info", key::I, [&] { p().move_to(20); app->play.currentLevel->levelScore = 1234; },
        "Level 1, Level1. 10 health of 10. 1234 points on this level so far. 1 lives remaining. zombie close to the right"},
       {"lives", key::L, [&] { p().set_lives(3); }, "3 lives"},
       {"jack o'lanterns", key::J, [&] { p().set_jack_o_lanterns(2); }, "2 jack o'lanterns"},
@@ -138,13 +138,13 @@ TEST_F(ControlsTest, WalkingRunningDuckingAndJumping) {
   hold({key::LShift});
   frame();
   EXPECT_TRUE(p().is_running());
-  app->controls.runLock = true;
+  app->play.controls.runLock = true;
   frame();
   EXPECT_FALSE(p().is_running()) << "with the run lock a run key walks";
   release({key::LShift, key::D});
   frame();
   EXPECT_TRUE(p().is_running());
-  app->controls.runLock = false;
+  app->play.controls.runLock = false;
 
   hold({key::Down});
   frame();
@@ -174,7 +174,7 @@ TEST_F(ControlsTest, TheBroomLandsAtOnceAndHoldsOffDucking) {
   const uint32_t landedAt = clock().ticks();
   frame();
   EXPECT_FALSE(p().is_jumping());
-  EXPECT_EQ(app->controls.lastBroomLandingTime, landedAt);
+  EXPECT_EQ(app->play.controls.lastBroomLandingTime, landedAt);
   EXPECT_EQ(PlayerTestAccess::last_step_time(p()), landedAt);
   while (clock().ticks() - landedAt < 250) {
     frame();
@@ -193,7 +193,7 @@ TEST_F(ControlsTest, WeaponKeysThrowsAndAttacks) {
   frame();
   EXPECT_EQ(p().get_current_weapon()->name, "scythe") << "0 is weapon 10";
   release({key::Num0});
-  const uint32_t switched = app->controls.lastWeaponSwitchTime;
+  const uint32_t switched = app->play.controls.lastWeaponSwitchTime;
 
   hold({key::Num1, key::Num2});
   frame(200);
@@ -201,23 +201,23 @@ TEST_F(ControlsTest, WeaponKeysThrowsAndAttacks) {
   frame();
   EXPECT_EQ(p().get_current_weapon()->name, "rusty_shovel") << "1 wins over 2";
   release({key::Num1});
-  const uint32_t second = app->controls.lastWeaponSwitchTime;
+  const uint32_t second = app->play.controls.lastWeaponSwitchTime;
   EXPECT_GT(second, switched);
   clock().advance(300);
   frame();  // 2 is still held: there is no broom
   EXPECT_EQ(spoken().last(), "Nothing here");
-  EXPECT_EQ(app->controls.lastWeaponSwitchTime, second) << "a failed switch does not start the delay";
+  EXPECT_EQ(app->play.controls.lastWeaponSwitchTime, second) << "a failed switch does not start the delay";
   release({key::Num2});
 
   // Throws without ammunition still set the throw timer, every 250 ms.
   hold({key::F});
   const uint32_t firstThrow = clock().ticks();
   frame();
-  EXPECT_EQ(app->controls.lastThrowTime, firstThrow);
+  EXPECT_EQ(app->play.controls.lastThrowTime, firstThrow);
   frame(250);
-  EXPECT_EQ(app->controls.lastThrowTime, firstThrow);
+  EXPECT_EQ(app->play.controls.lastThrowTime, firstThrow);
   frame();
-  EXPECT_EQ(app->controls.lastThrowTime, firstThrow + 266);
+  EXPECT_EQ(app->play.controls.lastThrowTime, firstThrow + 266);
   release({key::F});
 
   hold({key::RCtrl});
@@ -226,14 +226,14 @@ TEST_F(ControlsTest, WeaponKeysThrowsAndAttacks) {
   bool attackSounded = false;
   for (int i = 0; i < brannock::Mixer::channelCount; ++i) {
     const auto& state = brannock::Mixer::get_instance().state(i);
-    attackSounded |= state.active && state.clip == *app->get_sounds().find("player_shovel_attack");
+    attackSounded |= state.active && state.clip == *app->play.get_sounds().find("player_shovel_attack");
   }
   EXPECT_TRUE(attackSounded);
 }
 
 TEST_F(ControlsTest, TheClosestEnemyIsDescribedByDistanceAndSide) {
-  mirk::Enemy& zombie = *app->currentLevel->enemies()[0];
-  mirk::Enemy& witch = *app->currentLevel->enemies()[1];
+  mirk::Enemy& zombie = *app->play.currentLevel->enemies()[0];
+  mirk::Enemy& witch = *app->play.currentLevel->enemies()[1];
   struct Case {
     double zombieX;
     double witchX;
@@ -255,8 +255,8 @@ TEST_F(ControlsTest, TheClosestEnemyIsDescribedByDistanceAndSide) {
     zombie.xPos = c.zombieX;
     witch.xPos = c.witchX;
     zombie.isActive = c.zombieActive;
-    EXPECT_EQ(mirk::closest_enemy_info(app->currentLevel.get(), app->player.get()).value_or("none"), c.expected) << c.zombieX;
+    EXPECT_EQ(mirk::closest_enemy_info(app->play.currentLevel.get(), app->play.player.get()).value_or("none"), c.expected) << c.zombieX;
   }
   witch.isActive = false;
-  EXPECT_FALSE(mirk::closest_enemy_info(app->currentLevel.get(), app->player.get()));
+  EXPECT_FALSE(mirk::closest_enemy_info(app->play.currentLevel.get(), app->play.player.get()));
 }

@@ -57,7 +57,7 @@ TEST_F(PackSoundsTest, PackClipsLayOverTheGeneralBank) {
   general.set("enemies/zombie", zombie);
 
   testing::internal::CaptureStdout();
-  PackSoundSystem pack(general, dir.string(), std::string("winter"));
+  PackSoundSystem pack(general, dir / "winter");
   std::string out = testing::internal::GetCapturedStdout();
 
   EXPECT_EQ(*pack.find("jump"), jump);                 // keys compare with case
@@ -66,7 +66,7 @@ TEST_F(PackSoundsTest, PackClipsLayOverTheGeneralBank) {
   EXPECT_EQ(*general.find("enemies/zombie"), zombie);  // the general bank is untouched
   EXPECT_EQ(out.rfind("Error loading pack sounds: ", 0), 0u) << out;
 
-  PackSoundSystem plain(general, dir.string(), std::string("no-such-pack"));
+  PackSoundSystem plain(general, dir / "no-such-pack");
   EXPECT_EQ(plain.size(), general.size());
   EXPECT_EQ(*plain.find("jump"), jump);  // shared, not copied
   fs::remove_all(dir);
@@ -107,7 +107,7 @@ TEST_F(PackSoundsTest, EveryPackClipTheGameCannotUseIsNamedInOneLine) {
     std::optional<PackSoundSystem> sounds;
     {
       testfiles::WithoutRootsRights asAPlayer;
-      sounds.emplace(general, dir.string(), std::string("winter"));
+      sounds.emplace(general, dir / "winter");
     }
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "Error loading pack sounds: " + c.file.string() + ": " + c.reason + "\n");

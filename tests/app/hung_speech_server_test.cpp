@@ -109,6 +109,6 @@ TEST_F(HungSpeechServerTest, MidLevelTheFramesGoOnAndASignalEndsTheGame) {
   input->key_down(brannock::key::Right).pause(800).key_up(brannock::key::Right).pause(400);
   brannock::Input::get_instance().set_backend(std::move(input));
   EXPECT_TRUE(ends_in_order([&] { app->story.play(1); })) << log.text();
-  EXPECT_GT(app->player->get_x(), 1.0) << "the level was being played";
+  EXPECT_GT(app->play.player->get_x(), 1.0) << "the level was being played";
   EXPECT_FALSE(brannock::Mixer::get_instance().is_open());
 }

@@ -83,12 +83,12 @@ TEST_F(InputToSoundTest, AKeyPressedBeforeAFrameSoundsInThatFrame) {
     tick += 1000;
     clock().set(tick);
     start_story("pack");
-    app->player->add_jack_o_lantern();
-    FirstFrame observer(script(), spoken(), app->get_sounds(), c.clip);
-    app->frameObserver = &observer;
+    app->play.player->add_jack_o_lantern();
+    FirstFrame observer(script(), spoken(), app->play.get_sounds(), c.clip);
+    app->play.frameObserver = &observer;
     script().key_down(c.k);
     until_script_ends([&] { app->story.play(1); });
-    app->frameObserver = nullptr;
+    app->play.frameObserver = nullptr;
     ASSERT_TRUE(observer.looked);
     if (c.clip) {
       EXPECT_TRUE(observer.clipStarted) << c.clip << " not on the mixer's table in the frame of the press";

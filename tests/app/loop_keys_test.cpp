@@ -23,12 +23,12 @@ TEST_F(AppTest, TheLoopsOwnKeys) {
 
   EXPECT_TRUE(said("Run lock enabled."));
   EXPECT_TRUE(said("Run lock disabled."));
-  EXPECT_FALSE(app->controls.runLock);
+  EXPECT_FALSE(app->play.controls.runLock);
   EXPECT_NEAR(volume.masterVolume, master - 0.1, 1e-9);
   int heard = 0;  // once by Caps Lock, once more by F1, which starts from the newest entry
   for (const auto& m : spoken().messages) heard += m.text == "Run lock disabled.";
   EXPECT_EQ(heard, 2);
-  EXPECT_TRUE(app->currentLevel);
+  EXPECT_TRUE(app->play.currentLevel);
 }
 
 // No frame is shorter than 1/60 second, and a frame that ran long is not made up for by frames

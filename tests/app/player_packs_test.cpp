@@ -121,9 +121,9 @@ TEST_F(PlayerPacksTest, APlayersPackPlaysWithItsOwnClipsAndItsSaveLoads) {
   testfiles::write_wav(base / "data" / "mirkhallow" / "sounds" / "crypt" / "howl.wav");
 
   start_story("crypt");
-  EXPECT_EQ(app->currentLevel->levelName, "Mine");
-  EXPECT_TRUE(app->get_sounds().contains("howl")) << "the clip from the player's sounds/crypt/";
-  auto saved = app->saveManager.create_save(*app->player, 1, app->gameStartTime, app->currentGame, true);
+  EXPECT_EQ(app->play.currentLevel->levelName, "Mine");
+  EXPECT_TRUE(app->play.get_sounds().contains("howl")) << "the clip from the player's sounds/crypt/";
+  auto saved = app->saveManager.create_save(*app->play.player, 1, app->play.gameStartTime, app->play.currentGame, true);
   ASSERT_TRUE(saved) << saved.reason();
 
   app.reset();
@@ -133,7 +133,7 @@ TEST_F(PlayerPacksTest, APlayersPackPlaysWithItsOwnClipsAndItsSaveLoads) {
       .pause(500).press(Escape)
       .pause(200).press(Space).press(Return);  // the game-over report
   until_script_ends([&] { app->run(); });
-  EXPECT_EQ(app->currentGame, "crypt");
-  ASSERT_TRUE(app->currentLevel);
-  EXPECT_EQ(app->currentLevel->levelName, "Mine");
+  EXPECT_EQ(app->play.currentGame, "crypt");
+  ASSERT_TRUE(app->play.currentLevel);
+  EXPECT_EQ(app->play.currentLevel->levelName, "Mine");
 }

@@ -25,8 +25,8 @@ class SaveGamesTest : public AppTest {
   // A free save of the game in progress, stamped `secondsLater` after the previous one.
   fs::path save_now(int secondsLater = 1) {
     stamp += std::chrono::seconds(secondsLater);
-    auto saved = app->saveManager.create_save(*app->player, app->currentLevel->levelId, app->gameStartTime,
-                                              app->currentGame, true);
+    auto saved = app->saveManager.create_save(*app->play.player, app->play.currentLevel->levelId, app->play.gameStartTime,
+                                              app->play.currentGame, true);
     EXPECT_TRUE(saved) << saved.reason();
     return fs::path(app->saveManager.saveDir) / (saved ? *saved : "");
   }
@@ -86,7 +86,7 @@ TEST_F(SaveGamesTest, TheLoadEntryAndTheListOfSaves) {
 TEST_F(SaveGamesTest, TheSaveBetweenLevelsIsPaidForAndSaysWhatWentWrong) {
   write_level("pack", 1, level(1, 50));
   start_story("pack");
-  mirk::Player& p = *app->player;
+  mirk::Player& p = *app->play.player;
   const std::string goodFolder = app->saveManager.saveDir;
   write_text(base / "not-a-folder", "");
 
@@ -109,8 +109,8 @@ TEST_F(SaveGamesTest, TheSaveBetweenLevelsIsPaidForAndSaysWhatWentWrong) {
     brannock::Mixer::get_instance().stop_all();
     remove_save_files(goodFolder);
     p.set_save_bone_dust(c.saveBoneDust);
-    app->currentLevel->levelId = c.survival ? mirk::survivalLevelId : 1;
-    if (!c.withSaveClip) app->soundSystem->erase("save");
+    app->play.currentLevel->levelId = c.survival ? mirk::survivalLevelId : 1;
+    if (!c.withSaveClip) app->play.soundSystem->erase("save");
     app->saveManager.saveDir = c.writable ? goodFolder : (base / "not-a-folder" / "saves").string();
 
     bool saved = false;
@@ -135,7 +135,7 @@ TEST_F(SaveGamesTest, TheSaveBetweenLevelsIsPaidForAndSaysWhatWentWrong) {
       clipPlaying = clipPlaying || (state.active && state.clip == clip);
     }
     EXPECT_EQ(clipPlaying, c.saved && c.withSaveClip) << c.what;
-    if (!c.withSaveClip) app->soundSystem->set("save", clip);
+    if (!c.withSaveClip) app->play.soundSystem->set("save", clip);
   }
 }
 
@@ -147,12 +147,12 @@ TEST_F(SaveGamesTest, ASaveThatCannotBePlayedIsReportedAndChangesNothing) {
   const json good = read_json(file);
 
   // The game left behind: another pack, a hurt player standing somewhere.
-  app->currentGame = "other";
-  app->initialize_pack_sounds();
-  ASSERT_TRUE(app->load_level(1));
-  PlayerTestAccess::set_health(*app->player, 3);
-  app->player->move_to(7);
-  const int64_t startBefore = *app->gameStartTime;
+  app->play.currentGame = "other";
+  app->play.initialize_pack_sounds();
+  ASSERT_TRUE(app->play.load_level(1));
+  PlayerTestAccess::set_health(*app->play.player, 3);
+  app->play.player->move_to(7);
+  const int64_t startBefore = *app->play.gameStartTime;
 
   const std::pair<std::function<void(json&)>, const char*> cases[] = {
       {[](json& s) { s["playerState"]["health"] = "full"; }, "Failed to load save: playerState: \"health\" must be"},
@@ -174,11 +174,11 @@ TEST_F(SaveGamesTest, ASaveThatCannotBePlayedIsReportedAndChangesNothing) {
     spoken().clear();
     app->load_game();
     EXPECT_NE(said_containing(message), "") << message;
-    EXPECT_EQ(app->player->get_health(), 3) << message;
-    EXPECT_EQ(app->player->get_x(), 7) << message;
-    EXPECT_EQ(*app->gameStartTime, startBefore) << message;
+    EXPECT_EQ(app->play.player->get_health(), 3) << message;
+    EXPECT_EQ(app->play.player->get_x(), 7) << message;
+    EXPECT_EQ(*app->play.gameStartTime, startBefore) << message;
     if (std::string(message).rfind("Failed to load saved level", 0) != 0) {
-      EXPECT_EQ(app->currentGame, "other") << message;
+      EXPECT_EQ(app->play.currentGame, "other") << message;
     }
   }
 }
@@ -189,8 +189,8 @@ TEST_F(SaveGamesTest, ASaveThatCannotBePlayedIsReportedAndChangesNothing) {
 TEST_F(SaveGamesTest, APositionOutsideTheLevelStartsThePlayerAtItsStart) {
   write_level("pack", 1, level(1, 50));
   start_story("pack");
-  const double startX = app->player->get_x();
-  app->player->set_coins(42);
+  const double startX = app->play.player->get_x();
+  app->play.player->set_coins(42);
   const fs::path file = save_now();
   const json good = read_json(file);
   for (double x : {1e8, -1e8}) {
@@ -199,9 +199,9 @@ TEST_F(SaveGamesTest, APositionOutsideTheLevelStartsThePlayerAtItsStart) {
     write_text(file, save.dump());
     script().press(Down).press(Return);  // the save
     const std::string log = captured_log([&] { until_script_ends([&] { app->load_game(); }); });
-    EXPECT_EQ(app->currentLevel->levelId, 1) << x;
-    EXPECT_EQ(app->player->get_x(), startX) << x;
-    EXPECT_EQ(app->player->get_coins(), 42) << x;
+    EXPECT_EQ(app->play.currentLevel->levelId, 1) << x;
+    EXPECT_EQ(app->play.player->get_x(), startX) << x;
+    EXPECT_EQ(app->play.player->get_coins(), 42) << x;
     EXPECT_NE(log.find("lies outside level 1 (0 to 50); starting at the level's start"), std::string::npos) << log;
   }
 }
@@ -211,7 +211,7 @@ TEST_F(SaveGamesTest, AGameSavedBetweenLevelsGoesOnInAFreshRunWhereItWasSaved) {
   write_level("pack", 1, level(1, 2));
   write_level("pack", 2, level(2, 50, {{"weapon_sound_overrides", {{"witch_broom", {{"name", "frost_broom"}}}}}}));
   start_story("pack");
-  mirk::Player& p = *app->player;
+  mirk::Player& p = *app->play.player;
   p.set_save_bone_dust(250);
   p.set_coins(31);
   PlayerTestAccess::set_health(p, 7);
@@ -224,7 +224,7 @@ TEST_F(SaveGamesTest, AGameSavedBetweenLevelsGoesOnInAFreshRunWhereItWasSaved) {
 
   script().key_down(Right).pause(3000).key_up(Right).press(Space).press(Return);  // level 1 and its report
   until_script_ends([&] { app->story.play(1); });
-  ASSERT_EQ(app->currentLevel->levelId, 2);
+  ASSERT_EQ(app->play.currentLevel->levelId, 2);
   const std::vector<mirk::SaveEntry> saves = app->saveManager.get_save_files();
   ASSERT_EQ(saves.size(), 1u);
   EXPECT_EQ(saves[0].level, 2);
@@ -247,11 +247,11 @@ TEST_F(SaveGamesTest, AGameSavedBetweenLevelsGoesOnInAFreshRunWhereItWasSaved) {
       .pause(200).press(Space).press(Return);     // the game-over report
   until_script_ends([&] { app->run(); });
 
-  EXPECT_EQ(app->currentGame, "pack");
-  ASSERT_TRUE(app->currentLevel);
-  EXPECT_EQ(app->currentLevel->levelId, 2);
-  EXPECT_EQ(app->story.levelNumber, 2);
-  const mirk::Player& q = *app->player;
+  EXPECT_EQ(app->play.currentGame, "pack");
+  ASSERT_TRUE(app->play.currentLevel);
+  EXPECT_EQ(app->play.currentLevel->levelId, 2);
+  EXPECT_EQ(app->play.levelNumber, 2);
+  const mirk::Player& q = *app->play.player;
   EXPECT_EQ(q.get_health(), 7);
   EXPECT_EQ(q.get_lives(), savedLives);
   EXPECT_EQ(q.get_coins(), savedCoins);

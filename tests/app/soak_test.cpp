@@ -82,9 +82,9 @@ class RandomPlayer : public brannock::InputBackend {
  private:
   void end_of_frame() {
     ++frames_;
-    if (app_.player) app_.player->set_god_mode(true);  // a run that lasts the hour
-    if (app_.survival.wave != lastWave_) {
-      lastWave_ = app_.survival.wave;
+    if (app_.play.player) app_.play.player->set_god_mode(true);  // a run that lasts the hour
+    if (app_.play.wave != lastWave_) {
+      lastWave_ = app_.play.wave;
       heapByWave.emplace_back(lastWave_, live_heap_bytes());
       std::printf("Wave %d at frame %llu: live heap %zu KB\n", lastWave_, static_cast<unsigned long long>(frames_),
                   heapByWave.back().second / 1024);
@@ -99,7 +99,7 @@ class RandomPlayer : public brannock::InputBackend {
     auto chance = [this](double p) { return std::bernoulli_distribution(p)(random_); };
     // A wave ends only when its monsters are dead: now and then the player hunts the nearest.
     const std::optional<double> monster = nearest_monster();
-    if (monster && chance(0.5)) held_.push_back(*monster < app_.player->get_x() ? key::Left : key::Right);
+    if (monster && chance(0.5)) held_.push_back(*monster < app_.play.player->get_x() ? key::Left : key::Right);
     else if (chance(0.75)) held_.push_back(key::Right);
     else if (chance(0.5)) held_.push_back(key::Left);
     if (chance(0.5)) held_.push_back(key::LCtrl);
@@ -112,11 +112,11 @@ class RandomPlayer : public brannock::InputBackend {
   }
 
   std::optional<double> nearest_monster() const {
-    if (!app_.currentLevel || !app_.player) return std::nullopt;
+    if (!app_.play.currentLevel || !app_.play.player) return std::nullopt;
     std::optional<double> nearest;
-    for (const auto& enemy : app_.currentLevel->enemies()) {
+    for (const auto& enemy : app_.play.currentLevel->enemies()) {
       if (!enemy->isActive) continue;
-      if (!nearest || std::fabs(enemy->xPos - app_.player->get_x()) < std::fabs(*nearest - app_.player->get_x())) {
+      if (!nearest || std::fabs(enemy->xPos - app_.play.player->get_x()) < std::fabs(*nearest - app_.play.player->get_x())) {
         nearest = enemy->xPos;
       }
     }
@@ -140,8 +140,8 @@ TEST_F(AppTest, AnHourOfSurvivalOnTheDefaultPackKeepsTheHeapFlat) {
   app.reset();
   app = std::make_unique<mirk::Mirkhallow>(brannock::load_sound_bank(MIRK_RUN_DIR "/sounds"));
   ASSERT_FALSE(app->sounds.empty());
-  app->currentGame = "escape_from_mirkhallow";
-  app->initialize_pack_sounds();
+  app->play.currentGame = "escape_from_mirkhallow";
+  app->play.initialize_pack_sounds();
   // Nothing keeps what is said: a recorder would grow for the whole hour.
   brannock::Speech::get_instance().set_provider(nullptr);
   auto input = std::make_unique<RandomPlayer>(*app);

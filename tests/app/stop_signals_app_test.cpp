@@ -33,7 +33,7 @@ class StopSignalAppTest : public AppTest {
     }
     const std::string printed = testing::internal::GetCapturedStdout();
     EXPECT_TRUE(ended) << printed;
-    EXPECT_GT(app->player->get_x(), 1.0) << "the level was being played";
+    EXPECT_GT(app->play.player->get_x(), 1.0) << "the level was being played";
     EXPECT_FALSE(brannock::Mixer::get_instance().is_open());
   }
 };
@@ -46,8 +46,8 @@ TEST_F(StopSignalAppTest, AStoryLevelEndsInOrder) {
 
 TEST_F(StopSignalAppTest, ASurvivalWaveEndsInOrder) {
   for (int n = 1; n <= 2; ++n) write_level("crypt", n, level(n, 200));
-  app->currentGame = "crypt";
-  app->initialize_pack_sounds();
+  app->play.currentGame = "crypt";
+  app->play.initialize_pack_sounds();
   script().press(Return);  // the opening box
   ASSERT_TRUE(app->survival.begin());
   expect_ended_by(SIGTERM, [&] { app->survival.play_waves(); });

@@ -29,16 +29,16 @@ TEST_F(AppTest, MainMenuToTheSecondLevelIntro) {
   until_script_ends([&] { app->run(); });
 
   EXPECT_TRUE(said("old crypt two"));
-  EXPECT_EQ(app->currentGame, "old crypt_two");
+  EXPECT_EQ(app->play.currentGame, "old crypt_two");
   EXPECT_TRUE(said("Level 1, Level1, complete!"));
   const std::string report = said_containing("Time taken:");
   EXPECT_NE(report.find("Enemies killed: 0"), std::string::npos) << report;
   EXPECT_NE(report.find("Score: 10000"), std::string::npos) << report;
   EXPECT_EQ(report.find("Total time"), std::string::npos) << report;
   EXPECT_NE(said_containing("Level 2, Bell Tower. The bells toll."), "");
-  ASSERT_TRUE(app->currentLevel);
-  EXPECT_EQ(app->currentLevel->levelId, 2);
-  EXPECT_EQ(app->story.levelNumber, 2);
+  ASSERT_TRUE(app->play.currentLevel);
+  EXPECT_EQ(app->play.currentLevel->levelId, 2);
+  EXPECT_EQ(app->play.levelNumber, 2);
 }
 
 TEST_F(AppTest, BadLevelFilesAreListedBeforeAnythingIsPlayed) {
@@ -48,9 +48,9 @@ TEST_F(AppTest, BadLevelFilesAreListedBeforeAnythingIsPlayed) {
   write_text(dir / "3.json", "{\"level_id\": 3, \"x\": 1e400}");  // a number no double holds
   write_level("broken", 5, level(5, 2));   // beyond a gap: never looked at
   write_text(dir / "5.json", "not json at all");
-  app->currentGame = "broken";
+  app->play.currentGame = "broken";
 
-  const std::vector<std::string> errors = app->validate_levels();
+  const std::vector<std::string> errors = app->play.validate_levels();
   ASSERT_EQ(errors.size(), 3u);
   EXPECT_EQ(errors[0].rfind("Level 1: Invalid JSON format - ", 0), 0u) << errors[0];
   EXPECT_EQ(errors[1], "Level 2: Error reading file - it is not a regular file");
@@ -61,7 +61,7 @@ TEST_F(AppTest, BadLevelFilesAreListedBeforeAnythingIsPlayed) {
   until_script_ends([&] { app->run(); });
   EXPECT_NE(said_containing("Level files contain errors:\nLevel 1: Invalid JSON format"), "");
   EXPECT_NE(said_containing("\nPlease fix these errors before playing."), "");
-  EXPECT_FALSE(app->currentLevel);
+  EXPECT_FALSE(app->play.currentLevel);
   EXPECT_EQ(spoken().last(), "play");
 }
 
@@ -76,21 +76,21 @@ TEST_F(AppTest, ALevelThatCannotBeBuiltIsReportedAndChangesNothing) {
   fs::create_symlink("5.json", pack_dir("pack") / "5.json");  // a link to itself: no file, nor the pack's end
   write_text(pack_dir("pack") / "7.json", "{\"level_id\": 21e308}");  // a number no double holds
   start_story("pack");
-  app->player->move_to(7);
+  app->play.player->move_to(7);
 
   for (int n : {2, 3, 4, 5, 7}) {
     script().press(Return);
-    EXPECT_FALSE(app->load_level(n)) << n;
+    EXPECT_FALSE(app->play.load_level(n)) << n;
     const std::string box = said_containing("Cannot play levels/pack/" + std::to_string(n) + ".json: ");
     EXPECT_NE(box, "") << n;
-    EXPECT_EQ(app->player->get_x(), 7) << "the player is not moved by a level that was refused";
-    ASSERT_TRUE(app->currentLevel);
-    EXPECT_EQ(app->currentLevel->levelId, 1);
+    EXPECT_EQ(app->play.player->get_x(), 7) << "the player is not moved by a level that was refused";
+    ASSERT_TRUE(app->play.currentLevel);
+    EXPECT_EQ(app->play.currentLevel->levelId, 1);
   }
   EXPECT_NE(said_containing("\"x\" must be a number"), "");
   EXPECT_NE(said_containing("\"player_start\" is missing"), "");
   EXPECT_NE(said_containing("5.json: Too many levels of symbolic links"), "");
-  EXPECT_FALSE(app->load_level(6));
+  EXPECT_FALSE(app->play.load_level(6));
 
   // Story on a pack without level 1 goes back to the main menu without a word.
   pack_dir("empty");
@@ -106,9 +106,9 @@ TEST_F(AppTest, ADeathWithLivesLeftRestartsTheLevelAndItsTimer) {
   write_level("pack", 1, level(1, 5, {{"objects", {{{"type", "grave"}, {"x", 2}, {"y", 0}}}}}));
   write_level("pack", 2, level(2, 50, {{"description", "Next."}}));
   start_story("pack");
-  const int64_t gameStart = *app->gameStartTime;
-  app->player->set_lives(2);
-  app->story.canSave = false;  // as after the console's free save in this level
+  const int64_t gameStart = *app->play.gameStartTime;
+  app->play.player->set_lives(2);
+  app->play.canSave = false;  // as after the console's free save in this level
 
   script()
       .pause(10000).key_down(Right)  // ten seconds in, walk into the grave
@@ -120,14 +120,14 @@ TEST_F(AppTest, ADeathWithLivesLeftRestartsTheLevelAndItsTimer) {
   until_script_ends([&] { app->story.play(1); });
 
   EXPECT_TRUE(said("You fell in an open grave! Now, it's yours!"));
-  EXPECT_EQ(app->player->get_lives(), 1);
-  EXPECT_EQ(app->player->get_health(), app->player->get_max_health());
-  EXPECT_EQ(*app->gameStartTime, gameStart);
+  EXPECT_EQ(app->play.player->get_lives(), 1);
+  EXPECT_EQ(app->play.player->get_health(), app->play.player->get_max_health());
+  EXPECT_EQ(*app->play.gameStartTime, gameStart);
   const int seconds = seconds_taken(said_containing("Time taken:"));
   EXPECT_GE(seconds, 0);
   EXPECT_LT(seconds, 10) << "the level timer starts again after the death";
-  EXPECT_EQ(app->currentLevel->levelId, 2);
-  EXPECT_TRUE(app->story.canSave) << "a completed level allows the free save again";
+  EXPECT_EQ(app->play.currentLevel->levelId, 2);
+  EXPECT_TRUE(app->play.canSave) << "a completed level allows the free save again";
 }
 
 // The player, standing at the level's end, is caught by grasping hands in the same frame: the
@@ -140,23 +140,23 @@ TEST_F(AppTest, ADeathAtTheEndRebuildsTheLevelInsteadOfFinishingIt) {
   write_level("pack", 1, level(1, 40, {{"player_start", {{"x", 3}, {"y", 0}}}, {"objects", {hands, witch}}}));
   write_level("pack", 2, level(2, 50, {{"description", "Next."}}));
   start_story("pack");
-  app->player->set_lives(2);
-  ASSERT_EQ(app->currentLevel->enemies().size(), 1u);
-  app->currentLevel->enemies()[0]->isActive = false;
-  app->player->move_to(40);
+  app->play.player->set_lives(2);
+  ASSERT_EQ(app->play.currentLevel->enemies().size(), 1u);
+  app->play.currentLevel->enemies()[0]->isActive = false;
+  app->play.player->move_to(40);
 
   // A few frames after the death, Escape: the game-over report, whose wait for a key ends the test.
   script().at(clock().ticks() + 100, {.type = brannock::EventType::KeyDown, .key = Escape}).key_up(Escape);
   until_script_ends([&] { app->story.play(1); });
 
-  EXPECT_EQ(app->player->get_lives(), 1);
+  EXPECT_EQ(app->play.player->get_lives(), 1);
   EXPECT_FALSE(said("Level 1, Level1, complete!"));
-  ASSERT_TRUE(app->currentLevel);
-  EXPECT_EQ(app->currentLevel->levelId, 1);
-  EXPECT_EQ(app->story.levelNumber, 1);
-  EXPECT_EQ(app->player->get_x(), 3);
-  ASSERT_EQ(app->currentLevel->enemies().size(), 1u);
-  EXPECT_TRUE(app->currentLevel->enemies()[0]->isActive);
+  ASSERT_TRUE(app->play.currentLevel);
+  EXPECT_EQ(app->play.currentLevel->levelId, 1);
+  EXPECT_EQ(app->play.levelNumber, 1);
+  EXPECT_EQ(app->play.player->get_x(), 3);
+  ASSERT_EQ(app->play.currentLevel->enemies().size(), 1u);
+  EXPECT_TRUE(app->play.currentLevel->enemies()[0]->isActive);
 }
 
 TEST_F(AppTest, EscapeEndsTheGameWithTheReport) {
@@ -181,7 +181,7 @@ TEST_F(AppTest, EscapeEndsTheGameWithTheReport) {
 TEST_F(AppTest, AScoreThatEarnsAPlaceAsksForTheName) {
   write_level("pack", 1, level(1, 50));
   start_story("pack");
-  app->player->get_scoreboard().set_score(2'000'000'000);  // first place, whatever the table holds
+  app->play.player->get_scoreboard().set_score(2'000'000'000);  // first place, whatever the table holds
 
   script().pause(3000).press(Escape)
       .type("Ada").press(Return)               // the name for the table
@@ -200,8 +200,8 @@ TEST_F(AppTest, AScoreThatEarnsAPlaceAsksForTheName) {
 TEST_F(AppTest, KeysHeldThroughADeathDoNotActOnTheNameEntry) {
   write_level("pack", 1, level(1, 50, {{"objects", {{{"type", "grave"}, {"x", 2}, {"y", 0}}}}}));
   start_story("pack");
-  app->player->set_lives(1);
-  app->player->get_scoreboard().set_score(2'000'000'000);
+  app->play.player->set_lives(1);
+  app->play.player->get_scoreboard().set_score(2'000'000'000);
 
   script()
       .key_down(brannock::key::D).key_down(Right)
@@ -233,7 +233,7 @@ TEST_F(AppTest, TheKeyThatClosedTheReportDoesNotCloseTheNextLevelsBox) {
   const std::string box = "Level 2, Level2. Next.\nPress any key to repeat or enter to continue.";
   const std::vector<std::string> texts = spoken().texts();
   EXPECT_EQ(std::count(texts.begin(), texts.end(), box), 2);
-  EXPECT_EQ(app->currentLevel->levelId, 2);
+  EXPECT_EQ(app->play.currentLevel->levelId, 2);
 }
 
 TEST_F(AppTest, TheEndOfAPackPlaysItsEndSceneOrCongratulates) {
@@ -256,7 +256,7 @@ TEST_F(AppTest, TheEndOfAPackPlaysItsEndSceneOrCongratulates) {
   script().key_down(Right).pause(1000).key_up(Right).press(Return)
       .pause(300).press(Return);  // after the end scene and the game-over cut scene
   app->story.play(1);
-  const brannock::ClipPtr* scene = app->get_sounds().find("end_scene");
+  const brannock::ClipPtr* scene = app->play.get_sounds().find("end_scene");
   ASSERT_TRUE(scene);
   EXPECT_EQ((*scene)->length_ms(), 100u);
   EXPECT_EQ(said_containing("Congratulations! You've"), "");
@@ -266,17 +266,17 @@ TEST_F(AppTest, TheEndOfAPackPlaysItsEndSceneOrCongratulates) {
 TEST_F(AppTest, TheModeMenuShowsThePacksTextsAndComesBack) {
   write_level("pack", 1, level(1, 5));
   write_text(pack_dir("pack") / "instructions.txt", "Walk right.\nJump graves.");
-  app->currentGame = "pack";
+  app->play.currentGame = "pack";
 
   script().press(Down).press(Down).press(Down).press(Return)  // Instructions
       .press(Down).press(Down).press(Return)                  // the text, then back
       .press(Escape);
-  EXPECT_EQ(mirk::game_mode_menu(app->get_sounds(), app->currentGame), std::nullopt);
+  EXPECT_EQ(mirk::game_mode_menu(app->play.get_sounds(), app->play.currentGame), std::nullopt);
   EXPECT_TRUE(said("Walk right."));
   EXPECT_TRUE(said("Jump graves."));
   const std::vector<std::string> texts = spoken().texts();
   EXPECT_EQ(std::count(texts.begin(), texts.end(), "Select game mode:"), 2);
 
   script().press(Down).press(Down).press(Return);
-  EXPECT_EQ(mirk::game_mode_menu(app->get_sounds(), app->currentGame), "survival");
+  EXPECT_EQ(mirk::game_mode_menu(app->play.get_sounds(), app->play.currentGame), "survival");
 }

@@ -26,22 +26,22 @@ class SurvivalTest : public AppTest {
 
   // A run on `pack` up to its first frame, past the opening box.
   void begin(const std::string& pack) {
-    app->currentGame = pack;
-    app->initialize_pack_sounds();
+    app->play.currentGame = pack;
+    app->play.initialize_pack_sounds();
     script().press(Return);
     ASSERT_TRUE(app->survival.begin());
-    ASSERT_TRUE(app->currentLevel);
+    ASSERT_TRUE(app->play.currentLevel);
   }
 
   // Puts every monster of the wave at `x`, where it cannot reach the player during the test.
   void move_monsters(double x) {
-    for (auto& enemy : app->currentLevel->enemies()) enemy->xPos = x;
+    for (auto& enemy : app->play.currentLevel->enemies()) enemy->xPos = x;
   }
 
   bool playing(const std::string& key) {
     brannock::Mixer& mixer = brannock::Mixer::get_instance();
     for (int i = 0; i < brannock::Mixer::channelCount; ++i) {
-      if (mixer.state(i).active && mixer.state(i).clip == *app->get_sounds().find(key)) return true;
+      if (mixer.state(i).active && mixer.state(i).clip == *app->play.get_sounds().find(key)) return true;
     }
     return false;
   }
@@ -51,16 +51,16 @@ class SurvivalTest : public AppTest {
     return static_cast<size_t>(std::count(texts.begin(), texts.end(), text));
   }
 
-  mirk::Player& p() { return *app->player; }
+  mirk::Player& p() { return *app->play.player; }
 };
 
 TEST_F(SurvivalTest, WavesGrowLongerAndTheScoreDoublesOnceWhenEveryMonsterIsUnlocked) {
   write_pack("five", 5, false);
   begin("five");
   EXPECT_NE(said_containing("Survival Mode - Wave 1! Survive as long as you can!"), "");
-  EXPECT_EQ(app->currentLevel->rightBoundary, 300);
-  EXPECT_TRUE(app->currentLevel->is_survival());
-  EXPECT_TRUE(app->currentLevel->isLocked);
+  EXPECT_EQ(app->play.currentLevel->rightBoundary, 300);
+  EXPECT_TRUE(app->play.currentLevel->is_survival());
+  EXPECT_TRUE(app->play.currentLevel->isLocked);
 
   app->survival.score = 100;
   const int lengths[] = {340, 360, 380, 400, 420, 440, 460, 480, 500, 500};
@@ -69,9 +69,9 @@ TEST_F(SurvivalTest, WavesGrowLongerAndTheScoreDoublesOnceWhenEveryMonsterIsUnlo
     spoken().clear();
     p().move_to(250);
     ASSERT_TRUE(app->survival.advance_wave());
-    EXPECT_EQ(app->survival.wave, wave);
-    EXPECT_EQ(app->currentLevel->rightBoundary, lengths[wave - 2]);
-    EXPECT_EQ(app->currentLevel->levelName, "Wave " + std::to_string(wave));
+    EXPECT_EQ(app->play.wave, wave);
+    EXPECT_EQ(app->play.currentLevel->rightBoundary, lengths[wave - 2]);
+    EXPECT_EQ(app->play.currentLevel->levelName, "Wave " + std::to_string(wave));
     EXPECT_EQ(p().get_x(), 10);
     EXPECT_EQ(app->survival.score, wave >= 6 ? 200 : 100);
     const std::string bonus = " All monsters unlocked bonus! Score doubled!";
@@ -83,7 +83,7 @@ TEST_F(SurvivalTest, WavesGrowLongerAndTheScoreDoublesOnceWhenEveryMonsterIsUnlo
 TEST_F(SurvivalTest, TheLineHoldsWhileMonstersLiveAndOpensOnceTheyAreDead) {
   write_pack("crypt", 1, true);
   begin("crypt");
-  ASSERT_FALSE(app->currentLevel->enemies().empty());
+  ASSERT_FALSE(app->play.currentLevel->enemies().empty());
   move_monsters(30);
   p().move_to(279);  // the line is at 280
 
@@ -93,14 +93,14 @@ TEST_F(SurvivalTest, TheLineHoldsWhileMonstersLiveAndOpensOnceTheyAreDead) {
   EXPECT_GE(times_said("You must defeat all enemies before proceeding to the next wave!"), 3u);
   EXPECT_LT(p().get_x(), 280);
   EXPECT_GE(p().get_x(), 274);
-  EXPECT_EQ(app->survival.wave, 1);
+  EXPECT_EQ(app->play.wave, 1);
 
-  for (auto& enemy : app->currentLevel->enemies()) enemy->isActive = false;
+  for (auto& enemy : app->play.currentLevel->enemies()) enemy->isActive = false;
   script().key_down(Right).pause(2000).key_up(Right);
   until_script_ends([&] { app->survival.play_waves(); });
   EXPECT_NE(said_containing("Wave 2!"), "");
-  EXPECT_EQ(app->survival.wave, 2);
-  EXPECT_EQ(app->currentLevel->rightBoundary, 340);
+  EXPECT_EQ(app->play.wave, 2);
+  EXPECT_EQ(app->play.currentLevel->rightBoundary, 340);
 }
 
 TEST_F(SurvivalTest, ADeathKeepsTheWaveItsMonstersAndTheScoreUntilTheLastLife) {
@@ -108,7 +108,7 @@ TEST_F(SurvivalTest, ADeathKeepsTheWaveItsMonstersAndTheScoreUntilTheLastLife) {
   begin("crypt");
   ASSERT_TRUE(app->survival.advance_wave());
   move_monsters(200);
-  const mirk::Level* wave = app->currentLevel.get();
+  const mirk::Level* wave = app->play.currentLevel.get();
   const size_t monsters = wave->enemies().size();
   ASSERT_GT(monsters, 0u);
   app->survival.score = 50;
@@ -120,9 +120,9 @@ TEST_F(SurvivalTest, ADeathKeepsTheWaveItsMonstersAndTheScoreUntilTheLastLife) {
   EXPECT_EQ(p().get_lives(), 1);
   EXPECT_EQ(p().get_health(), p().get_max_health());
   EXPECT_EQ(p().get_x(), 10);
-  EXPECT_EQ(app->currentLevel.get(), wave);
-  EXPECT_EQ(app->currentLevel->enemies().size(), monsters);
-  EXPECT_EQ(app->survival.wave, 2);
+  EXPECT_EQ(app->play.currentLevel.get(), wave);
+  EXPECT_EQ(app->play.currentLevel->enemies().size(), monsters);
+  EXPECT_EQ(app->play.wave, 2);
   EXPECT_GT(app->survival.score, 50);
 
   // The last life ends the run with its report, read after the two cut scenes.
@@ -141,7 +141,7 @@ TEST_F(SurvivalTest, EscapeEndsTheRunWithTheReport) {
   begin("quiet");
   ASSERT_TRUE(app->survival.advance_wave());
   ASSERT_TRUE(app->survival.advance_wave());
-  const auto escapeAt = static_cast<uint32_t>(*app->gameStartTime + 95'500);
+  const auto escapeAt = static_cast<uint32_t>(*app->play.gameStartTime + 95'500);
 
   script().at(escapeAt, {.type = brannock::EventType::KeyDown, .key = Escape})
       .pause(200).press(Space).press(Return);  // after the game-over cut scene
@@ -164,11 +164,11 @@ TEST_F(SurvivalTest, EscapeEndsTheRunWithTheReport) {
 }
 
 TEST_F(SurvivalTest, AVanishedPackIsReportedAndAClosedWindowLeavesTheProgram) {
-  app->currentGame = "gone";
+  app->play.currentGame = "gone";
   script().press(Return);
   app->survival.play();
   EXPECT_NE(said_containing("Cannot start survival mode: Game pack 'gone' not found"), "");
-  EXPECT_FALSE(app->currentLevel);
+  EXPECT_FALSE(app->play.currentLevel);
 
   write_pack("quiet", 1, false);
   begin("quiet");

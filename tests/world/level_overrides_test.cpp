@@ -316,7 +316,7 @@ TEST_F(OverridesTest, BadOverridesAreIgnoredKeyByKey) {
 
 // The themed pack shipped with the game, on its own generated clips laid over the general set.
 TEST_F(OverridesTest, ThemedDefaultPackPlaysWithItsRenamesAndReplacedClips) {
-  mirk::PackSoundSystem pack(content::generated_bank(), std::string(MIRK_RUN_DIR) + "/sounds/", "yuletide_graves");
+  mirk::PackSoundSystem pack(content::generated_bank(), std::filesystem::path(MIRK_RUN_DIR) / "sounds" / "yuletide_graves");
   auto packClip = [&pack](const std::string& key) {
     const brannock::ClipPtr* found = pack.find(key);
     if (!found) throw std::logic_error("the pack lacks " + key);
