@@ -2,6 +2,7 @@
 // game begun on the play.
 #include "app/mirkhallow.hpp"
 #include "app/game_title.hpp"
+#include "app/gameplay_settings.hpp"
 
 #include <cerrno>
 #include <cmath>
@@ -16,6 +17,7 @@
 #include "libbrannock/framework.hpp"
 #include "libbrannock/menu.hpp"
 #include "libbrannock/messagebox.hpp"
+#include "libbrannock/player_settings.hpp"
 #include "libbrannock/textview.hpp"
 #include "libbrannock/voice_settings.hpp"
 #include "libbrannock/volume.hpp"
@@ -83,6 +85,8 @@ Mirkhallow::Mirkhallow(brannock::SoundBank generalSounds) : sounds(std::move(gen
   // and the player's own voice.
   brannock::restore_volumes();
   brannock::restore_voice_settings();
+  add_gameplay_settings();
+  brannock::player_settings().restore();
 }
 
 void Mirkhallow::run() {

@@ -6,11 +6,14 @@
 
 #include "app/console.hpp"
 #include "app/frame_clock.hpp"
+#include "app/gameplay_settings.hpp"
 #include "app/play.hpp"
 #include "libbrannock/clock.hpp"
 #include "libbrannock/files.hpp"
 #include "libbrannock/framework.hpp"
 #include "libbrannock/menu.hpp"
+#include "libbrannock/menu_steps.hpp"
+#include "libbrannock/player_settings.hpp"
 #include "libbrannock/textview.hpp"
 #include "libbrannock/volume.hpp"
 
@@ -20,6 +23,27 @@ namespace {
 
 constexpr brannock::Key backquoteKey = '`';
 constexpr brannock::Key apostropheKey = '\'';
+
+// With the player's confirm_quit on, Escape asks first: a stray press does not throw a long run
+// away. The world stands still meanwhile, as in a pause.
+bool player_confirms_end() {
+  if (!brannock::player_settings().is_on(gameplaySection, confirmQuitKey)) return true;
+  brannock::speak("End the game? Enter ends it, any other key plays on.");
+  brannock::discard_pending_events();
+  brannock::Mixer& mixer = brannock::Mixer::get_instance();
+  mixer.pause_all();
+  mixer.pause_music();
+  for (;;) {
+    brannock::Event e;
+    if (!brannock::wait_event(e)) continue;
+    if (e.type == brannock::EventType::Quit) brannock::exit_game();
+    if (e.type != brannock::EventType::KeyDown) continue;
+    const bool ends = brannock::is_enter(e.key);
+    mixer.resume_all();
+    mixer.resume_music();
+    return ends;
+  }
+}
 
 }  // namespace
 
@@ -53,6 +77,7 @@ bool Run::escape_pressed() {
     if (k == backquoteKey || k == apostropheKey) {
       if (play_.console_allowed()) Console(play_).open();
     } else if (k == key::Escape) {
+      if (!player_confirms_end()) continue;
       brannock::Mixer::get_instance().stop_all();
       brannock::Mixer::get_instance().stop_music();
       return true;

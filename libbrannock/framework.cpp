@@ -2,6 +2,7 @@
 
 #include "libbrannock/config_service.hpp"
 #include "libbrannock/paths.hpp"
+#include "libbrannock/player_settings.hpp"
 #include "libbrannock/random.hpp"
 #include "libbrannock/replay.hpp"
 #include "libbrannock/run_log.hpp"
@@ -57,6 +58,7 @@ SoundBank initialize_gui(const std::string& gameTitle) {
   }
   ConfigService::get_instance().set_game_info(gameTitle, &paths);
   restore_volumes();  // before the intro, so it plays at the levels the player chose
+  player_settings().restore();
   seed();
   set_process_title(game_folder_name(gameTitle));
   if (!Input::get_instance().has_backend()) Input::get_instance().set_backend(make_sdl_input());

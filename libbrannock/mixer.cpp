@@ -50,6 +50,9 @@ OrRefusal<> Mixer::open() {
 
 namespace {
 
+// The bit of a channel's packed levels that says it is muffled (the volume takes the 8 below).
+constexpr uint32_t muffledBit = 1u << 24;
+
 // SDL numbers the devices a process has open from 1, and keeps at most this many.
 constexpr SDL_AudioDeviceID openDeviceLimit = 16;
 
@@ -225,7 +228,8 @@ bool Mixer::device_playing(int index) const {
 
 VoiceLevels Mixer::levels(int index) const {
   const uint32_t packed = levels_[index].load(std::memory_order_relaxed);
-  return {static_cast<int>(packed >> 16), static_cast<int>(packed >> 8 & 0xFF), static_cast<int>(packed & 0xFF)};
+  return {static_cast<int>(packed >> 16 & 0xFF), static_cast<int>(packed >> 8 & 0xFF), static_cast<int>(packed & 0xFF),
+          (packed & muffledBit) != 0};
 }
 
 int Mixer::device_volume(int index) const { return open_ ? levels(index).volume : -1; }
@@ -247,12 +251,44 @@ void mix_frames(int16_t* out, const uint8_t* pcm, size_t frames, VoiceLevels lev
   }
 }
 
+namespace {
+
+// The share of the distance to each new sample the muffle's low-pass moves, in 256ths: about a
+// kilohertz at the mix rate, so a thing behind keeps its rhythm and loses its edge.
+constexpr int32_t muffleStep = 36;
+
+void mix_muffled_frames(int16_t* out, const uint8_t* pcm, size_t frames, VoiceLevels levels, Voice& voice) {
+  int32_t* low[2] = {&voice.lowLeft, &voice.lowRight};
+  const int gains[2] = {levels.left, levels.right};
+  for (size_t i = 0; i < frames * mixChannels; ++i) {
+    int16_t sample = 0;
+    std::memcpy(&sample, pcm + i * sizeof(int16_t), sizeof(int16_t));
+    int32_t& y = *low[i % 2];
+    y += (sample - y) * muffleStep / 256;
+    const int heard = y * gains[i % 2] / 255 * levels.volume / fullVolume;
+    out[i] = static_cast<int16_t>(std::clamp(out[i] + heard, -32768, 32767));
+  }
+}
+
+}  // namespace
+
+void fold_to_mono(int16_t* out, size_t frames) {
+  for (size_t f = 0; f < frames; ++f) {
+    const int both = (out[2 * f] + out[2 * f + 1]) / 2;
+    out[2 * f] = out[2 * f + 1] = static_cast<int16_t>(both);
+  }
+}
+
 void mix_voice(Voice& voice, int16_t* out, size_t frames, VoiceLevels levels) {
   if (voice.paused) return;
   size_t done = 0;
   while (done < frames && voice.playing) {
     const size_t n = std::min(frames - done, voice.frames - voice.at);
-    mix_frames(out + done * mixChannels, voice.pcm + voice.at * mixFrameBytes, n, levels);
+    if (levels.muffled) {
+      mix_muffled_frames(out + done * mixChannels, voice.pcm + voice.at * mixFrameBytes, n, levels, voice);
+    } else {
+      mix_frames(out + done * mixChannels, voice.pcm + voice.at * mixFrameBytes, n, levels);
+    }
     done += n;
     voice.at += n;
     if (voice.at < voice.frames) continue;
@@ -295,6 +331,7 @@ void Mixer::mix_voices(void* mixer, uint8_t* stream, int bytes) {
     std::lock_guard lock(self.voicesLock_);
     mix_voice(self.voices_[i], out, frames, self.levels(i));
   }
+  if (self.mono_.load(std::memory_order_relaxed)) fold_to_mono(out, frames);
   if (timer) timer->mixed(timer->context, began, std::chrono::steady_clock::now());
 }
 
@@ -316,6 +353,7 @@ void Mixer::end_channel(int index) {
   st.paused = false;
   st.clip.reset();
   st.left = st.right = 1.0;
+  st.muffled = false;
   apply_volume(index);
 }
 
@@ -414,7 +452,8 @@ void Mixer::apply_volume(int index) {
   const auto level = [](double x, int full) {
     return static_cast<uint32_t>(std::lround(std::clamp(x, 0.0, 1.0) * full));
   };
-  levels_[index].store(level(st.v, fullVolume) << 16 | level(st.left, 255) << 8 | level(st.right, 255),
+  levels_[index].store((st.muffled ? muffledBit : 0) | level(st.v, fullVolume) << 16 | level(st.left, 255) << 8 |
+                           level(st.right, 255),
                        std::memory_order_relaxed);
 }
 
@@ -489,6 +528,16 @@ void Mixer::set_volume_pair(Channel ch, double left, double right) {
     place.waiting->state.right = right;
   } else if (place) {
     set_channel_volume_pair(place.channel, left, right);
+  }
+}
+
+void Mixer::set_muffled(Channel ch, bool muffled) {
+  Place place = locate(ch);
+  if (place.waiting) {
+    place.waiting->state.muffled = muffled;
+  } else if (place && table_[place.channel].muffled != muffled) {
+    table_[place.channel].muffled = muffled;
+    apply_volume(place.channel);
   }
 }
 

@@ -45,6 +45,8 @@ struct Voice {
   bool loop = false;
   bool playing = false;
   bool paused = false;
+  int32_t lowLeft = 0;  // where the muffle's low-pass has got to on each side
+  int32_t lowRight = 0;
 };
 
 inline constexpr int fullVolume = 128;
@@ -54,6 +56,7 @@ struct VoiceLevels {
   int volume = fullVolume;
   int left = 255;
   int right = 255;
+  bool muffled = false;  // heard through a low-pass: a thing behind the listener in mono
 };
 
 // A fade of the music, counted in frames mixed: each stretch is heard at the share of the
@@ -80,6 +83,7 @@ struct ChannelState {
   uint32_t startTick = 0;
   uint32_t pausedAt = 0;
   bool important = false;
+  bool muffled = false;
 };
 
 class Mixer {
@@ -162,6 +166,10 @@ class Mixer {
   void set_volume_pair(Channel ch, double left, double right);
   void set_channel_volume(int index, double v);          // by number, even when idle
   void set_channel_volume_pair(int index, double l, double r);
+  // Heard through a low-pass or plainly; a stop puts it back to plain. Stale handles: no-op.
+  void set_muffled(Channel ch, bool muffled);
+  // Both sides of the whole mix, music and clips alike, hear the same: their sum halved.
+  void set_mono(bool mono) { mono_.store(mono, std::memory_order_relaxed); }
   std::optional<double> get_volume(Channel ch);
   double channel_volume(int index) const { return table_[index].v; }
 
@@ -269,6 +277,7 @@ class Mixer {
   MusicFade musicFade_;    // under voicesLock_
   std::atomic<int> musicLevel_{fullVolume};
   std::atomic<const MixTimer*> mixTimer_{nullptr};
+  std::atomic<bool> mono_{false};
   std::string musicPath_;  // to start the music again on a reopened device
   bool musicOn_ = false;
   bool musicPaused_ = false;
@@ -282,7 +291,10 @@ class Mixer {
 void mix_frames(int16_t* out, const uint8_t* pcm, size_t frames, VoiceLevels levels);
 // Adds the next `frames` of what the voice plays into `out`: a loop goes round, a one-shot stops
 // at its end (the rest of `out` as it was), a paused or stopped voice adds nothing.
+// A muffled voice is heard through a one-pole low-pass, whose state the voice keeps.
 void mix_voice(Voice& voice, int16_t* out, size_t frames, VoiceLevels levels);
+// Each frame of `out` made the same on both sides: the sum of its sides, halved.
+void fold_to_mono(int16_t* out, size_t frames);
 // The same for music at `volume`, fading in stretches of fadeStepFrames while a fade runs; the
 // music stops when the fade is over.
 inline constexpr size_t fadeStepFrames = 64;

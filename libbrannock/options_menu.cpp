@@ -10,6 +10,7 @@
 #include "libbrannock/menu.hpp"
 #include "libbrannock/menu_steps.hpp"
 #include "libbrannock/mixer.hpp"
+#include "libbrannock/player_settings.hpp"
 #include "libbrannock/run_state.hpp"
 #include "libbrannock/speech.hpp"
 #include "libbrannock/speech_thread.hpp"
@@ -198,15 +199,36 @@ std::string spoken_voice_value(const char* name, const std::optional<int>& value
   return std::string(name) + " " + std::to_string(*value);
 }
 
+namespace {
+
+// The groups after the speech's own entries, as Tab reaches them; one with no rows is passed by.
+constexpr const char* settingGroups[] = {"Speech", "Sound", "Gameplay", "Display"};
+
+std::vector<const char*> groups_in_use() {
+  std::vector<const char*> groups{settingGroups[0]};
+  for (size_t g = 1; g < std::size(settingGroups); ++g) {
+    if (!player_settings().group(settingGroups[g]).empty()) groups.push_back(settingGroups[g]);
+  }
+  return groups;
+}
+
+}  // namespace
+
 void options_menu(const SoundBank& sounds) {
   CatalogRequest catalog;
   Mixer::get_instance().stop_all();
+  const std::vector<const char*> groups = groups_in_use();
+  size_t group = 0;  // the speech's entries: the menu as it always opened
   size_t cursor = 0;
+  std::optional<std::string> toSay;
   bool spoken = false;
   discard_earlier_keys();
   for (;;) {
+    const std::vector<size_t> rows = player_settings().group(groups[group]);
+    const bool speechGroup = group == 0;
     if (!spoken) {
-      speak(entry_text(cursor));
+      speak(toSay.value_or(speechGroup ? entry_text(cursor) : player_settings().entry_text(rows[cursor])));
+      toSay.reset();
       spoken = true;
     }
     Event e;
@@ -218,6 +240,26 @@ void options_menu(const SoundBank& sounds) {
         adjust_volume_for_key(e.key);
       } else if (e.key == key::Escape) {
         return;
+      } else if (e.key == key::Tab) {
+        const size_t count = groups.size();
+        group = e.shift() ? (group + count - 1) % count : (group + 1) % count;
+        cursor = 0;
+        const std::string first = group == 0 ? entry_text(0)
+                                             : player_settings().entry_text(player_settings().group(groups[group])[0]);
+        toSay = std::string(groups[group]) + ". " + first;
+        spoken = false;
+        play_menu_move(sounds);
+      } else if (!speechGroup && direction != 0) {
+        speak(player_settings().step(rows[cursor], direction));
+      } else if (!speechGroup && is_enter(e.key)) {
+        speak("Use left and right arrows to change it.");
+      } else if (!speechGroup) {
+        const size_t target = moved_cursor(e.key, cursor, rows.size() - 1);
+        if (target != cursor) {
+          cursor = target;
+          spoken = false;
+          play_menu_move(sounds);
+        }
       } else if (direction != 0 && cursor < voiceEntry) {
         step_speech_value(speechValues[cursor], direction);
       } else if (direction != 0 && cursor >= firstVolumeEntry && cursor < resetEntryIndex) {

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "libbrannock/player_settings.hpp"
 #include "libbrannock/random.hpp"
+#include "libbrannock/run_state.hpp"
 #include "libbrannock/volume.hpp"
 
 namespace brannock {
@@ -13,8 +15,34 @@ double distance_loudness(double distance, double maxDistance) {
   return std::pow((maxDistance - distance) / maxDistance, 1.5);
 }
 
+void set_listener_facing(int direction) { run_state().listenerFacing = direction < 0 ? -1 : 1; }
+
+bool heard_behind(const Pos& playerPos, const Pos& objPos) {
+  return player_settings().sound.mono && (objPos.x - playerPos.x) * run_state().listenerFacing < 0.0;
+}
+
+namespace {
+
+// The gains as the player's ears want them.
+Gains as_heard(Gains g) {
+  const SoundSettings& heard = player_settings().sound;
+  if (heard.swap) std::swap(g.left, g.right);
+  if (heard.mono) g.left = g.right = std::max(g.left, g.right);
+  return g;
+}
+
+Gains panning(const Pos& playerPos, const Pos& objPos, std::optional<double> centerDistance, double maxDistance);
+
+}  // namespace
+
 Gains get_stereo_panning(const Pos& playerPos, const Pos& objPos, std::optional<double> centerDistance,
                          double maxDistance) {
+  return as_heard(panning(playerPos, objPos, centerDistance, maxDistance));
+}
+
+namespace {
+
+Gains panning(const Pos& playerPos, const Pos& objPos, std::optional<double> centerDistance, double maxDistance) {
   const double px = playerPos.x;
   const double ox = objPos.x;
   if (centerDistance) {
@@ -38,6 +66,8 @@ Gains get_stereo_panning(const Pos& playerPos, const Pos& objPos, std::optional<
   }
   return {v * left, v * right};
 }
+
+}  // namespace
 
 VolumeAndPan calculate_volume_and_pan(Pos playerPos, Pos objPos, double maxDistance) {
   Gains g = get_stereo_panning(playerPos, objPos, std::nullopt, maxDistance);
@@ -66,6 +96,7 @@ Channel obj_update(Channel channel, Pos playerPos, Pos objPos) {
   // The master volume is already inside the gains.
   double sfx = VolumeService::get_instance().sfxVolume;
   mixer.set_volume_pair(channel, g.left * sfx, g.right * sfx);
+  mixer.set_muffled(channel, heard_behind(playerPos, objPos));
   return channel;
 }
 
@@ -108,7 +139,10 @@ std::optional<Gains> falling_gains(double playerX, double objectX, double curren
   }
   double sfx = VolumeService::get_instance().sfxVolume;
   Gains levels{g.left * height * sfx, g.right * height * sfx};
-  if (existingChannel) mixer.set_volume_pair(existingChannel, levels.left, levels.right);
+  if (existingChannel) {
+    mixer.set_volume_pair(existingChannel, levels.left, levels.right);
+    mixer.set_muffled(existingChannel, heard_behind(Pos(playerX), Pos(objectX)));
+  }
   return levels;
 }
 

@@ -21,7 +21,13 @@ struct Gains {
 // `maxDistance` and beyond. The side nearer the sound hears this; the far side less.
 double distance_loudness(double distance, double maxDistance = hearingRange);
 
-// Distance form without `centerDistance`, directional form with it.
+// The way the listener faces: 1 right, -1 left. In mono sound a thing behind is heard muffled.
+void set_listener_facing(int direction);
+// In mono sound only: the thing is against the listener's facing.
+bool heard_behind(const Pos& playerPos, const Pos& objPos);
+
+// Distance form without `centerDistance`, directional form with it. The player's sound settings
+// are in the gains: left and right exchanged when swapped, the louder side on both in mono.
 Gains get_stereo_panning(const Pos& playerPos, const Pos& objPos,
                          std::optional<double> centerDistance = std::nullopt,
                          double maxDistance = hearingRange);

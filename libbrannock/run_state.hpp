@@ -34,6 +34,7 @@ struct RunState {
   IniDocument localConfig;           // localConfig() and globalConfig() (config.hpp)
   IniDocument globalConfig;
   std::map<std::string, std::optional<std::regex>> compiledPatterns;
+  int listenerFacing = 1;            // the way the listener faces: 1 right, -1 left (positional.hpp)
 };
 
 RunState& run_state();

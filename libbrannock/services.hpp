@@ -11,6 +11,7 @@
 #include "libbrannock/input.hpp"
 #include "libbrannock/mixer.hpp"
 #include "libbrannock/paths.hpp"
+#include "libbrannock/player_settings.hpp"
 #include "libbrannock/random.hpp"
 #include "libbrannock/run_state.hpp"
 #include "libbrannock/speech.hpp"
@@ -25,6 +26,7 @@ struct Services {
   PathService paths;
   ConfigService config;  // its writer thread holds a share of its own and may outlive it
   VolumeService volumes;
+  PlayerSettings playerSettings;
   Random random;
   SpeechHistoryService speechHistory;
   Display display;

@@ -11,6 +11,7 @@
 #include "libbrannock/clip_decoder.hpp"
 #include "libbrannock/clock.hpp"
 #include "libbrannock/input.hpp"
+#include "libbrannock/player_settings.hpp"
 #include "libbrannock/positional.hpp"
 #include "libbrannock/random.hpp"
 #include "libbrannock/run_state.hpp"
@@ -306,10 +307,12 @@ Channel start_clip(const ClipPtr& clip, const PlayOptions& options) {
   Mixer& mixer = Mixer::get_instance();
   Channel ch = mixer.play(clip, options.loop, -1, options.priority);
   if (!ch) return {};
+  const double volume = options.cue ? options.volume * player_settings().sound.cues : options.volume;
   if (positional) {
-    mixer.set_volume_pair(ch, options.volume * gains.left * e, options.volume * gains.right * e);
+    mixer.set_volume_pair(ch, volume * gains.left * e, volume * gains.right * e);
+    mixer.set_muffled(ch, heard_behind(*options.playerPos, *options.objPos));
   } else {
-    mixer.set_volume(ch, options.volume * e);
+    mixer.set_volume(ch, volume * e);
   }
   if (options.pause) wait(static_cast<uint32_t>(clip->length_seconds() * 1000.0));
   return ch;

@@ -71,6 +71,9 @@ struct PlayOptions {
   // Warnings, bites and the player's own doing are important: heard even when every channel is
   // busy, in place of the quietest loop (mixer.hpp).
   SoundPriority priority = SoundPriority::ordinary;
+  // A warning cue (a bite or an edge ahead): heard at the player's cue volume on top of the
+  // effects volume.
+  bool cue = false;
 };
 // A plain play of an important sound.
 inline constexpr PlayOptions importantSound{.priority = SoundPriority::important};

@@ -288,7 +288,8 @@ void Enemy::warn_of_next_bite(uint32_t currentTime, const Player& player) {
   brannock::play_clip(reachCueClip, {.playerPos = player.get_x(),
                                      .objPos = xPos,
                                      .centerDistance = 0.0,
-                                     .priority = brannock::SoundPriority::important});
+                                     .priority = brannock::SoundPriority::important,
+                                     .cue = true});
   lastBiteWarning = currentTime;
   bitSinceWarning = false;
 }

@@ -77,7 +77,8 @@ void Level::warn_of_edge(const Object& obj, uint32_t now) {
                        {.playerPos = player.get_x(),
                         .objPos = lip,
                         .centerDistance = 0.0,
-                        .priority = brannock::SoundPriority::important});
+                        .priority = brannock::SoundPriority::important,
+                        .cue = true});
   last = now;
   lastWarningTime = now;
 }

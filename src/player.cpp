@@ -5,6 +5,7 @@
 
 #include "libbrannock/clock.hpp"
 #include "libbrannock/mixer.hpp"
+#include "libbrannock/positional.hpp"
 #include "libbrannock/speech.hpp"
 
 namespace mirk {
@@ -12,6 +13,7 @@ namespace mirk {
 Player::Player(double xPos, double yPos, const brannock::SoundBank& sounds)
     : sounds(&sounds), xPos(xPos), yPos(yPos) {
   add_weapon(Weapon::create_rusty_shovel());
+  brannock::set_listener_facing(1);  // a player starts facing right
 }
 
 // ---- per frame ------------------------------------------------------------------------
@@ -105,6 +107,7 @@ void Player::walk(int direction, uint32_t now) {
   const double speed = get_current_speed();
   xPos += direction < 0 ? -speed : speed;
   facingRight = direction > 0;
+  brannock::set_listener_facing(direction);
   if (isJumping) return;  // steps in the air are silent, and do not count
   distanceSinceLastStep += speed;
   if (should_play_footstep(now)) play_footstep(now);

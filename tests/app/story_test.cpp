@@ -1,6 +1,8 @@
 // The application driven by key presses on the manual clock: the main menu flow into a story
 // game, the level report, death and restart, the end of a pack and the game-over report.
 #include "app_fixture.hpp"
+#include "libbrannock/config_service.hpp"
+#include "libbrannock/player_settings.hpp"
 #include "support/game_report.hpp"
 
 using brannock::key::Down;
@@ -176,6 +178,23 @@ TEST_F(AppTest, EscapeEndsTheGameWithTheReport) {
   EXPECT_EQ(report.find("levelsCompleted"), std::string::npos);
   EXPECT_EQ(seconds_taken(report), 2);
   EXPECT_EQ(said_containing("on the scoreboard"), "") << "a score of 0 never enters the table";
+}
+
+// With confirm_quit on, Escape asks first: any other key plays on, Enter ends the game.
+TEST_F(AppTest, EscapeAsksFirstWhenThePlayerWantsItTo) {
+  write_level("pack", 1, level(1, 50));
+  start_story("pack");
+  brannock::ConfigService::get_instance().localConfig.set("gameplay", "confirm_quit", "on");
+  brannock::player_settings().restore();
+
+  script().pause(1000).press(Escape).press(brannock::key::Left)  // plays on
+      .pause(2000).press(Escape).press(Return)                    // ends it
+      .pause(200).press(Space).press(Return);                     // after the game-over cut scene
+  app->story.play(1);
+
+  const std::vector<std::string> said = spoken().texts();
+  EXPECT_EQ(std::count(said.begin(), said.end(), "End the game? Enter ends it, any other key plays on."), 2);
+  EXPECT_EQ(seconds_taken(said_containing("Game Over!")), 2);  // as Escape alone at 3 s: the level starts first
 }
 
 TEST_F(AppTest, AScoreThatEarnsAPlaceAsksForTheName) {

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <optional>
 #include <vector>
 
 #include "level_fixture.hpp"
+#include "libbrannock/player_settings.hpp"
 #include "support/player_state.hpp"
 
 using namespace mirk;
@@ -88,7 +90,7 @@ TEST_F(LevelTest, EachHazardWarnsOnItsOwnSpacing) {
     frame();
     if (const int n = started("edge")) heard.emplace_back(now, n);
   }
-  ASSERT_EQ(heard.size(), 3u);
+  ASSERT_EQ(heard.size(), 3u) << testing::PrintToString(heard);
   for (size_t i = 0; i < heard.size(); ++i) {
     EXPECT_EQ(heard[i].second, 2) << "both hazards warn";
     if (i > 0) {
@@ -350,4 +352,36 @@ TEST_F(LevelTest, WebsOffTheGroundSoundTheirHeight) {
   EXPECT_FALSE(level->objects()[2]->isActive);
   EXPECT_EQ(level->objects()[2]->originalSoundName, "spiderweb");
   EXPECT_EQ(started("hit_spiderweb"), 1);
+}
+
+// The player's cue volume is heard in the edge warnings and the bite warning, and in nothing else.
+TEST_F(LevelTest, TheWarningCuesAreHeardAtTheCueVolume) {
+  bank.set("edge", test_clip(0.3));
+  bank.set("reach_cue", test_clip(0.05));
+  bank.set("rock", test_clip(2.0));
+  brannock::player_settings().sound.cues = 0.4;
+  build(record({{{"sound", "rock"}, {"x", 10}, {"y", 0}, {"hazard", true}},
+                {{"enemy_type", "zombie"}, {"x", 7}, {"y", 0}}}));
+  player->move_to(9.2);
+  PlayerTestAccess::set_health(*player, 100000);  // bites land, and the warnings go on
+  auto& mixer = brannock::Mixer::get_instance();
+  auto louder_side = [&](const std::string& key) {
+    double level = -1;
+    for (int i = 0; i < brannock::Mixer::channelCount; ++i) {
+      const auto& state = mixer.state(i);
+      if (state.active && state.clip == *bank.find(key)) level = std::max(state.left, state.right) * state.v;
+    }
+    return level;
+  };
+  std::map<std::string, double> heard;
+  for (int f = 0; f < 400 && heard.size() < 3; ++f) {
+    frame();
+    for (const char* key : {"edge", "reach_cue", "rock"}) {
+      if (const double level = louder_side(key); level >= 0 && !heard.count(key)) heard[key] = level;
+    }
+  }
+  ASSERT_EQ(heard.size(), 3u) << testing::PrintToString(heard);
+  EXPECT_DOUBLE_EQ(heard["edge"], 0.4);
+  EXPECT_DOUBLE_EQ(heard["reach_cue"], 0.4);
+  EXPECT_GT(heard["rock"], 0.4);
 }
