@@ -279,12 +279,16 @@ double Enemy::frames_until_facing(const Player& player) const {
 }
 
 // Heard from the monster's side, the far ear at half, early enough to jump: once for each bite,
-// and again only a whole cooldown later when the bite it warned of did not come.
+// and again only a whole cooldown later when the bite it warned of did not come - unless that
+// bite is now so near that the cue would sound with it: the warning before still stands, and a
+// cue with the bite would only say it had come.
 void Enemy::warn_of_next_bite(uint32_t currentTime, const Player& player) {
   if (!reachCueClip) return;
-  const bool mayWarn =
-      !lastBiteWarning || bitSinceWarning || ticks_since(currentTime, *lastBiteWarning) >= attackCooldown;
-  if (!mayWarn || ms_until_bite(currentTime, player) > biteWarningLeadMs) return;
+  const bool rewarning = lastBiteWarning && !bitSinceWarning;
+  const bool mayWarn = !rewarning || ticks_since(currentTime, *lastBiteWarning) >= attackCooldown;
+  if (!mayWarn) return;
+  const double untilBite = ms_until_bite(currentTime, player);
+  if (untilBite > biteWarningLeadMs || (rewarning && untilBite < lateRewarningMs)) return;
   brannock::play_clip(reachCueClip, {.playerPos = player.get_x(),
                                      .objPos = xPos,
                                      .centerDistance = 0.0,

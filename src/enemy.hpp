@@ -29,6 +29,8 @@ inline constexpr const char* reachCueSection = "settings";
 inline constexpr const char* reachCueKey = "reach_cue";
 inline constexpr const char* reachCueSound = "reach_cue";
 inline constexpr uint32_t biteWarningLeadMs = 600;
+// A warning again for a bite that has not come is held back once the bite is nearer than this.
+inline constexpr uint32_t lateRewarningMs = 300;
 bool reach_cue_wanted();
 
 // Everything the level file (or a spawner) can set on an enemy. The defaults are the enemy's

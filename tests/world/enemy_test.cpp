@@ -353,7 +353,8 @@ const json walkingElf = {{"enemy_type", "elf"}, {"x_range", {40, 60}}, {"y", 0}}
 
 // Every monster's bite is heard coming: for each kind and each way the two meet, each bite has a
 // warning from the monster's side at least half a second before it, after the bite before, and
-// a second warning comes only after a bite or a whole cooldown later.
+// a second warning comes only after a bite or a whole cooldown later, and never so late that it
+// sounds with the bite.
 TEST_F(HazardTest, EveryBiteIsWarnedFromTheMonstersSideInTime) {
   bank.set("reach_cue", test_clip(0.05));
   struct Case {
@@ -432,6 +433,12 @@ TEST_F(HazardTest, EveryBiteIsWarnedFromTheMonstersSideInTime) {
                                       [&](uint32_t b) { return b >= warnings[i - 1] && b < warnings[i]; });
       EXPECT_TRUE(bitten || warnings[i] - warnings[i - 1] >= monster.attackCooldown)
           << "warnings at " << warnings[i - 1] << " and " << warnings[i];
+    }
+    // No cue comes with a bite, as if to say it had come: each leads the bite after it. (A monster
+    // that starts in reach bites on its first frame, before any cue could; none here does.)
+    for (uint32_t w : warnings) {
+      const auto next = std::find_if(bites.begin(), bites.end(), [&](uint32_t b) { return b >= w; });
+      if (next != bites.end()) EXPECT_GE(*next - w, 500u) << "the cue at " << w << " comes with the bite";
     }
   }
 }
