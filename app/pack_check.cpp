@@ -8,6 +8,7 @@
 #include "app/pack_check.hpp"
 
 #include <chrono>
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <iostream>
@@ -187,7 +188,13 @@ class PackChecker {
     find_silent_monsters(record, problems);
     const std::optional<std::string> ambience = record.ambience;
     build_level(std::move(record), start ? *start : StartPosition{}, problems);
-    for (const LevelProblem& found : problems.problems()) {
+    // Read in the file's order, then built: an object's problems are told together, the level's
+    // own before the first object's.
+    std::vector<LevelProblem> found_in_order = problems.problems();
+    std::stable_sort(found_in_order.begin(), found_in_order.end(), [](const LevelProblem& a, const LevelProblem& b) {
+      return a.object.value_or(0) + a.object.has_value() < b.object.value_or(0) + b.object.has_value();
+    });
+    for (const LevelProblem& found : found_in_order) {
       if (found.refuses) result_.playable = false;
       // What a thing says as it is built names its place in the level, not in the file.
       const bool placed = !found.object || found.line.rfind("Level ", 0) == 0;

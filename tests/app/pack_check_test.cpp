@@ -203,8 +203,15 @@ TEST_F(PackCheckTest, OneRunNamesEveryProblemOfEveryObject) {
             std::string::npos) << text;
   EXPECT_NE(text.find(R"("boundaries": "rigth" is not a key the game reads; did you mean "right"?)"), std::string::npos)
       << text;
+  // In the objects' order: what a thing says as it is built is told beside what its record said.
+  size_t previous = 0;
   for (const Case& c : cases) {
-    EXPECT_NE(text.find(c.expectedLine), std::string::npos) << c.expectedLine << "\n" << text;
+    const size_t at = text.find(c.expectedLine);
+    EXPECT_NE(at, std::string::npos) << c.expectedLine << "\n" << text;
+    if (at != std::string::npos) {
+      EXPECT_GE(at, previous) << c.expectedLine << " comes before the line of the object before it\n" << text;
+      previous = at;
+    }
   }
 }
 
