@@ -7,6 +7,7 @@
 
 #include "app/controls.hpp"
 #include "app/play.hpp"
+#include "app/wayfinding.hpp"
 #include "libbrannock/clock.hpp"
 #include "libbrannock/framework.hpp"
 
@@ -22,6 +23,14 @@ constexpr uint32_t broomGraceMs = 250;
 
 bool any_held(std::initializer_list<brannock::Key> keys) {
   return std::any_of(keys.begin(), keys.end(), [](brannock::Key k) { return is_key_held(k); });
+}
+
+// True on the first frame `k` is held; `wasHeld` keeps this frame's state for the next.
+bool newly_pressed(brannock::Key k, bool& wasHeld) {
+  const bool held = is_key_held(k);
+  const bool pressed = held && !wasHeld;
+  wasHeld = held;
+  return pressed;
 }
 
 // The ammunition as the weapon report names it, at the end of `out`.
@@ -128,6 +137,18 @@ void Controls::read_held_keys(Play& play) {
     }
     if (p.is_projectile_attack()) level.create_weapon_projectile(p);
   }
+
+  // ---- finding one's way: R, Shift+R, G, P, T, each acting once per press ----
+  {
+    const bool shift = any_held({key::LShift, key::RShift});
+    Wayfinding::KeysHeld& held = play.wayfinding.keysHeld;
+    if (newly_pressed(key::R, held.r)) shift ? scan_previous(play) : scan_next(play);
+    if (newly_pressed(key::G, held.g)) next_scan_category(play);
+    if (newly_pressed(key::P, held.p)) say_position(play);
+    if (newly_pressed(key::T, held.t)) toggle_tracking_tone(play);
+    update_tracking_tone(play, now);
+  }
+  // ---- end of finding one's way ----
 
   if (any_held({key::W, key::Up})) p.jump(now);
   if (downHeld && p.land_by_broom(now)) lastBroomLandingTime = now;

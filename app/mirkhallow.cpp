@@ -63,9 +63,11 @@ std::optional<std::string> game_mode_menu(const brannock::SoundBank& sounds, con
       if (pack_file_exists(dir, "instructions.txt")) entries.push_back("Instructions");
       if (pack_file_exists(dir, "credits.txt")) entries.push_back("Credits");
     }
+    entries.push_back("Practice");
     std::optional<std::string> choice = brannock::instruction_menu(sounds, "Select game mode:", entries);
     if (choice == "Story") return "story";
     if (choice == "Survival Mode") return "survival";
+    if (choice == "Practice") return "practice";
     if (choice == "Instructions") {
       show_pack_text(dir / "instructions.txt", "Instructions file not found", "Error loading instructions: ");
     } else if (choice == "Credits") {
@@ -125,6 +127,11 @@ void Mirkhallow::play_chosen_pack() {
   }
 
   std::optional<std::string> mode = game_mode_menu(play.get_sounds(), play.currentGame);
+  // Backing out of practice's level menu comes back to the mode menu.
+  while (mode == "practice") {
+    practice.choose_and_play();
+    mode = game_mode_menu(play.get_sounds(), play.currentGame);
+  }
   if (mode == "story") start_story();
   play.forget_checked_levels();
   if (mode == "survival") survival.play();

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/play.hpp"
+#include "app/practice_run.hpp"
 #include "app/story_run.hpp"
 #include "app/survival_run.hpp"
 #include "libbrannock/sound.hpp"
@@ -15,7 +16,7 @@
 
 namespace mirk {
 
-// "story", "survival", or nothing when the player backed out. Offers the pack's instructions and
+// "story", "survival", "practice", or nothing when the player backed out. Offers the pack's instructions and
 // credits when the pack has them.
 std::optional<std::string> game_mode_menu(const brannock::SoundBank& sounds,
                                           const std::optional<std::string>& gameDir);
@@ -50,6 +51,7 @@ class Mirkhallow {
   Play play{sounds, saveManager};
   StoryRun story{play};
   SurvivalRun survival{play};
+  PracticeRun practice{play};
 
  private:
   // Why the level a save goes on at is not there: its pack removed, or only that level.

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/controls.hpp"
+#include "app/wayfinding.hpp"
 #include "libbrannock/sound.hpp"
 #include "src/level.hpp"
 #include "src/level_record.hpp"
@@ -82,6 +83,8 @@ class Play {
   // The console's free save, once a story level.
   bool canSave = true;
   Controls controls;
+  // What the find-your-way keys keep between presses: the list being browsed, the tone's clips.
+  Wayfinding wayfinding;
   SaveManager& saveManager;
   FrameObserver* frameObserver = nullptr;
 

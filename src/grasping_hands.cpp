@@ -51,6 +51,8 @@ bool GraspingHands::update(uint32_t currentTime, Player& player) {
   crumbleChannel = {};
   brannock::speak(deathMessage);
   player.lose_all_health();
+  // Practice leaves the player alive: the hands sink back, to rise again as on a fresh try.
+  if (player.get_health() > 0) isTriggered = false;
   return true;
 }
 

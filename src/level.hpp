@@ -132,6 +132,12 @@ class Level {
   // The active monster nearest to `x` (the first in the list among equals), or null. A far
   // monster's steps are walked only when its patrol could bring it nearer than the nearest one.
   const Enemy* closest_enemy_to(double x);
+  // What the player asks about, found by place; nothing of the level changes but the far
+  // monsters' owed steps. The active objects and monsters within `range` of `x`, each once, in
+  // the level's order (the lists are emptied first; room kept in them is used again).
+  void gather_around(double x, double range, std::vector<const Object*>& objects, std::vector<const Enemy*>& monsters);
+  // Where the level ends: its first "end_of_level" object, if it still has one.
+  std::optional<double> end_position();
   // The level's own bank, as the objects hold it.
   const SharedBank& shared_sounds() const { return bank_; }
   // Where what it builds tells of a value it cannot use, with the object being built.
@@ -250,6 +256,7 @@ class Level {
   std::vector<uint32_t> gathered_;  // working lists, kept from frame to frame
   std::vector<Object*> nearObjects_;
   std::vector<uint32_t> nearEnemies_;
+  std::vector<uint32_t> askedAbout_;  // gather_around's working list, apart from the frame's
 };
 
 // Adds points to the player's running score.

@@ -180,6 +180,11 @@ Level::GraveOutcome Level::handle_grave(GraveObject& grave) {
   brannock::play_sound(sounds, grave.soundName);
   brannock::speak("You fell in an open grave! Now, it's yours!");
   player.lose_all_health();
+  // Practice leaves the player alive: climbing out the way they came, they do not fall again.
+  if (player.get_health() > 0) {
+    player.move_by(player.is_facing_right() ? -(edgeWarningDistance + 1) : edgeWarningDistance + 1);
+    return GraveOutcome::Passed;
+  }
   return GraveOutcome::PlayerFell;
 }
 

@@ -256,4 +256,48 @@ void Level::catch_up_far_enemies() {
   }
 }
 
+// ---- what the player asks about ------------------------------------------------------------
+
+namespace {
+
+double distance_to_range(const Object& obj, double x) {
+  const double lo = std::min(obj.xRange.from, obj.xRange.to), hi = std::max(obj.xRange.from, obj.xRange.to);
+  return x < lo ? lo - x : (x > hi ? x - hi : 0.0);
+}
+
+}  // namespace
+
+void Level::gather_around(double x, double range, std::vector<const Object*>& objects,
+                          std::vector<const Enemy*>& monsters) {
+  objects.clear();
+  monsters.clear();
+  index_new_objects();
+  askedAbout_.clear();
+  objectPlaces_.gather(x - range, x + range, askedAbout_);
+  askedAbout_.insert(askedAbout_.end(), everyFrameObjects_.begin(), everyFrameObjects_.end());
+  sort_unique(askedAbout_);
+  for (uint32_t number : askedAbout_) {
+    const Object* obj = placedObjects_[number].object;
+    if (obj && obj->isActive && distance_to_range(*obj, x) <= range) objects.push_back(obj);
+  }
+  index_new_enemies(enemyFrame_);
+  askedAbout_.clear();
+  enemyPlaces_.gather(x - range, x + range, askedAbout_);
+  askedAbout_.insert(askedAbout_.end(), everyFrameEnemies_.begin(), everyFrameEnemies_.end());
+  sort_unique(askedAbout_);
+  for (uint32_t i : askedAbout_) {
+    if (!enemies_[i]->isActive) continue;
+    if (!stepped_to_last_frame(i)) catch_up(i, enemyFrame_);
+    if (std::fabs(enemies_[i]->xPos - x) <= range) monsters.push_back(enemies_[i].get());
+  }
+}
+
+std::optional<double> Level::end_position() {
+  index_new_objects();
+  for (uint32_t number : levelEnds_) {
+    if (const Object* obj = placedObjects_[number].object) return obj->xPos;
+  }
+  return std::nullopt;
+}
+
 }  // namespace mirk

@@ -149,6 +149,11 @@ void Player::play_footstep(uint32_t now) {
 void Player::set_health(int value) {
   int old = _health;
   if (value < old && (isInvincible || godMode)) return;
+  if (practice && value <= 0 && old > 0) {
+    _health = 1;
+    brannock::speak("That would have killed you");
+    return;
+  }
   _health = std::max(0, value);
   if (_health == 0 && old > 0) lose_a_life();
 }

@@ -182,6 +182,9 @@ class Player {
   bool is_invincible() const { return isInvincible; }
   bool in_god_mode() const { return godMode; }
   void set_god_mode(bool on) { godMode = on; }
+  // Practice: no loss takes the last point of health; one that would says so instead.
+  bool in_practice() const { return practice; }
+  void set_practice(bool on) { practice = on; }
   // Whether a life was lost since the last `update`.
   bool died_this_frame() const { return diedThisFrame; }
 
@@ -288,6 +291,7 @@ class Player {
   int invincibilityDuration = 10000;
   bool diedThisFrame = false;
   bool godMode = false;
+  bool practice = false;
   std::map<std::string, nlohmann::json> weaponOverrides;
   brannock::Scoreboard scoreboard;  // this game's running score and the high-score table
 

@@ -111,6 +111,16 @@ Signal reach_cue(Rng&) {
   return s;
 }
 
+// The tracking tone: a soft, round blip with no edge to it, short enough to repeat quickly as a
+// monster nears; the game plays it higher the nearer the monster is.
+Signal tracking_tone(Rng&) {
+  Signal s = osc(Wave::Sine, 0.09, glide(midi(69), midi(69), 0.09));
+  mix(s, osc(Wave::Sine, 0.09, glide(midi(81), midi(81), 0.09)), 0, 0.2);
+  adsr(s, 0.01, 0.03, 0.5, 0.04);
+  gain(s, 0.5);
+  return s;
+}
+
 // The beacon at the end of every level: a calm bell over a hum, looping.
 Signal end_of_level(Rng& rng) {
   double len = 2.4;
@@ -183,6 +193,7 @@ void add_framework_clips(Catalogue& c) {
   c.add("edge", edge);
   c.add("_edge", edge_with_item);
   c.add("reach_cue", reach_cue, {0.9, 0.45});
+  c.add("tracking_tone", tracking_tone);
   c.add("end_of_level", end_of_level);
   c.add("_finish_level", finish_level);
   c.add("lose_a_life", lose_a_life);
