@@ -438,7 +438,9 @@ TEST_F(HazardTest, EveryBiteIsWarnedFromTheMonstersSideInTime) {
     // that starts in reach bites on its first frame, before any cue could; none here does.)
     for (uint32_t w : warnings) {
       const auto next = std::find_if(bites.begin(), bites.end(), [&](uint32_t b) { return b >= w; });
-      if (next != bites.end()) EXPECT_GE(*next - w, 500u) << "the cue at " << w << " comes with the bite";
+      if (next != bites.end()) {
+        EXPECT_GE(*next - w, 500u) << "the cue at " << w << " comes with the bite";
+      }
     }
   }
 }
