@@ -4,7 +4,8 @@
 //
 // Construction refuses a bad record by throwing its Refusal (level_record.hpp) before anything is
 // shown, played or changed; the caller reports the error's one-line message and does not play the
-// level. Construction blocks while the level's introduction waits for the player.
+// level. Construction blocks while the level's introduction waits for the player, on a stage
+// whose boxes wait (the framework's).
 #pragma once
 
 #include <cstdint>

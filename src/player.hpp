@@ -103,8 +103,8 @@ class Player {
   int get_jack_o_lanterns() const { return _jackOLanternCount; }
 
   // Losses are refused while invincible or in god mode; reaching 0 from above costs one life,
-  // stops every sound and plays the "lose_a_life" cut scene (which blocks until it ends or the
-  // user skips it).
+  // stops every sound and plays the "lose_a_life" cut scene on the player's stage (which, on the
+  // framework's, blocks until it ends or the user skips it).
   void take_damage(int amount) { set_health(_health - amount); }
   // A fall that kills at once (an open grave, the grasping hands), by the same rules.
   void lose_all_health() { set_health(0); }
