@@ -22,7 +22,6 @@
 #include "libbrannock/clip.hpp"
 #include "libbrannock/files.hpp"
 #include "libbrannock/sound.hpp"
-#include "libbrannock/speech.hpp"
 #include "src/level.hpp"
 #include "src/level_record.hpp"
 #include "src/object_kinds.hpp"
@@ -36,6 +35,50 @@ using nlohmann::json;
 namespace mirk {
 
 namespace {
+
+// The stage the checker builds its levels on: nothing is shown, played or said, so the level's
+// introduction does not wait for a player and no sound reaches the device; what the level would
+// write in the log is gathered with its problems.
+class CheckingStage final : public Stage {
+ public:
+  explicit CheckingStage(LevelProblems& problems) : problems_(problems) {}
+
+  void messagebox(const std::string&, const brannock::SoundBank*) override {}
+  void show_dialog(const json&, const brannock::SoundBank*) override {}
+  void cut_scene(const brannock::SoundBank&, const std::string&) override {}
+  void start_ambience(const std::vector<std::string>&) override {}
+  void stop_ambience() override {}
+  void stop_all_sounds() override {}
+  void speak(const std::string&) override {}
+  void note(const std::string& line) override { problems_.report({line, std::nullopt, "", false}); }
+  brannock::Channel play_sound(const brannock::SoundBank&, const std::string&, const brannock::PlayOptions&) override {
+    return {};
+  }
+  brannock::Channel play_sound(const brannock::ClipPtr&, const brannock::PlayOptions&) override { return {}; }
+  brannock::Channel play_clip(const brannock::ClipPtr&, const brannock::PlayOptions&) override { return {}; }
+  brannock::Channel obj_play(const brannock::SoundBank&, const std::string&, brannock::Pos, brannock::Pos, bool) override {
+    return {};
+  }
+  brannock::Channel obj_play(const brannock::ClipPtr&, brannock::Pos, brannock::Pos, bool,
+                             brannock::SoundPriority) override {
+    return {};
+  }
+  brannock::Channel obj_update(brannock::Channel, brannock::Pos, brannock::Pos) override { return {}; }
+  void obj_stop(brannock::Channel) override {}
+  bool is_busy(brannock::Channel) const override { return false; }
+  brannock::Channel play_directional_sound(const brannock::SoundBank&, const std::string&, brannock::Pos, brannock::Pos,
+                                           double, double, brannock::SoundPriority) override {
+    return {};
+  }
+  brannock::Channel play_random_falling(const std::vector<brannock::ClipPtr>&, double, double, double, double, double,
+                                        brannock::Channel) override {
+    return {};
+  }
+  void set_listener_facing(int) override {}
+
+ private:
+  LevelProblems& problems_;
+};
 
 // Every problem the reading and the building of one level tell, in the order told.
 class GatheredProblems final : public LevelProblems {
@@ -225,15 +268,13 @@ class PackChecker {
     }
   }
 
-  // The level as the game builds it. Its introduction boxes wait for the player, so they are
-  // left out; the record check above has read them.
+  // The level as the game builds it, on a stage where its introduction waits for nobody.
   void build_level(LevelRecord record, const StartPosition& start, GatheredProblems& problems) {
-    record.dialog.reset();
-    record.description.reset();
     const std::optional<std::string> ambience = record.ambience;
+    CheckingStage stage(problems);
     try {
-      Player player(start.x, start.y, bank_);
-      Level level(std::move(record), bank_, player, packName_, problems);
+      Player player(start.x, start.y, bank_, stage);
+      Level level(std::move(record), bank_, player, packName_, problems, stage);
       for (std::string& line : check_hearing(level, ambience, ambience_folders(pack_sounds(), generalSounds_), measures_)) {
         problems.report({std::move(line), std::nullopt, "", false});
       }
@@ -290,10 +331,6 @@ class PackChecker {
 }  // namespace
 
 PackCheck check_pack(const fs::path& packDir, const fs::path& generalSounds, CheckProgress* progress) {
-  // Nothing the level says while it is built may reach a speech server (a program that set a
-  // voice of its own keeps it).
-  brannock::Speech& speech = brannock::Speech::get_instance();
-  if (!speech.provider()) speech.set_provider(std::make_unique<brannock::SilentSpeech>());
   fs::path folder = fs::absolute(packDir).lexically_normal();
   if (folder.filename().empty()) folder = folder.parent_path();  // given as "pack/"
   return PackChecker(folder, generalSounds, progress).run();

@@ -108,13 +108,13 @@ Play::LevelLoad Play::load_level_file(int levelNumber) {
 
   currentLevel.reset();
   if (!player) {
-    player = std::make_unique<Player>(start->x, start->y, get_sounds());
+    player = std::make_unique<Player>(start->x, start->y, get_sounds(), stage());
   } else {
     player->reset_for_level(start->x, start->y);
   }
   brannock::discard_pending_events();
   try {
-    currentLevel = std::make_unique<Level>(std::move(*record), get_sounds(), *player, currentGame);
+    currentLevel = std::make_unique<Level>(std::move(*record), get_sounds(), *player, currentGame, printed_problems(), stage());
   } catch (const brannock::Refusal& e) {
     return refuse(e.what());
   }

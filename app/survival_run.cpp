@@ -50,7 +50,7 @@ bool SurvivalRun::begin() {
   play_.wave = 1;
   score = 0;
   play_.currentLevel.reset();  // it refers to the player about to be replaced
-  play_.player = std::make_unique<Player>(0, 0, play_.get_sounds());
+  play_.player = std::make_unique<Player>(0, 0, play_.get_sounds(), play_.stage());
   play_.gameStartTime = brannock::get_ticks();
   brannock::messagebox("Survival Mode - Wave " + std::to_string(play_.wave) + "! Survive as long as you can!",
                        &play_.get_sounds());
@@ -61,7 +61,8 @@ bool SurvivalRun::build_wave(int segmentLength) {
   const nlohmann::json record = generator->generate_survival_level(play_.wave, segmentLength);
   play_.currentLevel.reset();
   try {
-    play_.currentLevel = std::make_unique<Level>(record, play_.get_sounds(), *play_.player, play_.currentGame);
+    play_.currentLevel =
+        std::make_unique<Level>(record, play_.get_sounds(), *play_.player, play_.currentGame, printed_problems(), play_.stage());
   } catch (const brannock::Refusal& e) {
     const std::string text = "Cannot build wave " + std::to_string(play_.wave) + ": " + e.what();
     std::cout << text << std::endl;

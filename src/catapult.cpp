@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "libbrannock/random.hpp"
-#include "libbrannock/speech.hpp"
 #include "src/player.hpp"
 
 namespace mirk {
@@ -31,28 +30,28 @@ Pumpkin::Pumpkin(double startX, bool high, int dir, int playerMaxHealth, const n
   }
 }
 
-bool Pumpkin::update(const brannock::SoundBank& sounds, double playerX) {
+bool Pumpkin::update(Stage& stage, const brannock::SoundBank& sounds, double playerX) {
   if (!isActive) return false;
   ++framesFlown;
   x = launchX + direction * speed * static_cast<double>(framesFlown);
 
   if (!flightClip) flightClip = sounds.get(soundName);
-  if (soundChannel && brannock::Mixer::get_instance().is_busy(soundChannel)) {
-    soundChannel = brannock::obj_update(soundChannel, playerX, x);
+  if (soundChannel && stage.is_busy(soundChannel)) {
+    soundChannel = stage.obj_update(soundChannel, playerX, x);
   } else if (*flightClip && within_hearing(playerX, x)) {
-    soundChannel = brannock::obj_play(*flightClip, playerX, x, true, brannock::SoundPriority::important);
+    soundChannel = stage.obj_play(*flightClip, playerX, x, true, brannock::SoundPriority::important);
   } else {
     soundChannel = {};
   }
   return true;
 }
 
-void Pumpkin::stop_sound(const brannock::SoundBank& sounds, double playerX) {
-  brannock::obj_stop(soundChannel);
+void Pumpkin::stop_sound(Stage& stage, const brannock::SoundBank& sounds, double playerX) {
+  stage.obj_stop(soundChannel);
   soundChannel = {};
   // The burst is heard even from a pumpkin whose flight clip the pack left out.
   if (brannock::calculate_volume_and_pan(playerX, x).volume > 0) {
-    brannock::obj_play(sounds, "pumpkin_splat", playerX, x, false);
+    stage.obj_play(sounds, "pumpkin_splat", playerX, x, false);
   }
 }
 
@@ -80,7 +79,7 @@ Catapult::Catapult(double x, double y, SharedBank bank, double interval, double 
 }
 
 Catapult::~Catapult() {
-  for (Pumpkin& pumpkin : activePumpkins) brannock::obj_stop(pumpkin.soundChannel);
+  for (Pumpkin& pumpkin : activePumpkins) stage().obj_stop(pumpkin.soundChannel);
 }
 
 void Catapult::update(uint32_t currentTime, Player& player) {
@@ -90,10 +89,10 @@ void Catapult::update(uint32_t currentTime, Player& player) {
   if (inRange && !isFiring) {
     isFiring = true;
     lastFireTime = currentTime;  // the first shot waits one full interval
-    brannock::speak(activateMessage);
+    stage().speak(activateMessage);
   } else if (!inRange && isFiring) {
     isFiring = false;
-    brannock::speak(deactivateMessage);
+    stage().speak(deactivateMessage);
   }
 
   // A launched shot leaves even when the player has walked out of range meanwhile.
@@ -110,7 +109,7 @@ void Catapult::update(uint32_t currentTime, Player& player) {
 
 void Catapult::fire(uint32_t currentTime, const Player& player) {
   lastFireTime = currentTime;
-  brannock::play_directional_sound(*sounds, launchSound, player.get_x(), xPos, 3, 1.0,
+  stage().play_directional_sound(*sounds, launchSound, player.get_x(), xPos, 3, 1.0,
                                    brannock::SoundPriority::important);
   // A shot still waiting for its launch (an interval below the launch delay) gives way to this one.
   pendingPumpkin = PendingPumpkin{
@@ -125,16 +124,16 @@ void Catapult::update_pumpkins(Player& player) {
   size_t kept = 0;
   for (size_t i = 0; i < activePumpkins.size(); ++i) {
     Pumpkin& pumpkin = activePumpkins[i];
-    bool stays = pumpkin.update(*sounds, player.get_x());
+    bool stays = pumpkin.update(stage(), *sounds, player.get_x());
     if (!stays) {
-      pumpkin.stop_sound(*sounds, player.get_x());
+      pumpkin.stop_sound(stage(), *sounds, player.get_x());
     } else if (pumpkin.check_collision(player)) {
       // The hit may cost the last life, whose scene stops every sound; the burst follows it.
       player.take_damage(pumpkin.damage);
-      pumpkin.stop_sound(*sounds, player.get_x());
+      pumpkin.stop_sound(stage(), *sounds, player.get_x());
       pumpkin.isActive = false;
       stays = false;
-      if (!invulnerable(player)) brannock::play_sound(*sounds, playerHurtSound, brannock::importantSound);
+      if (!invulnerable(player)) stage().play_sound(*sounds, playerHurtSound, brannock::importantSound);
     }
     if (!stays) continue;
     if (kept != i) activePumpkins[kept] = std::move(activePumpkins[i]);

@@ -25,9 +25,10 @@ struct Pumpkin {
   Pumpkin(double x, bool isHigh, int direction, int playerMaxHealth, const nlohmann::json& soundOverrides);
 
   // One frame of flight; false once the pumpkin is no longer in play.
-  bool update(const brannock::SoundBank& sounds, double playerX);
+  // Its sounds go to its catapult's stage.
+  bool update(Stage& stage, const brannock::SoundBank& sounds, double playerX);
   // Silences the flight and bursts the pumpkin where it is, when the player can hear that spot.
-  void stop_sound(const brannock::SoundBank& sounds, double playerX);
+  void stop_sound(Stage& stage, const brannock::SoundBank& sounds, double playerX);
   bool check_collision(const Player& player) const;
 
   double x;

@@ -14,12 +14,15 @@ CoffinObject::CoffinObject(double x, double y, SharedBank bank, Level& owner, st
       sounds(std::move(bank)),
       level(&owner),
       droppedItem(std::make_unique<PowerUp>(x, y, "", sounds, 1, owner.leftBoundary, owner.rightBoundary)),
-      specifiedItem(std::move(item)) {}
+      specifiedItem(std::move(item)) {
+  play_on(owner.stage);
+  droppedItem->play_on(owner.stage);
+}
 
 bool CoffinObject::hit(double /*playerPos*/) {
   if (isBroken) return false;
   isBroken = true;
-  brannock::play_sound(*sounds, "coffin_shatter");
+  stage().play_sound(*sounds, "coffin_shatter");
   level->add_points(500);
   level->player.get_stats().update_stat("Coffins broken");
   stop_sound();

@@ -15,7 +15,6 @@
 #include "libbrannock/config_service.hpp"
 #include "libbrannock/positional.hpp"
 #include "libbrannock/random.hpp"
-#include "libbrannock/speech.hpp"
 #include "src/level.hpp"
 #include "src/monster_presets.hpp"
 #include "src/pack_sound_system.hpp"
@@ -55,6 +54,7 @@ Enemy::Enemy(XRange xRange, double y, std::string type, SharedBank bank, Level& 
       turnRate(o.turnRate),
       patrolStart(xRange.from),
       patrolEnd(xRange.to) {
+  play_on(owner.stage);  // a monster made ahead of its coming (a web's) is on its level's stage too
   xPos = xRange.from;  // an enemy walks from the left end of its range
   // A value that is not above 0 would leave the enemy dead from the start, flip its shield
   // every frame or call up a monster every frame: the record's mistake takes the default.
@@ -80,7 +80,7 @@ Enemy::Enemy(XRange xRange, double y, std::string type, SharedBank bank, Level& 
   shieldedLoopClip = monster_loop_clip(*sounds, enemyType);
   if (hasVulnerabilitySystem) {
     vulnerabilityTimer = brannock::get_ticks();
-    channel = brannock::obj_play(shieldedLoopClip, level->player.get_x(), xPos);
+    channel = stage().obj_play(shieldedLoopClip, level->player.get_x(), xPos);
   }
 
   if (enemyType == "zombie") {
@@ -154,7 +154,7 @@ void Enemy::update(uint32_t currentTime, Player& player) {
 
 void Enemy::run_vulnerability_cycle(uint32_t currentTime, double playerX) {
   if (channel) {
-    channel = brannock::obj_update(channel, playerX, xPos);  // out of hearing it stops, and restarts later
+    channel = stage().obj_update(channel, playerX, xPos);  // out of hearing it stops, and restarts later
   } else {
     start_phase_sound(playerX);
   }
@@ -171,7 +171,7 @@ void Enemy::run_vulnerability_cycle(uint32_t currentTime, double playerX) {
 void Enemy::start_phase_sound(double playerX) {
   const brannock::ClipPtr& clip = isVulnerable ? vulnerableLoopClip : shieldedLoopClip;
   if (!clip || !within_hearing(playerX, xPos)) return;
-  channel = brannock::obj_play(clip, playerX, xPos);
+  channel = stage().obj_play(clip, playerX, xPos);
 }
 
 void Enemy::chase(double playerX) {
@@ -289,7 +289,7 @@ void Enemy::warn_of_next_bite(uint32_t currentTime, const Player& player) {
   if (!mayWarn) return;
   const double untilBite = ms_until_bite(currentTime, player);
   if (untilBite > biteWarningLeadMs || (rewarning && untilBite < lateRewarningMs)) return;
-  brannock::play_clip(reachCueClip, {.playerPos = player.get_x(),
+  stage().play_clip(reachCueClip, {.playerPos = player.get_x(),
                                      .objPos = xPos,
                                      .centerDistance = 0.0,
                                      .priority = brannock::SoundPriority::important,
@@ -302,9 +302,9 @@ void Enemy::attack(uint32_t currentTime, Player& player) {
   if (player.is_invincible()) return;  // and the cooldown does not restart: it bites once that ends
   lastAttackTime = currentTime;
   bitSinceWarning = true;
-  if (attackClip) brannock::play_sound(attackClip, brannock::importantSound);
+  if (attackClip) stage().play_sound(attackClip, brannock::importantSound);
   player.take_damage(std::max(0, damage));
-  if (playerDamageClip) brannock::play_sound(playerDamageClip, brannock::importantSound);
+  if (playerDamageClip) stage().play_sound(playerDamageClip, brannock::importantSound);
 }
 
 void Enemy::call_up(uint32_t currentTime, const Player& player) {
@@ -318,8 +318,8 @@ void Enemy::call_up(uint32_t currentTime, const Player& player) {
   level->add_enemy(XRange{x, x}, yPos, spawnType, monster_options(MonsterPreset::CalledUp, level->is_survival()));
   lastSpawnTime = currentTime;
   // Heard from where the newcomer stands, so the player knows which way to turn to meet it.
-  if (spawnClip) brannock::play_clip(spawnClip, {.playerPos = player.get_x(), .objPos = x, .centerDistance = 0.0});
-  brannock::speak(spawnMessage);
+  if (spawnClip) stage().play_clip(spawnClip, {.playerPos = player.get_x(), .objPos = x, .centerDistance = 0.0});
+  stage().speak(spawnMessage);
 }
 
 void Enemy::take_damage(double amount) {

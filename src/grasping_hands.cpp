@@ -3,7 +3,6 @@
 #include <sstream>
 #include <utility>
 
-#include "libbrannock/speech.hpp"
 #include "src/player.hpp"
 
 namespace mirk {
@@ -24,7 +23,7 @@ GraspingHands::GraspingHands(XRange range, double y, SharedBank bank, double del
   clipKey_.reserve(64);
 }
 
-GraspingHands::~GraspingHands() { brannock::obj_stop(crumbleChannel); }
+GraspingHands::~GraspingHands() { stage().obj_stop(crumbleChannel); }
 
 bool GraspingHands::update(uint32_t currentTime, Player& player) {
   if (!isActive) return false;
@@ -47,9 +46,9 @@ bool GraspingHands::update(uint32_t currentTime, Player& player) {
   const bool reached = crumbleDirection > 0 ? px <= crumblePosition : px >= crumblePosition;
   if (!reached || player.is_jumping() || player.is_invincible() || player.in_god_mode()) return false;
 
-  brannock::obj_stop(crumbleChannel);
+  stage().obj_stop(crumbleChannel);
   crumbleChannel = {};
-  brannock::speak(deathMessage);
+  stage().speak(deathMessage);
   player.lose_all_health();
   // Practice leaves the player alive: the hands sink back, to rise again as on a fresh try.
   if (player.get_health() > 0) isTriggered = false;
@@ -57,10 +56,10 @@ bool GraspingHands::update(uint32_t currentTime, Player& player) {
 }
 
 void GraspingHands::sound_crumbling(double playerX) {
-  if (crumbleChannel && brannock::Mixer::get_instance().is_busy(crumbleChannel)) {
-    crumbleChannel = brannock::obj_update(crumbleChannel, playerX, crumblePosition);
+  if (crumbleChannel && stage().is_busy(crumbleChannel)) {
+    crumbleChannel = stage().obj_update(crumbleChannel, playerX, crumblePosition);
   } else if (crumbleClip && within_hearing(playerX, crumblePosition)) {
-    crumbleChannel = brannock::obj_play(crumbleClip, playerX, crumblePosition);
+    crumbleChannel = stage().obj_play(crumbleClip, playerX, crumblePosition);
   } else {
     crumbleChannel = {};
   }
@@ -76,8 +75,8 @@ void GraspingHands::trigger(uint32_t currentTime, double playerX) {
   crumbleDirection = entryFromRight ? -1 : 1;
   isReset = false;
   crumbleClip = sounds->get(soundPrefix);
-  brannock::play_sound(*sounds, clip_key("_start"), brannock::importantSound);
-  brannock::speak(warningMessage);
+  stage().play_sound(*sounds, clip_key("_start"), brannock::importantSound);
+  stage().speak(warningMessage);
 }
 
 void GraspingHands::reset() {
@@ -85,9 +84,9 @@ void GraspingHands::reset() {
   isTriggered = false;
   crumblePosition = 0;
   isReset = true;
-  brannock::obj_stop(crumbleChannel);
+  stage().obj_stop(crumbleChannel);
   crumbleChannel = {};
-  brannock::play_sound(*sounds, clip_key("_end"));
+  stage().play_sound(*sounds, clip_key("_end"));
 }
 
 const std::string& GraspingHands::clip_key(std::string_view ending) {

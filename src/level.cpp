@@ -3,11 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iostream>
 #include <utility>
 
-#include "libbrannock/messagebox.hpp"
-#include "libbrannock/mixer.hpp"
 #include "src/game_selection.hpp"
 #include "src/monster_presets.hpp"
 #include "src/object_kinds.hpp"
@@ -33,12 +30,12 @@ bool is_plain_file_name(const std::string& name) {
 }  // namespace
 
 Level::Level(const json& levelData, const brannock::SoundBank& bank, Player& owner,
-             std::optional<std::string> packName, LevelProblems& problems)
-    : Level(parse_level_record(levelData), bank, owner, std::move(packName), problems) {}
+             std::optional<std::string> packName, LevelProblems& problems, Stage& onStage)
+    : Level(parse_level_record(levelData), bank, owner, std::move(packName), problems, onStage) {}
 
 Level::Level(LevelRecord record, const brannock::SoundBank& bank, Player& owner,
-             std::optional<std::string> packName, LevelProblems& problems)
-    : sounds(bank), levelPackName(std::move(packName)), player(owner), problems_(problems), bank_(borrow_bank(bank)) {
+             std::optional<std::string> packName, LevelProblems& problems, Stage& onStage)
+    : sounds(bank), stage(onStage), levelPackName(std::move(packName)), player(owner), problems_(problems), bank_(borrow_bank(bank)) {
 
   // The spacing players learned, whatever the length of the pack's clip.
   warningInterval = edgeWarningSpacingMs;
@@ -114,17 +111,16 @@ void Level::reserve_room_for(const LevelRecord& record) {
 }
 
 void Level::show_introduction(const LevelRecord& record) {
-  if (record.dialog) brannock::messagebox(*record.dialog, &sounds);
+  if (record.dialog) stage.show_dialog(*record.dialog, &sounds);
   if (record.description) {
     std::string text = "Level " + std::to_string(levelId) + ", " + levelName + ". ";
     if (isLocked) text += "This is a boss level. You must defeat all enemies before you can advance. ";
-    brannock::messagebox(text + *record.description, &sounds);
+    stage.messagebox(text + *record.description, &sounds);
   }
 }
 
 void Level::start_ambience(const std::optional<std::string>& ambience) {
-  brannock::Mixer& mixer = brannock::Mixer::get_instance();
-  mixer.stop_music();
+  stage.stop_ambience();
   if (!ambience) return;
   if (!is_plain_file_name(*ambience)) {
     problems_("ambience", "Ambience \"" + *ambience + "\" is not a plain file name; the level stays silent");
@@ -136,9 +132,8 @@ void Level::start_ambience(const std::optional<std::string>& ambience) {
   for (const std::filesystem::path& folder : ambience_folders(packSounds, "sounds")) {
     paths.push_back((folder / *ambience).string());
   }
-  // Read off the frame and heard once ready; the stream keeps the volume it has: the level's
-  // ambience does not reset it.
-  mixer.play_music(paths, mixer.music_volume());
+  // Read off the frame and heard once ready.
+  stage.start_ambience(paths);
 }
 
 // A plain object sounding like a grave keeps webs 3 units away; real graves do not.
@@ -185,12 +180,9 @@ void Level::name_monsters_without_loops() const {
   auto name = [&](const std::string& kind) {
     if (monster_kind_has_loop(sounds, kind) || std::find(named.begin(), named.end(), kind) != named.end()) return;
     named.push_back(kind);
-    std::cout << "Monster kind " << kind << " has no loop clip \"" << kind << "\"; ";
-    if (monster_kind_has_loop(sounds, monsterStandInLoop)) {
-      std::cout << "it plays \"" << monsterStandInLoop << "\" instead." << std::endl;
-    } else {
-      std::cout << "it is silent." << std::endl;
-    }
+    stage.note("Monster kind " + kind + " has no loop clip \"" + kind + "\"; " +
+               (monster_kind_has_loop(sounds, monsterStandInLoop) ? "it plays \"" + std::string(monsterStandInLoop) + "\" instead."
+                                                                  : std::string("it is silent.")));
   };
   for (const std::unique_ptr<Enemy>& enemy : enemies_) {
     name(enemy->enemyType);
@@ -205,15 +197,22 @@ Enemy& Level::add_enemy(XRange range, double y, const std::string& enemyType, co
   return add_enemy(std::make_unique<Enemy>(range, y, enemyType, bank_, *this, options));
 }
 
-Enemy& Level::add_enemy(std::unique_ptr<Enemy> enemy) { return *enemies_.emplace_back(std::move(enemy)); }
+Enemy& Level::add_enemy(std::unique_ptr<Enemy> enemy) {
+  enemy->play_on(stage);
+  return *enemies_.emplace_back(std::move(enemy));
+}
 
-void Level::add_object(std::unique_ptr<Object> object) { objects_.push_back(std::move(object)); }
+void Level::add_object(std::unique_ptr<Object> object) {
+  object->play_on(stage);
+  objects_.push_back(std::move(object));
+}
 
 Projectile& Level::launch(Projectile shot) { return projectiles_.emplace_back(std::move(shot)); }
 
 void Level::drop_item(std::unique_ptr<PowerUp> item) {
   // Catching it later must not ask the bank (or for memory): its clip is found now.
   if (item->sounds) item->collect_clip(*item->sounds);
+  item->play_on(stage);
   bouncingItems_.push_back(std::move(item));
 }
 

@@ -4,7 +4,8 @@
 //
 // Construction refuses a bad record by throwing its Refusal (level_record.hpp) before anything is
 // shown, played or changed; the caller reports the error's one-line message and does not play the
-// level. Construction blocks while the level's introduction waits for the player.
+// level. Construction blocks while the level's introduction waits for the player, on a stage
+// whose boxes wait (the framework's).
 #pragma once
 
 #include <cstdint>
@@ -23,6 +24,7 @@
 #include "src/coffin.hpp"
 #include "src/die_monster_die.hpp"
 #include "src/enemy.hpp"
+#include "src/framework_stage.hpp"
 #include "src/grave.hpp"
 #include "src/level_problems.hpp"
 #include "src/level_record.hpp"
@@ -45,13 +47,16 @@ class Level {
  public:
   // Throws a Refusal, before anything shows, plays or changes, when the record cannot be built.
   // What it passes over while it is built (values it replaces, overrides it ignores) is told to
-  // `problems`, which must outlive it.
+  // `problems`, which must outlive it. Its introduction, its ambience and everything it and its
+  // objects sound or say go to `stage` (which must outlive it too), handed to each object it holds.
   Level(const nlohmann::json& levelData, const brannock::SoundBank& sounds, Player& player,
-        std::optional<std::string> levelPackName = std::nullopt, LevelProblems& problems = printed_problems());
+        std::optional<std::string> levelPackName = std::nullopt, LevelProblems& problems = printed_problems(),
+        Stage& stage = framework_stage());
   // A record already read and checked. The level takes its objects, letting go of each record as
   // soon as its thing is built.
   Level(LevelRecord record, const brannock::SoundBank& sounds, Player& player,
-        std::optional<std::string> levelPackName = std::nullopt, LevelProblems& problems = printed_problems());
+        std::optional<std::string> levelPackName = std::nullopt, LevelProblems& problems = printed_problems(),
+        Stage& stage = framework_stage());
   ~Level();
   Level(const Level&) = delete;
   Level& operator=(const Level&) = delete;
@@ -147,6 +152,7 @@ class Level {
   double player_pace() const { return playerPace_; }
 
   const brannock::SoundBank& sounds;
+  Stage& stage;
   std::optional<std::string> levelPackName;
   Player& player;
   double leftBoundary = 0;

@@ -5,7 +5,6 @@
 
 #include "libbrannock/clock.hpp"
 #include "libbrannock/mixer.hpp"
-#include "libbrannock/speech.hpp"
 #include "src/grasping_hands.hpp"
 #include "src/level.hpp"
 
@@ -28,7 +27,7 @@ bool Level::handle_collisions() {
 
   if (player.get_x() < leftBoundary) {
     player.move_to(leftBoundary);
-    brannock::speak("Start of level!");
+    stage.speak("Start of level!");
   }
 
   if (player.get_health() > 0) {
@@ -73,7 +72,7 @@ void Level::warn_of_edge(const Object& obj, uint32_t now) {
   const auto* grave = object_as<GraveObject>(&obj);
   const bool holdsItem = grave && grave->graveItem && !grave->isCollected;
   const double lip = std::max(obj.xRange.from - 0.5, std::min(player.get_x(), obj.xRange.to + 0.5));
-  brannock::play_sound(sounds, holdsItem ? "_edge" : "edge",
+  stage.play_sound(sounds, holdsItem ? "_edge" : "edge",
                        {.playerPos = player.get_x(),
                         .objPos = lip,
                         .centerDistance = 0.0,
@@ -105,7 +104,7 @@ void Level::collect(Object& obj) {
   // To the nearest whole position, a half to the even neighbour (the default rounding mode).
   const auto position = static_cast<long long>(std::nearbyint(x));
   if (obj.was_collected_at(position)) return;
-  if (const brannock::ClipPtr& clip = obj.collect_clip(sounds)) brannock::play_sound(clip);
+  if (const brannock::ClipPtr& clip = obj.collect_clip(sounds)) stage.play_sound(clip);
   obj.collect_at_position(position);
   player.collect_item(obj.originalSoundName);
   player.get_stats().update_stat("Items collected");
@@ -124,13 +123,13 @@ void Level::collect_bone_dust() {
   if (is_survival()) {
     player.set_coins(0);
     add_points(2000);
-    brannock::speak("100 bone dust collected! Bonus score!");
-    brannock::play_sound(sounds, sounds.contains("survivor_bonus") ? "survivor_bonus" : "bone_dust");
+    stage.speak("100 bone dust collected! Bonus score!");
+    stage.play_sound(sounds, sounds.contains("survivor_bonus") ? "survivor_bonus" : "bone_dust");
   } else {
     player.set_coins(player.get_coins() - 100);
     player.extra_life();
     add_points(1000);
-    brannock::play_sound(sounds, "get_extra_life");
+    stage.play_sound(sounds, "get_extra_life");
   }
 }
 
@@ -140,7 +139,7 @@ void Level::trigger_web(Object& web) {
   effect.set_off(web.xPos, web.yPos, 0);
   effect.level = this;
   effect.webObject = &web;
-  brannock::play_sound(sounds, web.hitSoundOverride ? *web.hitSoundOverride : hitSound, brannock::importantSound);
+  stage.play_sound(sounds, web.hitSoundOverride ? *web.hitSoundOverride : hitSound, brannock::importantSound);
   effect.apply_effect(player, *this);
   effect.webObject = nullptr;
   web.isActive = false;
@@ -149,7 +148,10 @@ void Level::trigger_web(Object& web) {
 
 // What a web does to the player, as an item taken where the web stands: one for all the webs.
 PowerUp& Level::web_effect() {
-  if (!webEffect_) webEffect_ = std::make_unique<PowerUp>(0, 0, webSound, bank_, 0, leftBoundary, rightBoundary);
+  if (!webEffect_) {
+    webEffect_ = std::make_unique<PowerUp>(0, 0, webSound, bank_, 0, leftBoundary, rightBoundary);
+    webEffect_->play_on(stage);
+  }
   return *webEffect_;
 }
 
@@ -159,10 +161,11 @@ Level::GraveOutcome Level::handle_grave(GraveObject& grave) {
   const bool canFill = grave.can_fill_grave(player);
   if (canCollect) {
     const std::string item = grave.itemSoundOverride.value_or(*grave.graveItem);
-    brannock::play_sound(sounds, "get_" + item);
+    stage.play_sound(sounds, "get_" + item);
     play_fill_sound();
     player.get_stats().update_stat("Items collected");
     PowerUp dugUp(grave.xPos, grave.yPos, item, bank_, 1, leftBoundary, rightBoundary);
+    dugUp.play_on(stage);
     dugUp.apply_effect(player, *this);
     grave.stop_sound();
     grave.graveItem.reset();
@@ -177,8 +180,8 @@ Level::GraveOutcome Level::handle_grave(GraveObject& grave) {
     return GraveOutcome::Resolved;
   }
   if (player.is_invincible() || player.in_god_mode()) return GraveOutcome::Passed;
-  brannock::play_sound(sounds, grave.soundName);
-  brannock::speak("You fell in an open grave! Now, it's yours!");
+  stage.play_sound(sounds, grave.soundName);
+  stage.speak("You fell in an open grave! Now, it's yours!");
   player.lose_all_health();
   // Practice leaves the player alive: climbing out the way they came, they do not fall again.
   if (player.get_health() > 0) {
@@ -190,9 +193,9 @@ Level::GraveOutcome Level::handle_grave(GraveObject& grave) {
 
 void Level::play_fill_sound() {
   if (sounds.contains("fill_in_grave")) {
-    brannock::play_sound(sounds, "fill_in_grave");
+    stage.play_sound(sounds, "fill_in_grave");
   } else if (sounds.contains("shovel_dig")) {
-    brannock::play_sound(sounds, "shovel_dig");
+    stage.play_sound(sounds, "shovel_dig");
   }
 }
 
@@ -204,8 +207,8 @@ std::optional<bool> Level::reach_level_end() {
     if (player.get_x() < obj->xPos) continue;
     static const std::string warning = "You must defeat all enemies before proceeding!";
     if (holds_back_at_locked_end(warning)) return false;
-    brannock::Mixer::get_instance().stop_all();
-    brannock::play_sound(sounds, "end_of_level");
+    stage.stop_all_sounds();
+    stage.play_sound(sounds, "end_of_level");
     add_points(10000);
     add_to_score_board(player, levelScore);
     return true;
@@ -216,8 +219,8 @@ std::optional<bool> Level::reach_level_end() {
 bool Level::holds_back_at_locked_end(const std::string& warning) {
   if (!isLocked) return false;
   if (std::none_of(enemies_.begin(), enemies_.end(), [](const auto& enemy) { return enemy->isActive; })) return false;
-  brannock::speak(warning);
-  brannock::play_sound(sounds, "locked");
+  stage.speak(warning);
+  stage.play_sound(sounds, "locked");
   player.move_by(-5);
   return true;
 }

@@ -4,10 +4,8 @@
 #include <cmath>
 
 #include "libbrannock/clock.hpp"
-#include "libbrannock/mixer.hpp"
 #include "libbrannock/positional.hpp"
 #include "libbrannock/random.hpp"
-#include "libbrannock/speech.hpp"
 #include "src/level.hpp"
 #include "src/monster_presets.hpp"
 #include "src/object_kinds.hpp"
@@ -56,11 +54,11 @@ void Level::update_object_sounds() {
         std::fabs(px - obj.xPos) < 6.0) {
       rise_zombie_from(obj);
     }
-    if (obj.channel) obj.channel = brannock::obj_update(obj.channel, px, obj.xPos);
+    if (obj.channel) obj.channel = stage.obj_update(obj.channel, px, obj.xPos);
     // No channel, or one whose play has ended or gone to another clip: start the loop again while
     // the object can be heard, rather than leaving it silent until the player walks away and back.
     if (!obj.channel && !obj.soundName.empty() && within_hearing(px, obj.xPos)) {
-      obj.channel = brannock::obj_play(obj.sound_clip(sounds), px, obj.xPos);
+      obj.channel = stage.obj_play(obj.sound_clip(sounds), px, obj.xPos);
     }
   }
 }
@@ -70,7 +68,7 @@ void Level::rise_zombie_from(Object& grave) {
   if (brannock::randint(1, 100) > grave.zombieSpawnChance) return;
   add_enemy(XRange{grave.xPos, grave.xPos}, grave.yPos, "zombie",
             monster_options(MonsterPreset::GraveZombie, is_survival()));
-  brannock::speak("A zombie emerges from the grave!");
+  stage.speak("A zombie emerges from the grave!");
 }
 
 void Level::update_enemies(uint32_t now, double from, double to) {
@@ -95,10 +93,10 @@ void Level::step_enemy(size_t i, uint32_t now) {
   if (!enemy.walks_patrol()) keep_every_frame(i);
   if (!enemy.isActive || enemy.hasVulnerabilitySystem) return;  // those keep their own sound
   const double px = player.get_x();
-  if ((!enemy.channel || !brannock::Mixer::get_instance().is_busy(enemy.channel)) && within_hearing(px, enemy.xPos)) {
-    enemy.channel = brannock::obj_play(enemy.loop_clip(), px, enemy.xPos);
+  if ((!enemy.channel || !stage.is_busy(enemy.channel)) && within_hearing(px, enemy.xPos)) {
+    enemy.channel = stage.obj_play(enemy.loop_clip(), px, enemy.xPos);
   }
-  if (enemy.channel) enemy.channel = brannock::obj_update(enemy.channel, px, enemy.xPos);
+  if (enemy.channel) enemy.channel = stage.obj_update(enemy.channel, px, enemy.xPos);
 }
 
 // The hazards near take their turns kind by kind, in the table's order.
@@ -121,9 +119,9 @@ void Level::update_bouncing_items(uint32_t now) {
     bool stays = true;
     if (!item.update(now, player.get_x())) {
       stays = false;
-      if (!item.isActive) brannock::speak(spokenText_.assign(item.soundName).append(" got away!"));
+      if (!item.isActive) stage.speak(spokenText_.assign(item.soundName).append(" got away!"));
     } else if (std::fabs(item._currentX - player.get_x()) < 1.0 && player.is_jumping()) {
-      if (const brannock::ClipPtr& clip = item.collect_clip(*item.sounds)) brannock::play_sound(clip);
+      if (const brannock::ClipPtr& clip = item.collect_clip(*item.sounds)) stage.play_sound(clip);
       item.apply_effect(player, *this);
       add_points(1000);
       item.isActive = false;
@@ -150,7 +148,7 @@ void Level::handle_combat(uint32_t currentTime) {
     Enemy& enemy = *enemies_[i];
     if (!enemy.isActive || enemy.xPos < low || enemy.xPos > high) continue;
     if (weapon->register_hit(&enemy, currentTime)) {
-      brannock::play_sound(sounds, weapon->hitSound, brannock::importantSound);
+      stage.play_sound(sounds, weapon->hitSound, brannock::importantSound);
       enemy.take_damage(weapon->damage);
     }
   }
@@ -180,7 +178,7 @@ void Level::handle_projectiles(uint32_t /*currentTime*/) {
       shot.hit_enemy(enemy);
       stays = false;
       if (brannock::calculate_volume_and_pan(player.get_x(), shot.x).volume > 0) {
-        brannock::obj_play(sounds, "pumpkin_splat", player.get_x(), shot.x, false);
+        stage.obj_play(sounds, "pumpkin_splat", player.get_x(), shot.x, false);
       }
     }
     if (!stays) continue;
@@ -194,12 +192,12 @@ void Level::throw_projectile() {
   std::optional<ThrowRecord> thrown = player.throw_projectile();
   if (!thrown) {
     static const std::string nothingToThrow = "No jack o'lanterns to throw!";  // made once, like the sound's name
-    brannock::speak(nothingToThrow);
+    stage.speak(nothingToThrow);
     return;
   }
   launch(Projectile(shot_type("", thrown->type), thrown->start_x, thrown->direction));
   static const std::string throwSound = "throw_jack_o_lantern";  // made once: a throw asks for no memory
-  brannock::play_sound(sounds, throwSound, brannock::importantSound);
+  stage.play_sound(sounds, throwSound, brannock::importantSound);
 }
 
 void Level::create_weapon_projectile(Player& thrower) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "src/framework_stage.hpp"
+
 namespace mirk {
 
 Object::Object(ObjectKind objectKind, XRange x, double y, std::string sound, bool staticFlag, bool collectible,
@@ -16,7 +18,8 @@ Object::Object(ObjectKind objectKind, XRange x, double y, std::string sound, boo
       isStatic(staticFlag),
       isCollectible(collectible),
       isHazard(hazard),
-      zombieSpawnChance(zombieChance) {
+      zombieSpawnChance(zombieChance),
+      stage_(&framework_stage()) {
   if (isCollectible) collectedPositions.reserve(positions_to_collect() + 2);  // the ends may round outward
 }
 
@@ -81,7 +84,7 @@ void Object::rename(std::string_view name) {
 }
 
 void Object::stop_sound() {
-  if (channel) brannock::Mixer::get_instance().stop(channel);
+  if (channel) stage().obj_stop(channel);
   channel = {};
 }
 

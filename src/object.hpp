@@ -14,6 +14,7 @@
 #include "libbrannock/mixer.hpp"
 #include "libbrannock/positional.hpp"
 #include "libbrannock/sound.hpp"
+#include "src/stage.hpp"
 
 namespace mirk {
 
@@ -61,6 +62,10 @@ class Object {
   // Gives an object made ahead of its use (a coffin's item) its name, before it is in play: both
   // sound names, and its clips looked up afresh.
   void rename(std::string_view name);
+  // The stage its sounds and words go to: the game's framework stage until its level (or
+  // whatever made it) hands it another.
+  Stage& stage() const { return *stage_; }
+  void play_on(Stage& stage) { stage_ = &stage; }
 
   ObjectKind kind = ObjectKind::Plain;
   XRange xRange;
@@ -90,6 +95,7 @@ class Object {
 
  private:
   size_t positions_to_collect() const;
+  Stage* stage_;
   std::optional<brannock::ClipPtr> soundClip_;
   std::optional<brannock::ClipPtr> collectClip_;
 

@@ -4,17 +4,19 @@
 #include <iterator>
 
 #include "libbrannock/clock.hpp"
-#include "libbrannock/mixer.hpp"
 #include "libbrannock/positional.hpp"
-#include "libbrannock/speech.hpp"
+#include "src/framework_stage.hpp"
 
 namespace mirk {
 
-Player::Player(double xPos, double yPos, const brannock::SoundBank& sounds)
-    : sounds(&sounds), xPos(xPos), yPos(yPos) {
+Player::Player(double xPos, double yPos, const brannock::SoundBank& sounds, Stage& stage)
+    : sounds(&sounds), stage_(&stage), xPos(xPos), yPos(yPos) {
   add_weapon(Weapon::create_rusty_shovel());
-  brannock::set_listener_facing(1);  // a player starts facing right
+  stage.set_listener_facing(1);  // a player starts facing right
 }
+
+Player::Player(double xPos, double yPos, const brannock::SoundBank& sounds)
+    : Player(xPos, yPos, sounds, framework_stage()) {}
 
 // ---- per frame ------------------------------------------------------------------------
 
@@ -33,13 +35,13 @@ void Player::update_invincibility(uint32_t currentTime) {
   // second sounds only the lower one.
   if (second < *_last_countdown && second > 0 && second <= 3) {
     static const std::string warningSound = "end_of_invincibility_warning";  // made once: no memory asked in play
-    brannock::play_sound(*sounds, warningSound, brannock::importantSound);
+    stage().play_sound(*sounds, warningSound, brannock::importantSound);
     _last_countdown = second;
   }
   if (ticks_since(currentTime, invincibilityStartTime) >= invincibilityDuration) {
     isInvincible = false;
     static const std::string woreOff = "Invincibility wore off!";
-    brannock::speak(woreOff);
+    stage().speak(woreOff);
     _last_countdown.reset();
   }
 }
@@ -58,14 +60,14 @@ void Player::reset_for_level(double x, double y) {
 bool Player::duck() {
   if (isDucking || isJumping) return false;
   isDucking = true;
-  brannock::play_sound(*sounds, "duck", brannock::importantSound);
+  stage().play_sound(*sounds, "duck", brannock::importantSound);
   return true;
 }
 
 void Player::stand() {
   if (!isDucking) return;
   isDucking = false;
-  brannock::play_sound(*sounds, "stand", brannock::importantSound);
+  stage().play_sound(*sounds, "stand", brannock::importantSound);
 }
 
 // The weapon's speed bonus, and the run factor while running or in the air.
@@ -107,7 +109,7 @@ void Player::walk(int direction, uint32_t now) {
   const double speed = get_current_speed();
   xPos += direction < 0 ? -speed : speed;
   facingRight = direction > 0;
-  brannock::set_listener_facing(direction);
+  stage().set_listener_facing(direction);
   if (isJumping) return;  // steps in the air are silent, and do not count
   distanceSinceLastStep += speed;
   if (should_play_footstep(now)) play_footstep(now);
@@ -117,7 +119,7 @@ bool Player::jump(uint32_t now) {
   if (isJumping || isDucking) return false;
   isJumping = true;
   jumpStartTime = now;
-  brannock::play_sound(*sounds, "jump", brannock::importantSound);
+  stage().play_sound(*sounds, "jump", brannock::importantSound);
   return true;
 }
 
@@ -139,7 +141,7 @@ void Player::land(uint32_t now) {
 }
 
 void Player::play_footstep(uint32_t now) {
-  if (footstepSound) brannock::play_sound(*sounds, *footstepSound, brannock::importantSound);
+  if (footstepSound) stage().play_sound(*sounds, *footstepSound, brannock::importantSound);
   distanceSinceLastStep = 0;
   lastStepTime = now;
 }
@@ -151,7 +153,7 @@ void Player::set_health(int value) {
   if (value < old && (isInvincible || godMode)) return;
   if (practice && value <= 0 && old > 0) {
     _health = 1;
-    brannock::speak("That would have killed you");
+    stage().speak("That would have killed you");
     return;
   }
   _health = std::max(0, value);
@@ -161,10 +163,9 @@ void Player::set_health(int value) {
 void Player::lose_a_life() {
   --_lives;
   diedThisFrame = true;
-  brannock::Mixer& mixer = brannock::Mixer::get_instance();
-  mixer.stop_all();
-  mixer.stop_music();
-  brannock::cut_scene(*sounds, "lose_a_life");
+  stage().stop_all_sounds();
+  stage().stop_ambience();
+  stage().cut_scene(*sounds, "lose_a_life");
 }
 
 void Player::add_guts() {
@@ -279,12 +280,12 @@ bool Player::switch_to_weapon(int weaponIndex) {
     return false;
   }
   if (!found) {
-    brannock::speak("Nothing here");
+    stage().speak("Nothing here");
     return false;
   }
   currentWeapon = found;
   // The built-in keys speak the (possibly renamed) name; a level's weapons their display name.
-  brannock::speak(weaponIndex <= 3 ? underscores_to_spaces(found->name) : found->spoken_name());
+  stage().speak(weaponIndex <= 3 ? underscores_to_spaces(found->name) : found->spoken_name());
   return true;
 }
 
@@ -366,7 +367,7 @@ bool Player::start_attack(uint32_t currentTime) {
   bool armed = weapon.ammoType ? has_ammo(*weapon.ammoType, weapon.ammoCost) : weapon.ammoCost <= 0;
   if (!armed) {
     // Checked before the cooldown, so every try without ammunition says so.
-    brannock::speak("Not enough " + (weapon.ammoType ? get_ammo_display_name(*weapon.ammoType) : "ammunition"));
+    stage().speak("Not enough " + (weapon.ammoType ? get_ammo_display_name(*weapon.ammoType) : "ammunition"));
     return false;
   }
   if (!weapon.start_attack(currentTime)) return false;

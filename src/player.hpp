@@ -20,6 +20,7 @@
 
 #include "libbrannock/scoreboard.hpp"
 #include "libbrannock/sound.hpp"
+#include "src/stage.hpp"
 #include "src/stat_tracker.hpp"
 #include "src/weapon.hpp"
 
@@ -48,6 +49,9 @@ struct SavedPlayer {
 class Player {
  public:
   // `sounds` is not copied: it must outlive the player, or be replaced through `set_sounds` first.
+  // What the player sounds, says and the scene of a lost life go to `stage`, which must outlive
+  // it; without one, the game's framework stage.
+  Player(double xPos, double yPos, const brannock::SoundBank& sounds, Stage& stage);
   Player(double xPos, double yPos, const brannock::SoundBank& sounds);
 
   // `currentWeapon` points into `weapons`; a copy would point into the wrong list.
@@ -99,8 +103,8 @@ class Player {
   int get_jack_o_lanterns() const { return _jackOLanternCount; }
 
   // Losses are refused while invincible or in god mode; reaching 0 from above costs one life,
-  // stops every sound and plays the "lose_a_life" cut scene (which blocks until it ends or the
-  // user skips it).
+  // stops every sound and plays the "lose_a_life" cut scene on the player's stage (which, on the
+  // framework's, blocks until it ends or the user skips it).
   void take_damage(int amount) { set_health(_health - amount); }
   // A fall that kills at once (an open grave, the grasping hands), by the same rules.
   void lose_all_health() { set_health(0); }
@@ -232,6 +236,7 @@ class Player {
   // A new sound map in force (another pack): `sounds` must outlive the player.
   void set_sounds(const brannock::SoundBank& bank) { sounds = &bank; }
   const std::optional<std::string>& get_footstep_sound() const { return footstepSound; }
+  Stage& stage() const { return *stage_; }
   StatTracker& get_stats() { return stats; }
   const StatTracker& get_stats() const { return stats; }
   brannock::Scoreboard& get_scoreboard() { return scoreboard; }
@@ -256,6 +261,7 @@ class Player {
   friend struct PlayerTestAccess;
 
   const brannock::SoundBank* sounds;  // the sound map in force; owned by the application
+  Stage* stage_;
   double xPos;
   double yPos;
   double moveSpeed = 0.05;

@@ -2,13 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iostream>
 #include <utility>
 
 #include "libbrannock/clock.hpp"
 #include "libbrannock/json_record.hpp"
 #include "libbrannock/positional.hpp"
-#include "libbrannock/speech.hpp"
 #include "src/item_types.hpp"
 #include "src/level.hpp"
 #include "src/player.hpp"
@@ -58,11 +56,11 @@ bool PowerUp::update(uint32_t /*currentTime*/, double playerPos) {
     _currentX = next;
   }
 
-  if (channel && brannock::Mixer::get_instance().is_busy(channel)) {
-    channel = brannock::obj_update(channel, playerPos, _currentX);
+  if (channel && stage().is_busy(channel)) {
+    channel = stage().obj_update(channel, playerPos, _currentX);
   } else if (within_hearing(playerPos, _currentX)) {
     if (!bounceClip_) bounceClip_ = sounds->get("item_bounce");
-    channel = brannock::obj_play(*bounceClip_, playerPos, _currentX);
+    channel = stage().obj_play(*bounceClip_, playerPos, _currentX);
   } else {
     channel = {};
   }
@@ -111,8 +109,8 @@ void PowerUp::apply_extra_life(Player& player, Level& lvl) {
     return;
   }
   lvl.add_points(2000);
-  brannock::speak("Extra life found! Bonus score in survival mode!");
-  brannock::play_sound(*sounds, sounds->contains("survivor_bonus") ? "survivor_bonus" : "get_extra_life");
+  stage().speak("Extra life found! Bonus score in survival mode!");
+  stage().play_sound(*sounds, sounds->contains("survivor_bonus") ? "survivor_bonus" : "get_extra_life");
 }
 
 void PowerUp::apply_shin_bone(Player& player, Level& lvl) {
@@ -125,12 +123,12 @@ void PowerUp::apply_shin_bone(Player& player, Level& lvl) {
     player.set_coins(0);
     if (lvl.is_survival()) {
       lvl.add_points(2000);
-      brannock::speak("100 bone dust collected! Bonus score!");
-      brannock::play_sound(*sounds, sounds->contains("survivor_bonus") ? "survivor_bonus" : "bone_dust");
+      stage().speak("100 bone dust collected! Bonus score!");
+      stage().play_sound(*sounds, sounds->contains("survivor_bonus") ? "survivor_bonus" : "bone_dust");
     } else {
       player.extra_life();
       lvl.add_points(1000);
-      brannock::play_sound(*sounds, "get_extra_life");
+      stage().play_sound(*sounds, "get_extra_life");
     }
   }
   check_for_nunchucks(player);
@@ -168,7 +166,7 @@ void PowerUp::check_for_nunchucks(Player& player) {
   Weapon& nunchucks = player.add_weapon(Weapon::create_nunchucks());
   player.equip_weapon(nunchucks);
   add_to_score_board(player, static_cast<long long>(nunchucks.damage * 1000 + nunchucks.range * 500));
-  brannock::play_sound(*sounds, "get_nunchucks");
+  stage().play_sound(*sounds, "get_nunchucks");
   player.get_stats().update_stat("Items collected");
 }
 
@@ -214,16 +212,16 @@ bool meets_requirements(const Player& player, const json& record) {
 Weapon* award_custom_weapon(Player& player, const json& record, const brannock::SoundBank& sounds) {
   brannock::OrRefusal<Weapon> made = Weapon::create_from_json(record);
   if (!made) {
-    std::cout << "Custom weapon not made: " << made.reason() << std::endl;
+    player.stage().note("Custom weapon not made: " + made.reason());
     return nullptr;
   }
   Weapon& weapon = player.add_crafted_weapon(std::move(*made));
   add_to_score_board(player, static_cast<long long>(weapon.damage * 1000 + weapon.range * 500));
   const std::string craftSound = text_of(record, "craft_sound");
   if (!craftSound.empty() && sounds.contains(craftSound)) {
-    brannock::play_sound(sounds, craftSound);
+    player.stage().play_sound(sounds, craftSound);
   } else {
-    brannock::play_sound(sounds, sounds.contains("get_weapon") ? "get_weapon" : "get_nunchucks");
+    player.stage().play_sound(sounds, sounds.contains("get_weapon") ? "get_weapon" : "get_nunchucks");
   }
   player.get_stats().update_stat("Items collected");
   return &weapon;

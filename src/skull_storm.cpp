@@ -6,7 +6,6 @@
 #include <utility>
 
 #include "libbrannock/random.hpp"
-#include "libbrannock/speech.hpp"
 #include "src/player.hpp"
 
 namespace mirk {
@@ -45,13 +44,13 @@ void SkullStorm::update(uint32_t currentTime, Player& player) {
 
   const bool inStorm = xRange.from <= player.get_x() && player.get_x() <= xRange.to;
   if (inStorm && !playerInRange) {
-    brannock::play_sound(*sounds, "skull_storm", brannock::importantSound);
+    stage().play_sound(*sounds, "skull_storm", brannock::importantSound);
     playerInRange = true;
     find_falling_clips();
   } else if (!inStorm && playerInRange) {
     playerInRange = false;
-    brannock::play_sound(*sounds, stormEndsSound);
-    brannock::speak(endMessage);
+    stage().play_sound(*sounds, stormEndsSound);
+    stage().speak(endMessage);
     silence_skulls();  // skulls still in the air vanish harmlessly
   }
   if (!inStorm) return;
@@ -82,7 +81,7 @@ void SkullStorm::carry_falling_sounds(uint32_t currentTime, Player& player) {
     const double height = yPos * (1.0 - fallen);
     if (skull.channel || !fallingClips->empty()) {
       skull.channel =
-          brannock::play_random_falling(*fallingClips, player.get_x(), skull.x, yPos, height, scaleTop, skull.channel);
+          stage().play_random_falling(*fallingClips, player.get_x(), skull.x, yPos, height, scaleTop, skull.channel);
     }
     if (kept != i) activeSkulls[kept] = activeSkulls[i];
     ++kept;
@@ -102,18 +101,18 @@ void SkullStorm::spawn_skull(uint32_t currentTime) {
 }
 
 void SkullStorm::handle_landing(Skull& skull, Player& player) {
-  brannock::obj_stop(skull.channel);
+  stage().obj_stop(skull.channel);
   skull.channel = {};
-  brannock::obj_play(*sounds, "skull_lands", player.get_x(), skull.x, false);
+  stage().obj_play(*sounds, "skull_lands", player.get_x(), skull.x, false);
   // Neither jumping nor ducking helps: only standing clear of the spot does.
   if (std::fabs(player.get_x() - skull.x) >= 1.0 || player.is_invincible() || player.in_god_mode()) return;
   player.take_damage(std::max(0, damage));
-  brannock::play_sound(*sounds, playerHurtSound, brannock::importantSound);
-  brannock::speak(hitMessage);
+  stage().play_sound(*sounds, playerHurtSound, brannock::importantSound);
+  stage().speak(hitMessage);
 }
 
 void SkullStorm::silence_skulls() {
-  for (Skull& skull : activeSkulls) brannock::obj_stop(skull.channel);
+  for (Skull& skull : activeSkulls) stage().obj_stop(skull.channel);
   activeSkulls.clear();
 }
 

@@ -213,6 +213,10 @@ TEST_F(PackCheckTest, OneRunNamesEveryProblemOfEveryObject) {
       previous = at;
     }
   }
+  // What building the level writes in the game's log is a problem of the pack too: the web's
+  // monster, a kind the pack has no loop for, named by no key of the file.
+  EXPECT_NE(text.find(R"(broken/1.json: Monster kind spider has no loop clip "spider"; it plays "zombie" instead.)"),
+            std::string::npos) << text;
 }
 
 TEST(CommandLine, AnswersItsArgumentsAndRefusesOthers) {

@@ -45,7 +45,7 @@ class LevelTest : public HeadlessTest {
 
   mirk::Level& build(const nlohmann::json& r, std::optional<std::string> pack = std::nullopt) {
     level.reset();
-    level = std::make_unique<mirk::Level>(r, bank, *player, pack);
+    level = std::make_unique<mirk::Level>(r, bank, *player, pack, mirk::printed_problems(), *stage);
     return *level;
   }
 
@@ -88,6 +88,7 @@ class LevelTest : public HeadlessTest {
   }
 
   brannock::SoundBank bank;
+  mirk::Stage* stage = &mirk::framework_stage();  // what built levels play on
   std::unique_ptr<mirk::Player> player;
   std::unique_ptr<mirk::Level> level;
   std::set<uint32_t> seenSerials;

@@ -1,5 +1,6 @@
 // Where each thing that sounds in the world is heard from: the gains the mixer holds for its
-// sound are those of its own place, with the player standing elsewhere, and follow it as it moves.
+// sound are those of its own place, with the player standing elsewhere, and follow it as it moves;
+// and on a recording stage, the place the world hands the stage for it is that same place.
 #include <cmath>
 #include <functional>
 #include <optional>
@@ -12,6 +13,7 @@
 #include "src/grasping_hands.hpp"
 #include "src/skull_storm.hpp"
 #include "support/player_state.hpp"
+#include "support/recording_stage.hpp"
 
 using namespace mirk;
 using nlohmann::json;
@@ -37,7 +39,7 @@ class SoundPlacementTest : public HazardTest {
   // A fresh player at playerX, unhurt by the rows before.
   Level& build_around_player(json objects) {
     level.reset();
-    player = std::make_unique<Player>(playerX, 0.0, bank);
+    player = std::make_unique<Player>(playerX, 0.0, bank, *stage);
     return build(record(std::move(objects)));
   }
 
@@ -176,14 +178,24 @@ class SoundPlacementTest : public HazardTest {
     EXPECT_NEAR(state.v * state.left, wanted.left, 1e-9) << "heard from " << heard.x << ", player at " << px;
     EXPECT_NEAR(state.v * state.right, wanted.right, 1e-9) << "heard from " << heard.x << ", player at " << px;
   }
-};
 
-TEST_F(SoundPlacementTest, EverythingIsHeardFromItsOwnPlace) {
+  // The newest place the world gave the recording stage for the sound's clip, from the player's
+  // place now, in its zone when it is one that is heard alike within 3 units.
+  void expect_placed_at_its_place(const RecordingStage& recorded, const Heard& heard) {
+    const StageCall* call = recorded.last_placed(bank.get(heard.key));
+    ASSERT_NE(call, nullptr) << heard.key << " was never placed";
+    EXPECT_DOUBLE_EQ(*call->x, heard.x);
+    ASSERT_TRUE(call->playerX);
+    EXPECT_DOUBLE_EQ(*call->playerX, player->get_x());
+    EXPECT_EQ(call->centerDistance, heard.directional ? std::optional(3.0) : std::nullopt);
+  }
+
   struct Row {
     const char* what;
     std::function<Heard()> play;
   };
-  const Row rows[] = {
+  std::vector<Row> rows() {
+    return {
       {"zombie's loop", [this] { return monster_loop("zombie", "zombie"); }},
       {"spider's loop", [this] { return monster_loop("spider", "spider"); }},
       {"witch's loop", [this] { return monster_loop("witch", "witch"); }},
@@ -211,11 +223,27 @@ TEST_F(SoundPlacementTest, EverythingIsHeardFromItsOwnPlace) {
       {"grasping hands' crumble", [this] { return crumbling_hands(); }},
       {"bouncing item", [this] { return bouncing_item(); }},
       {"landing skull", [this] { return landing_skull(); }},
-  };
-  for (const Row& row : rows) {
+    };
+  }
+};
+
+TEST_F(SoundPlacementTest, EverythingIsHeardFromItsOwnPlace) {
+  for (const Row& row : rows()) {
     SCOPED_TRACE(row.what);
     expect_heard_from_its_place(row.play());
   }
+}
+
+TEST_F(SoundPlacementTest, EverythingIsPlacedOnTheStageAtItsOwnPlace) {
+  for (const Row& row : rows()) {
+    SCOPED_TRACE(row.what);
+    RecordingStage recorded;
+    stage = &recorded;
+    const Heard heard = row.play();
+    expect_placed_at_its_place(recorded, heard);
+    level.reset();  // its objects' last calls go to the stage they were handed
+  }
+  stage = &framework_stage();
 }
 
 }  // namespace
