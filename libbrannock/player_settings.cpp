@@ -8,6 +8,7 @@
 #include "libbrannock/config_service.hpp"
 #include "libbrannock/display.hpp"
 #include "libbrannock/mixer.hpp"
+#include "libbrannock/speech.hpp"
 
 namespace brannock {
 
@@ -60,6 +61,12 @@ PlayerSettings::PlayerSettings() {
        [this](const std::string& v) { sound.swap = v == "on"; }});
   add({"Sound", "sound", "cues", "warning cue volume", tenths_choices(), 10,
        [this](const std::string& v) { sound.cues = number_in(v).value_or(1.0); }});
+  add({"Sound", "sound", "latency", "sound latency",
+       {{"normal", "normal"}, {"low", "low"}, {"lowest", "lowest"}}, 0, [](const std::string& v) {
+         Mixer& mixer = Mixer::get_instance();
+         mixer.set_buffer_notice([](const std::string& line) { speak(line, false); });
+         mixer.set_buffer_frames(v == "lowest" ? 256 : v == "low" ? 512 : Mixer::largestBuffer);
+       }});
   add_display_rows();
 }
 

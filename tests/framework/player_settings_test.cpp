@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include <SDL2/SDL.h>
+#include <SDL2/SDL_mixer.h>
 
 #include "libbrannock/config_service.hpp"
 #include "libbrannock/display.hpp"
@@ -299,4 +300,28 @@ TEST_F(PlayerSettingsTest, DisplaySettingsAreChosenInTheirGroupAndReadAtStart) {
   EXPECT_EQ(display.text_size(), 36);
   EXPECT_EQ(display.text_colour(), 0xFFFF00u);
   EXPECT_FALSE(display.fullscreen());
+}
+
+TEST_F(PlayerSettingsTest, ALatencyTheDeviceRefusesFallsBackToTheNextLargerBufferInOneLine) {
+  Mixer& mixer = Mixer::get_instance();
+  ASSERT_TRUE(mixer.is_open());
+  std::vector<int> asked;
+  mixer.set_device_opener([&](int frames) {
+    asked.push_back(frames);
+    return frames >= 512 && Mix_OpenAudioDevice(mixRate, AUDIO_S16SYS, 2, frames, nullptr, 0) == 0;
+  });
+  bank.set("hum", test_clip(1.0));
+  Channel hum = play_sound(bank, "hum", {.loop = true});
+  restart_on("[sound]\nlatency = lowest\n");
+  EXPECT_EQ(asked, (std::vector<int>{256, 512}));
+  EXPECT_TRUE(mixer.is_open());
+  EXPECT_EQ(mixer.open_buffer_frames(), 512);
+  EXPECT_EQ(spoken().texts(),
+            std::vector<std::string>{"The sound device cannot play with a buffer of 256 frames; it plays with 512."});
+  EXPECT_TRUE(mixer.table()[hum.index].active) << "what played goes on";
+
+  asked.clear();
+  restart_on("[sound]\nlatency = normal\n");
+  EXPECT_EQ(asked, std::vector<int>{1024});
+  EXPECT_EQ(mixer.open_buffer_frames(), 1024);
 }
