@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <utility>
@@ -15,7 +16,13 @@ namespace brannock {
 namespace {
 SDL_Window* win(void* w) { return static_cast<SDL_Window*>(w); }
 TTF_Font* fnt(void* f) { return static_cast<TTF_Font*>(f); }
-constexpr int messageFontSize = 36;
+SDL_Color sdl_colour(uint32_t rgb) {
+  return SDL_Color{static_cast<Uint8>(rgb >> 16), static_cast<Uint8>(rgb >> 8), static_cast<Uint8>(rgb), 255};
+}
+Uint32 mapped(SDL_Surface* surface, uint32_t rgb) {
+  return SDL_MapRGB(surface->format, (rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
+}
+Uint32 window_flags(bool fullscreen) { return fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0; }
 }  // namespace
 
 std::string default_font_path() {
@@ -38,21 +45,81 @@ OrRefusal<> Display::open(const std::string& title, int width, int height) {
   // A player's SDL_FRAMEBUFFER_ACCELERATION in the environment still wins.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   SDL_Window* w = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
-                                   SDL_WINDOW_SHOWN);
+                                   SDL_WINDOW_SHOWN | window_flags(fullscreen_));
   if (!w) return Refusal(SDL_GetError(), Refusal::Kind::Unreadable);
   window_ = w;
   title_ = title;
-  width_ = width;
-  height_ = height;
+  windowedWidth_ = width;
+  windowedHeight_ = height;
+  SDL_GetWindowSize(w, &width_, &height_);
   if (!TTF_WasInit()) TTF_Init();
-  font_ = TTF_OpenFont(default_font_path().c_str(), messageFontSize);
-  lineWidthChars_ = measure_line_width();
-  make_room_for_messages();
-  prepare_glyphs();
-  // Without a font the window stays black; speech still works.
+  open_font();
+  // Without a font the window shows only its ground; speech still works.
   clear();
   present();
   return {};
+}
+
+// The font at the player's size; in fullscreen it grows with the screen, as the window would if
+// it were stretched to fill it, so that the text takes the same share of the screen.
+void Display::open_font() {
+  messageShown_ = false;
+  free_glyphs();
+  if (font_) TTF_CloseFont(fnt(font_));
+  const double scale = std::min(static_cast<double>(width_) / std::max(1, windowedWidth_),
+                                static_cast<double>(height_) / std::max(1, windowedHeight_));
+  const int pixels = std::max(1, static_cast<int>(std::lround(textSize_ * std::max(1.0, scale))));
+  font_ = TTF_OpenFont(default_font_path().c_str(), pixels);
+  lineWidthChars_ = measure_line_width();
+  make_room_for_messages();
+  prepare_glyphs();
+}
+
+// A window the screen has resized (fullscreen taken or left) gets its text laid out anew.
+void Display::fit_to_window() {
+  int w = 0, h = 0;
+  SDL_GetWindowSize(win(window_), &w, &h);
+  if (w == width_ && h == height_) return;
+  width_ = w;
+  height_ = h;
+  open_font();
+}
+
+void Display::set_text_size(int pixels) {
+  if (pixels == textSize_) return;
+  textSize_ = pixels;
+  if (!window_) return;
+  open_font();
+  clear();
+}
+
+void Display::set_colours(uint32_t text, uint32_t ground) {
+  if (text == textColour_ && ground == groundColour_) return;
+  textColour_ = text;
+  groundColour_ = ground;
+  if (!window_) return;
+  colour_glyphs();
+  prepare_glyphs();  // a glyph's new colour is a new mapping to the window
+  clear();
+}
+
+void Display::set_fullscreen(bool on) {
+  if (on == fullscreen_) return;
+  fullscreen_ = on;
+  if (!window_) return;
+  SDL_SetWindowFullscreen(win(window_), window_flags(on));
+  // Not every video driver gives the window its own size back on leaving the screen.
+  if (!on) SDL_SetWindowSize(win(window_), windowedWidth_, windowedHeight_);
+  fit_to_window();
+  clear();
+}
+
+// The glyphs are rendered white once and tinted to the text's colour as they are blitted.
+void Display::colour_glyphs() {
+  const SDL_Color c = sdl_colour(textColour_);
+  for (Glyph& g : glyphs_) {
+    if (g.surface) SDL_SetSurfaceColorMod(static_cast<SDL_Surface*>(g.surface), c.r, c.g, c.b);
+  }
 }
 
 // Room for a message of a few lines, so that showing one in play asks for no memory; a longer
@@ -94,15 +161,22 @@ void Display::close() {
 
 void Display::hand_window_to(Display& next) {
   if (!window_ || next.window_) return;
+  // The window is handed on; how the text is drawn is the next display's own.
+  const int size = next.textSize_;
+  const uint32_t text = next.textColour_, ground = next.groundColour_;
+  const bool fullscreen = next.fullscreen_;
   next = std::move(*this);
   *this = Display();
+  next.set_fullscreen(fullscreen);
+  next.set_text_size(size);
+  next.set_colours(text, ground);
 }
 
 void Display::clear() {
   if (!window_) return;
   messageShown_ = false;
   SDL_Surface* surface = SDL_GetWindowSurface(win(window_));
-  if (surface) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+  if (surface) SDL_FillRect(surface, nullptr, mapped(surface, groundColour_));
 }
 
 void Display::fill_rect(int x, int y, int w, int h, uint32_t rgb) {
@@ -111,7 +185,7 @@ void Display::fill_rect(int x, int y, int w, int h, uint32_t rgb) {
   SDL_Surface* surface = SDL_GetWindowSurface(win(window_));
   if (!surface) return;
   SDL_Rect rect{x, y, w, h};
-  SDL_FillRect(surface, &rect, SDL_MapRGB(surface->format, (rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF));
+  SDL_FillRect(surface, &rect, mapped(surface, rgb));
 }
 
 void Display::present() {
@@ -139,6 +213,10 @@ Display::Glyph& Display::glyph(char c) {
   Glyph& g = glyphs_[static_cast<size_t>(c - firstGlyph)];
   if (!g.surface) {
     g.surface = TTF_RenderGlyph32_Blended(fnt(font_), static_cast<Uint32>(c), SDL_Color{255, 255, 255, 255});
+    if (g.surface) {
+      const SDL_Color tint = sdl_colour(textColour_);
+      SDL_SetSurfaceColorMod(static_cast<SDL_Surface*>(g.surface), tint.r, tint.g, tint.b);
+    }
     int minX = 0, maxX = 0, minY = 0, maxY = 0;
     if (TTF_GlyphMetrics32(fnt(font_), static_cast<Uint32>(c), &minX, &maxX, &minY, &maxY, &g.advance) != 0) {
       g.advance = g.surface ? static_cast<SDL_Surface*>(g.surface)->w : 0;
@@ -177,11 +255,12 @@ void Display::free_glyphs() {
 
 void Display::draw_message(const std::string& text) {
   if (!window_) return;
+  fit_to_window();
   if (messageShown_ && text == shownMessage_) return;
   SDL_Surface* surface = SDL_GetWindowSurface(win(window_));
   if (!surface) return;
   lineCount_ = wrap_text(text, lineWidthChars_, wrapBuffers_, lineBuffer_);
-  SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+  SDL_FillRect(surface, nullptr, mapped(surface, groundColour_));
   if (font_) {
     // Lines past the window's height cannot be seen; rendering every line of a text of a
     // megabyte at once would take gigabytes.
@@ -191,7 +270,7 @@ void Display::draw_message(const std::string& text) {
     for (const std::string& line : last_lines().first(shown)) {
       if (is_plain_ascii(line)) {
         blit_ascii_line(line, width_ / 2 - ascii_line_width(line) / 2, y, surface);
-      } else if (SDL_Surface* s = TTF_RenderUTF8_Blended(fnt(font_), line.c_str(), SDL_Color{255, 255, 255, 255})) {
+      } else if (SDL_Surface* s = TTF_RenderUTF8_Blended(fnt(font_), line.c_str(), sdl_colour(textColour_))) {
         SDL_Rect dst{width_ / 2 - s->w / 2, y, s->w, s->h};
         SDL_BlitSurface(s, nullptr, surface, &dst);
         SDL_FreeSurface(s);
@@ -211,7 +290,7 @@ bool Display::draw_image(const std::string& path) {
   messageShown_ = false;
   SDL_Surface* surface = SDL_GetWindowSurface(win(window_));
   if (surface) {
-    SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+    SDL_FillRect(surface, nullptr, mapped(surface, groundColour_));
     SDL_Rect dst{(width_ - image->w) / 2, (height_ - image->h) / 2, image->w, image->h};
     SDL_BlitSurface(image, nullptr, surface, &dst);
     SDL_UpdateWindowSurface(win(window_));
@@ -238,7 +317,7 @@ uint32_t Display::pixel(int x, int y) const {
 bool Display::has_lit_pixels() const {
   for (int y = 0; y < height_; y += 2) {
     for (int x = 0; x < width_; x += 2) {
-      if (pixel(x, y) != 0) return true;
+      if (pixel(x, y) != groundColour_) return true;
     }
   }
   return false;

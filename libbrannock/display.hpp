@@ -1,4 +1,5 @@
-// The window: white text on black, and the logo. Drawn on the window's own surface, so it works
+// The window: the spoken text large on a plain ground (white on black unless the player chose
+// otherwise), and the logo. Drawn on the window's own surface, so it works
 // the same on SDL's dummy video driver, where tests read the pixels back.
 #pragma once
 
@@ -38,10 +39,22 @@ class Display {
   // The caption given when the window was opened; empty while there is no window.
   const std::string& title() const { return title_; }
 
-  // The spoken-text screen: black, the wrapped lines centred, shown. A text already on the screen
+  // How the player reads the text: its height in pixels at 800 x 600 (scaled with the window in
+  // fullscreen), its colours in 0xRRGGBB, and whether the window fills the screen. Set before the
+  // window opens or while it is open; the next message is drawn so.
+  static constexpr int defaultTextSize = 36;
+  void set_text_size(int pixels);
+  int text_size() const { return textSize_; }
+  void set_colours(uint32_t text, uint32_t ground);
+  uint32_t text_colour() const { return textColour_; }
+  uint32_t ground_colour() const { return groundColour_; }
+  void set_fullscreen(bool on);
+  bool fullscreen() const { return fullscreen_; }
+
+  // The spoken-text screen: the ground, the wrapped lines centred, shown. A text already on the screen
   // is not drawn again: a message said again and again costs no wrapping or rendering.
   void draw_message(const std::string& text);
-  // Black screen, the image centred; false when the file does not decode.
+  // The ground, the image centred; false when the file does not decode.
   bool draw_image(const std::string& path);
   void clear();
   void present();
@@ -52,7 +65,7 @@ class Display {
   int line_width_chars();
   // Pixel read-back for tests: 0xRRGGBB.
   uint32_t pixel(int x, int y) const;
-  bool has_lit_pixels() const;
+  bool has_lit_pixels() const;  // anything drawn but the ground
   // How many printable ASCII characters have their glyph rendered (all of them once a window with
   // a font is open).
   size_t rendered_glyphs() const;
@@ -60,11 +73,20 @@ class Display {
 
  private:
   int measure_line_width() const;
+  void open_font();
+  void fit_to_window();
+  void colour_glyphs();
 
   void* window_ = nullptr;
   void* font_ = nullptr;
   int width_ = 0;
   int height_ = 0;
+  int windowedWidth_ = 0;  // as opened: the size text is measured against
+  int windowedHeight_ = 0;
+  int textSize_ = defaultTextSize;
+  uint32_t textColour_ = 0xFFFFFF;
+  uint32_t groundColour_ = 0x000000;
+  bool fullscreen_ = false;
   std::string title_;
   // The lines of the message on the screen: the first lineCount_ of lineBuffer_. The buffers are
   // kept from one message to the next, so wrapping a new one seldom asks for memory.

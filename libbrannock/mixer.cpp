@@ -71,17 +71,71 @@ uint32_t open_devices() {
 
 }  // namespace
 
+// No change of format allowed: SDL converts to whatever the device runs at, and the music and
+// the clips alike can be mixed as 44100 Hz 16-bit stereo.
+bool open_sdl_device(int bufferFrames) {
+  return Mix_OpenAudioDevice(mixRate, AUDIO_S16SYS, mixChannels, bufferFrames, nullptr, 0) == 0;
+}
+
 OrRefusal<> Mixer::open_device() {
   // SDL_mixer does not say which device it opened: it is the one that was not open before.
   const uint32_t openBefore = open_devices();
-  // No change of format allowed: SDL converts to whatever the device runs at, and the music and
-  // the clips alike can be mixed as 44100 Hz 16-bit stereo.
-  if (Mix_OpenAudioDevice(mixRate, AUDIO_S16SYS, mixChannels, 1024, nullptr, 0) != 0) {
-    return Refusal(Mix_GetError(), Refusal::Kind::Unreadable);
+  const DeviceOpener& opener = opener_ ? opener_ : DeviceOpener(open_sdl_device);
+  int frames = bufferFrames_;
+  while (!opener(frames)) {
+    if (frames >= largestBuffer) return Refusal(Mix_GetError(), Refusal::Kind::Unreadable);
+    tell_buffer(frames, frames * 2);
+    frames *= 2;
   }
+  openFrames_ = frames;
+  lateMixes_.store(0, std::memory_order_relaxed);
+  lastMix_ = {};
   const uint32_t opened = open_devices() & ~openBefore;
   play_on_device(opened ? static_cast<uint32_t>(std::countr_zero(opened)) + 1 : 0);
   return {};
+}
+
+void Mixer::tell_buffer(int refused, int opened) {
+  const std::string line = "The sound device cannot play with a buffer of " + std::to_string(refused) +
+                           " frames; it plays with " + std::to_string(opened) + ".";
+  std::cout << line << std::endl;
+  if (tellBuffer_) tellBuffer_(line);
+}
+
+void Mixer::set_buffer_frames(int frames) {
+  if (frames == bufferFrames_) return;
+  bufferFrames_ = frames;
+  if (open_ && openFrames_ != frames) reopen_at_size();
+}
+
+// The device closed and opened again at the size asked for; what played goes on as after a lost
+// device.
+void Mixer::reopen_at_size() {
+  for (int i = 0; i < channelCount; ++i) silence_voice(i);
+  {
+    std::lock_guard lock(voicesLock_);
+    musicVoice_ = Voice{};
+  }
+  Mix_HaltMusic();
+  music_.reset();
+  Mix_CloseAudio();
+  forget_mixer();
+  open_ = false;
+  deviceId_ = 0;
+  if (!open_device()) {
+    deviceLost_ = true;  // tried again between events, as a lost device is
+    lastReopen_.reset();
+    return;
+  }
+  restart_loops_and_music();
+}
+
+void Mixer::fall_back_from_dry_device() {
+  if (!open_ || openFrames_ >= largestBuffer || late_mixes() < lateMixesBeforeFallback) return;
+  const int from = openFrames_;
+  bufferFrames_ = from * 2;
+  tell_buffer(from, bufferFrames_);
+  reopen_at_size();
 }
 
 void Mixer::play_on_device(uint32_t id) {
@@ -100,6 +154,7 @@ void Mixer::hand_device_to(Mixer& next) {
   if (!open_ || next.open_) return;
   stop_music();  // SDL_mixer's own stream would go on playing for the next mixer
   next.set_mix_timer(mixTimer_.load(std::memory_order_acquire));
+  next.openFrames_ = openFrames_;
   // No mix runs while the device changes hands: the one after it is the next mixer's.
   SDL_LockAudioDevice(deviceId_);
   next.play_on_device(deviceId_);
@@ -173,6 +228,7 @@ void Mixer::device_removed(uint32_t which) {
 bool Mixer::upkeep() {
   start_loaded_music();
   if (deviceLost_) reopen_lost_device();
+  fall_back_from_dry_device();
   return deviceLost_ || musicLoading_;
 }
 
@@ -322,6 +378,7 @@ void Mixer::mix_voices(void* mixer, uint8_t* stream, int bytes) {
   const auto began = timer ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point{};
   const size_t frames = static_cast<size_t>(bytes) / mixFrameBytes;
   auto* out = reinterpret_cast<int16_t*>(stream);
+  if (self.openFrames_ < largestBuffer) self.note_mix_gap(frames);
   // The lock is taken a voice at a time: the game never waits for more than one voice's mix.
   {
     std::lock_guard lock(self.voicesLock_);
@@ -333,6 +390,17 @@ void Mixer::mix_voices(void* mixer, uint8_t* stream, int bytes) {
   }
   if (self.mono_.load(std::memory_order_relaxed)) fold_to_mono(out, frames);
   if (timer) timer->mixed(timer->context, began, std::chrono::steady_clock::now());
+}
+
+// A short buffer leaves the device little to play while a mix waits: a mix that comes more than
+// two buffers after the last means the device ran dry in between.
+void Mixer::note_mix_gap(size_t frames) {
+  const auto now = std::chrono::steady_clock::now();
+  const auto buffer = std::chrono::microseconds(static_cast<int64_t>(frames) * 1'000'000 / mixRate);
+  if (lastMix_ != std::chrono::steady_clock::time_point{} && now - lastMix_ > 2 * buffer) {
+    lateMixes_.fetch_add(1, std::memory_order_relaxed);
+  }
+  lastMix_ = now;
 }
 
 void Mixer::start_voice(int index, size_t at) {

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -93,7 +94,8 @@ class Mixer {
   static Mixer& get_instance();  // the services' own (services.hpp)
   ~Mixer();
 
-  // Opens the audio device: 44100 Hz, 16-bit, stereo, 1024 frames, 32 channels. A device that
+  // Opens the audio device: 44100 Hz, 16-bit, stereo, buffer_frames() (1024 unless the player
+  // chose less delay), 32 channels. A device that
   // runs another way is converted to by SDL; the clips are always in this one format.
   // Refused with SDL's message.
   OrRefusal<> open();
@@ -102,6 +104,20 @@ class Mixer {
   static constexpr uint32_t closeBoundMs = 1000;
   void close();
   bool is_open() const { return open_; }
+
+  // The device's buffer in frames: 1024, or 512 or 256 for a shorter wait from a key to its
+  // sound. An open device is opened again at the new size. A device that will not open at a size,
+  // or runs dry at it, is opened at the next larger one, and the player told in one line.
+  static constexpr int largestBuffer = 1024;
+  void set_buffer_frames(int frames);
+  int buffer_frames() const { return bufferFrames_; }
+  int open_buffer_frames() const { return openFrames_; }  // the size the device runs at
+  using DeviceOpener = std::function<bool(int bufferFrames)>;  // true when opened
+  void set_device_opener(DeviceOpener opener) { opener_ = std::move(opener); }
+  void set_buffer_notice(std::function<void(const std::string&)> tell) { tellBuffer_ = std::move(tell); }
+  // Mixes that came more than two buffers after the one before: the device ran dry.
+  int late_mixes() const { return lateMixes_.load(std::memory_order_relaxed); }
+  static constexpr int lateMixesBeforeFallback = 3;
   // The device did not close in time and was left to the end of the process: nothing of the
   // sound system may be shut down under it.
   bool left_closing() const { return leftClosing_; }
@@ -231,6 +247,10 @@ class Mixer {
   void drop_waiting_loops();
   void apply_volume(int index);
   OrRefusal<> open_device();
+  void reopen_at_size();
+  void fall_back_from_dry_device();
+  void tell_buffer(int refused, int opened);
+  void note_mix_gap(size_t frames);  // on the audio thread
   void play_on_device(uint32_t id);  // the device's mixes are this mixer's from now on
   void close_device();
   void reopen_lost_device();  // when the next attempt is due
@@ -278,6 +298,12 @@ class Mixer {
   std::atomic<int> musicLevel_{fullVolume};
   std::atomic<const MixTimer*> mixTimer_{nullptr};
   std::atomic<bool> mono_{false};
+  int bufferFrames_ = largestBuffer;
+  int openFrames_ = largestBuffer;
+  DeviceOpener opener_;
+  std::function<void(const std::string&)> tellBuffer_;
+  std::atomic<int> lateMixes_{0};
+  std::chrono::steady_clock::time_point lastMix_{};  // the audio thread's own
   std::string musicPath_;  // to start the music again on a reopened device
   bool musicOn_ = false;
   bool musicPaused_ = false;

@@ -6,7 +6,9 @@
 #include <iostream>
 
 #include "libbrannock/config_service.hpp"
+#include "libbrannock/display.hpp"
 #include "libbrannock/mixer.hpp"
+#include "libbrannock/speech.hpp"
 
 namespace brannock {
 
@@ -59,6 +61,42 @@ PlayerSettings::PlayerSettings() {
        [this](const std::string& v) { sound.swap = v == "on"; }});
   add({"Sound", "sound", "cues", "warning cue volume", tenths_choices(), 10,
        [this](const std::string& v) { sound.cues = number_in(v).value_or(1.0); }});
+  add({"Sound", "sound", "latency", "sound latency",
+       {{"normal", "normal"}, {"low", "low"}, {"lowest", "lowest"}}, 0, [](const std::string& v) {
+         Mixer& mixer = Mixer::get_instance();
+         mixer.set_buffer_notice([](const std::string& line) { speak(line, false); });
+         mixer.set_buffer_frames(v == "lowest" ? 256 : v == "low" ? 512 : Mixer::largestBuffer);
+       }});
+  add_display_rows();
+}
+
+namespace {
+
+struct Colours {
+  const char* value;
+  const char* spoken;
+  uint32_t text, ground;
+};
+constexpr Colours colourSchemes[] = {{"white_on_black", "white on black", 0xFFFFFF, 0x000000},
+                                     {"black_on_white", "black on white", 0x000000, 0xFFFFFF},
+                                     {"yellow_on_black", "yellow on black", 0xFFFF00, 0x000000}};
+
+}  // namespace
+
+void PlayerSettings::add_display_rows() {
+  std::vector<SettingChoice> sizes;
+  for (const char* size : {"36", "48", "72", "96"}) sizes.push_back({size, size});
+  add({"Display", "display", "text_size", "text size", sizes, 0,
+       [](const std::string& v) { Display::get_instance().set_text_size(std::stoi(v)); }});
+  std::vector<SettingChoice> colours;
+  for (const Colours& c : colourSchemes) colours.push_back({c.value, c.spoken});
+  add({"Display", "display", "colours", "colours", colours, 0, [](const std::string& v) {
+         for (const Colours& c : colourSchemes) {
+           if (v == c.value) Display::get_instance().set_colours(c.text, c.ground);
+         }
+       }});
+  add({"Display", "display", "fullscreen", "fullscreen", on_off_choices(), 0,
+       [](const std::string& v) { Display::get_instance().set_fullscreen(v == "on"); }});
 }
 
 void PlayerSettings::add(PlayerSetting setting) {

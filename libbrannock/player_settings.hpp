@@ -69,6 +69,7 @@ class PlayerSettings {
   SoundSettings sound;
 
  private:
+  void add_display_rows();
   void set_choice(size_t row, size_t choice);
   void report_bad_value(const PlayerSetting& s, const std::string& text);
   std::vector<std::string> reported_;

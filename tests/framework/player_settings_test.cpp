@@ -1,5 +1,5 @@
-// The player's sound settings: chosen in the options menu's groups, kept in config.ini, and heard
-// in the gains and the mix.
+// The player's sound and display settings: chosen in the options menu's groups, kept in config.ini, and heard
+// in the gains and the mix, or seen on the window's pixels.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,7 +8,11 @@
 #include <iostream>
 #include <sstream>
 
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_mixer.h>
+
 #include "libbrannock/config_service.hpp"
+#include "libbrannock/display.hpp"
 #include "libbrannock/options_menu.hpp"
 #include "libbrannock/paths.hpp"
 #include "libbrannock/player_settings.hpp"
@@ -177,4 +181,147 @@ TEST_F(PlayerSettingsTest, TheCueVolumeScalesOnlyTheWarningCues) {
   EXPECT_DOUBLE_EQ(mixer.table()[cue.index].left, 0.3 * 0.505);
   EXPECT_DOUBLE_EQ(mixer.table()[important.index].right, 1.0);
   EXPECT_DOUBLE_EQ(mixer.table()[plainCue.index].v, 0.3);
+}
+
+namespace {
+
+// Where the window shows anything but its ground.
+struct Drawn {
+  int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;
+  int height() const { return bottom - top + 1; }
+  int centre_x() const { return (left + right) / 2; }
+  int centre_y() const { return (top + bottom) / 2; }
+};
+Drawn drawn_on(const Display& display) {
+  Drawn d;
+  for (int y = 0; y < display.height(); ++y) {
+    for (int x = 0; x < display.width(); ++x) {
+      if (display.pixel(x, y) == display.ground_colour()) continue;
+      d = {std::min(d.left, x), std::min(d.top, y), std::max(d.right, x), std::max(d.bottom, y)};
+    }
+  }
+  return d;
+}
+
+}  // namespace
+
+TEST_F(PlayerSettingsTest, TheTextSizeGrowsTheLettersAndWrapsTheTextAtTheNewSize) {
+  Display& display = Display::get_instance();
+  const std::string sentence = "The gate is open and the long road east runs on under the hill";
+  display.draw_message("H");
+  const int plainHeight = drawn_on(display).height();
+  size_t linesBefore = wrap_text(sentence, display.line_width_chars()).size();
+  for (int size : {48, 72, 96}) {
+    display.set_text_size(size);
+    display.draw_message("H");
+    const Drawn letter = drawn_on(display);
+    EXPECT_NEAR(letter.height(), plainHeight * size / 36.0, 2 + size / 36) << size;
+    EXPECT_NEAR(letter.centre_x(), display.width() / 2, 3) << size;
+    EXPECT_NEAR(letter.centre_y(), display.height() / 2, size / 4) << size;
+    display.draw_message(sentence);
+    EXPECT_EQ(display.last_lines().size(), wrap_text(sentence, display.line_width_chars()).size());
+    EXPECT_GT(display.last_lines().size(), linesBefore) << size;
+    linesBefore = display.last_lines().size();
+  }
+}
+
+TEST_F(PlayerSettingsTest, TheTextAndItsGroundAreInTheChosenColours) {
+  Display& display = Display::get_instance();
+  struct Case {
+    uint32_t text, ground;
+  };
+  for (Case c : {Case{0x000000, 0xFFFFFF}, Case{0xFFFF00, 0x000000}, Case{0xFFFFFF, 0x000000}}) {
+    display.set_colours(c.text, c.ground);
+    display.draw_message("Hall");
+    const Drawn word = drawn_on(display);
+    ASSERT_GE(word.right, 0) << std::hex << c.text;
+    EXPECT_EQ(display.pixel(0, 0), c.ground);
+    size_t inText = 0, other = 0;
+    for (int y = word.top; y <= word.bottom; ++y) {
+      for (int x = word.left; x <= word.right; ++x) {
+        const uint32_t p = display.pixel(x, y);
+        if (p == c.text) ++inText;
+        if (p != c.text && p != c.ground) ++other;
+      }
+    }
+    EXPECT_GT(inText, other) << std::hex << c.text << " letters solid in their colour, edges blended";
+    display.draw_message("\xC3\x87" "a");  // a line the font renders whole
+    EXPECT_EQ(display.pixel(0, 0), c.ground);
+    display.clear();
+    EXPECT_EQ(display.pixel(display.width() / 2, display.height() / 2), c.ground);
+  }
+}
+
+TEST_F(PlayerSettingsTest, FullscreenFillsTheScreenAndTheTextGrowsWithIt) {
+  Display& display = Display::get_instance();
+  SDL_DisplayMode screen{};
+  ASSERT_EQ(SDL_GetDesktopDisplayMode(0, &screen), 0);
+  ASSERT_NE(screen.w, 800) << "the dummy screen is larger than the window";
+  display.draw_message("H");
+  const int windowed = drawn_on(display).height();
+  display.set_fullscreen(true);
+  EXPECT_EQ(display.width(), screen.w);
+  EXPECT_EQ(display.height(), screen.h);
+  display.draw_message("H");
+  const Drawn letter = drawn_on(display);
+  const double scale = std::min(screen.w / 800.0, screen.h / 600.0);
+  EXPECT_NEAR(letter.height(), windowed * scale, 3);
+  EXPECT_NEAR(letter.centre_x(), screen.w / 2, 3);
+  display.set_fullscreen(false);
+  EXPECT_EQ(display.width(), 800);
+  EXPECT_EQ(display.height(), 600);
+}
+
+TEST_F(PlayerSettingsTest, DisplaySettingsAreChosenInTheirGroupAndReadAtStart) {
+  script().press(key::Tab, mod::Shift);                      // round from Speech to the last group
+  script().press(key::Right).press(key::Right);              // text size 72
+  script().press(key::Down).press(key::Right);               // black on white
+  script().press(key::Down).press(key::Right);               // fullscreen
+  script().press(key::Escape);
+  options_menu(bank);
+  for (const char* heard : {"Display. text size: 36", "text size: 72", "colours: black on white", "fullscreen: on"}) {
+    EXPECT_TRUE(said(heard)) << heard;
+  }
+  Display& display = Display::get_instance();
+  EXPECT_EQ(display.text_size(), 72);
+  EXPECT_EQ(display.ground_colour(), 0xFFFFFFu);
+  EXPECT_TRUE(display.fullscreen());
+
+  display.set_text_size(36);
+  display.set_colours(0xFFFFFF, 0);
+  display.set_fullscreen(false);
+  restart_on();
+  EXPECT_EQ(display.text_size(), 72);
+  EXPECT_EQ(display.text_colour(), 0x000000u);
+  EXPECT_TRUE(display.fullscreen());
+
+  EXPECT_EQ(restored_output("[display]\ntext_size = 40\ncolours = yellow_on_black\nfullscreen = off\n"),
+            "config.ini: display \"text_size\" = \"40\" is not 36, 48, 72 or 96; the default 36 stays\n");
+  EXPECT_EQ(display.text_size(), 36);
+  EXPECT_EQ(display.text_colour(), 0xFFFF00u);
+  EXPECT_FALSE(display.fullscreen());
+}
+
+TEST_F(PlayerSettingsTest, ALatencyTheDeviceRefusesFallsBackToTheNextLargerBufferInOneLine) {
+  Mixer& mixer = Mixer::get_instance();
+  ASSERT_TRUE(mixer.is_open());
+  std::vector<int> asked;
+  mixer.set_device_opener([&](int frames) {
+    asked.push_back(frames);
+    return frames >= 512 && Mix_OpenAudioDevice(mixRate, AUDIO_S16SYS, 2, frames, nullptr, 0) == 0;
+  });
+  bank.set("hum", test_clip(1.0));
+  Channel hum = play_sound(bank, "hum", {.loop = true});
+  restart_on("[sound]\nlatency = lowest\n");
+  EXPECT_EQ(asked, (std::vector<int>{256, 512}));
+  EXPECT_TRUE(mixer.is_open());
+  EXPECT_EQ(mixer.open_buffer_frames(), 512);
+  EXPECT_EQ(spoken().texts(),
+            std::vector<std::string>{"The sound device cannot play with a buffer of 256 frames; it plays with 512."});
+  EXPECT_TRUE(mixer.table()[hum.index].active) << "what played goes on";
+
+  asked.clear();
+  restart_on("[sound]\nlatency = normal\n");
+  EXPECT_EQ(asked, std::vector<int>{1024});
+  EXPECT_EQ(mixer.open_buffer_frames(), 1024);
 }
