@@ -3,7 +3,9 @@
 // through SDL's own event queue, pressed from a thread of their own at times of their own, so a
 // press waits for the next frame as a player's does; the time runs from the moment SDL stamps the
 // key event (read on the steady clock as the event is pushed, as SDL's own stamp counts whole
-// milliseconds) to the end of the audio device's mix that first takes the sound in.
+// milliseconds) to the end of the audio device's mix that first takes the sound in. A real device
+// queues one more buffer before that mix is heard, so the figure adds it, and runs once for each
+// latency the player can choose.
 #include <SDL2/SDL.h>
 #include <benchmark/benchmark.h>
 
@@ -33,7 +35,9 @@ namespace {
 // Enough presses that the 99th percentile is not simply the slowest one: a frame and a buffer
 // are the whole budget, so the slowest of a few dozen is always close to it.
 constexpr int presses = 200;
-constexpr double budgetMicros = 40000;
+constexpr double frameMicros = 1e6 / 60;
+// At the shortest buffer the player should hear the sound within this.
+constexpr double lowestCeilingMicros = 25000;
 // Attack, jump and throw in turn; the jump comes round again only after the last one has landed.
 constexpr brannock::Key pressedKeys[] = {key::Up, key::LCtrl, key::F};
 
@@ -105,13 +109,30 @@ struct Press {
   Clock::time_point soundStarted;  // the frame that started the sound had finished by then
 };
 
+const char* latency_name(int bufferFrames) {
+  return bufferFrames >= brannock::Mixer::largestBuffer ? "normal" : bufferFrames >= 512 ? "low" : "lowest";
+}
+
+double buffer_micros(int bufferFrames) { return bufferFrames * 1e6 / 44100.0; }
+
 }  // namespace
 
 static void BM_Figure10_KeyToSound(benchmark::State& state) {
-  bench::measure_once(state, "key to sound", [&] {
+  const int bufferFrames = static_cast<int>(state.range(0));
+  const std::string name = std::string("key to sound, latency ") + latency_name(bufferFrames);
+  bench::measure_once(state, name, [&] {
     brannock::Headless::start(mirk::gameTitle).reset();
     bench::use_silent_voice();
     auto app = bench::story_app();
+    auto& mixer = brannock::Mixer::get_instance();
+    mixer.set_buffer_frames(bufferFrames);
+    // The next figure gets the device at the size it expects, whatever happens here.
+    struct RestoreBuffer {
+      ~RestoreBuffer() { brannock::Mixer::get_instance().set_buffer_frames(brannock::Mixer::largestBuffer); }
+    } restore;
+    if (mixer.open_buffer_frames() != bufferFrames) {
+      throw std::runtime_error("the device would not play with " + std::to_string(bufferFrames) + " frames");
+    }
     app->play.player = std::make_unique<mirk::Player>(50, 0, app->play.get_sounds());
     app->play.currentLevel = std::make_unique<mirk::Level>(quiet_level(), app->play.get_sounds(), *app->play.player, app->play.currentGame);
     app->play.player->set_god_mode(true);
@@ -167,9 +188,15 @@ static void BM_Figure10_KeyToSound(benchmark::State& state) {
     }
     player.join();
     mixes.stop();
+    const int ranAt = mixer.open_buffer_frames();
     brannock::Headless::start(mirk::gameTitle).reset();
+    if (ranAt != bufferFrames) {
+      throw std::runtime_error("the device ran dry at " + std::to_string(bufferFrames) + " frames and fell back to " + std::to_string(ranAt));
+    }
 
     const std::vector<bench::MixTimes::Mix> mixed = mixes.mixes();
+    // What the device still holds before the mix that took the sound in: one buffer.
+    const double queuedMicros = buffer_micros(bufferFrames);
     std::vector<double> micros;
     for (const Press& p : heard) {
       // The first mix begun once the frame that started the sound was over (one begun during that
@@ -177,20 +204,33 @@ static void BM_Figure10_KeyToSound(benchmark::State& state) {
       auto first = std::find_if(mixed.begin(), mixed.end(), [&](const auto& m) { return m.began >= p.soundStarted; });
       if (first == mixed.end()) continue;
       const Clock::time_point pressed = pushedAt[static_cast<size_t>(p.number)];
-      micros.push_back(std::chrono::duration<double, std::micro>(first->ended - pressed).count());
+      micros.push_back(std::chrono::duration<double, std::micro>(first->ended - pressed).count() + queuedMicros);
     }
     if (micros.size() < static_cast<size_t>(presses * 3 / 4)) {
       throw std::runtime_error("only " + std::to_string(micros.size()) + " of " + std::to_string(presses) +
                                " presses were heard (" + std::to_string(silent) + " started no sound)");
     }
-    bench::record_figure({.name = "key to sound",
-                          .measured = bench::percentile(micros, 0.99),
-                          .reference = budgetMicros,
+    // The floor: a press waits up to a frame to be read, the mix up to a buffer to begin, and the
+    // device a buffer more to play it.
+    const double floorMicros = frameMicros + 2 * queuedMicros;
+    const double p99 = bench::percentile(micros, 0.99);
+    const bool lowest = bufferFrames < 512;
+    std::string note = "99th percentile of " + std::to_string(micros.size()) + " presses of attack, jump and throw at " +
+                       std::to_string(bufferFrames) + " frames, one buffer queued; median " +
+                       std::to_string(static_cast<int>(bench::median(micros))) + " us";
+    if (lowest) note += "; at most " + std::to_string(static_cast<int>(lowestCeilingMicros)) + " us";
+    bench::record_figure({.name = name,
+                          .measured = p99,
+                          .reference = floorMicros,
                           .unit = "us",
-                          .referenceIs = bench::Reference::Budget,
+                          .referenceIs = bench::Reference::Floor,
                           .target = 1.0,
-                          .note = "99th percentile of " + std::to_string(micros.size()) + " presses of attack, jump and throw; median " +
-                                  std::to_string(static_cast<int>(bench::median(micros))) + " us"});
+                          .note = note,
+                          .noteHolds = !lowest || p99 <= lowestCeilingMicros});
   });
 }
-BENCHMARK(BM_Figure10_KeyToSound)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Figure10_KeyToSound)
+    ->Arg(brannock::Mixer::largestBuffer)
+    ->Arg(512)
+    ->Arg(256)
+    ->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();

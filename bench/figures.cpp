@@ -57,6 +57,7 @@ void print_figures() {
       case Reference::Measured: std::snprintf(reference, sizeof reference, "%.4g %s measured", f.reference, f.unit.c_str()); break;
       case Reference::Budget: std::snprintf(reference, sizeof reference, "%.4g %s budget", f.reference, f.unit.c_str()); break;
       case Reference::Frames: std::snprintf(reference, sizeof reference, "%.0f frames", f.reference); break;
+      case Reference::Floor: std::snprintf(reference, sizeof reference, "%.4g %s floor", f.reference, f.unit.c_str()); break;
     }
     std::snprintf(target, sizeof target, "%s %.3g", f.atMost ? "<=" : ">=", f.target);
     std::printf("%-40s %14s %22s %10.4g %10s %6s", f.name.c_str(), measured, reference, f.ratio(), target,

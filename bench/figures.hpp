@@ -15,15 +15,16 @@
 
 namespace bench {
 
-enum class Reference { Measured, Budget, Frames };
+enum class Reference { Measured, Budget, Frames, Floor };
 
 struct Figure {
   std::string name;
   double measured = 0;
   double reference = 0;
   std::string unit;
-  // What the reference is: measured in this run, a fixed budget, or the number of frames a count
-  // was taken over (the ratio is then the count per frame).
+  // What the reference is: measured in this run, a fixed budget, the number of frames a count
+  // was taken over (the ratio is then the count per frame), or the least the worst case can be
+  // (the waits a design cannot avoid, added up).
   Reference referenceIs = Reference::Measured;
   // The ratio is measured / reference, or reference / measured when `inverse` (a speed-up).
   bool inverse = false;

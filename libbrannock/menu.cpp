@@ -228,21 +228,33 @@ std::string game_menu(const SoundBank& sounds, const PlayCallback& playCallback,
 }
 
 std::optional<std::string> instruction_menu(const SoundBank& sounds, const std::string& prompt,
-                                            const std::vector<std::string>& options) {
+                                            const std::vector<std::string>& options, const MenuRest& rest) {
   std::vector<std::string> items{prompt};
   items.insert(items.end(), options.begin(), options.end());
   const size_t last = items.size() - 1;
   Mixer::get_instance().stop_all();
   size_t cursor = 0;
   size_t lastSpoken = nothingSpoken;
+  uint32_t lastKey = get_ticks();
+  bool rested = false;
   discard_earlier_keys();
   for (;;) {
     if (lastSpoken != cursor) {
       speak(items[cursor]);
       lastSpoken = cursor;
+      rested = false;
     }
     Event e;
-    if (!wait_event(e)) continue;
+    const bool awaitsRest = rest.action && cursor > 0 && !rested;
+    const uint32_t waited = get_ticks() - lastKey;
+    if (!wait_event(e, awaitsRest ? static_cast<int>(rest.afterMs - std::min(waited, rest.afterMs)) : -1)) {
+      if (awaitsRest && get_ticks() - lastKey >= rest.afterMs) {
+        rested = true;
+        rest.action(cursor - 1);
+      }
+      continue;
+    }
+    if (e.type == EventType::KeyDown) lastKey = get_ticks();
     if (e.type == EventType::Quit) return std::nullopt;
     if (e.type == EventType::KeyDown) {
       if (e.key == key::Escape) return std::nullopt;

@@ -2,6 +2,8 @@
 // instructions, credits and donation screens. The orderly end of the program is in lifecycle.hpp.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -36,10 +38,17 @@ using PlayCallback = std::function<void()>;
 std::string game_menu(const SoundBank& sounds, const PlayCallback& playCallback = nullptr,
                       const std::vector<std::string>& customOptions = {});
 
+// What a list does once the cursor has rested on one option for `afterMs` without a key: given
+// the option's place in the list (from 0). Once per rest; the prompt never rests.
+struct MenuRest {
+  uint32_t afterMs = 600;
+  std::function<void(size_t option)> action;
+};
+
 // A list headed by a spoken prompt that cannot be chosen. Gives the chosen option exactly as
 // passed, or nothing on Escape or a close request of the window.
 std::optional<std::string> instruction_menu(const SoundBank& sounds, const std::string& prompt,
-                                            const std::vector<std::string>& options);
+                                            const std::vector<std::string>& options, const MenuRest& rest = {});
 
 // Lets the player hear every clip of the map, by category. Gives "menu".
 std::string learn_sounds(const SoundBank& sounds);

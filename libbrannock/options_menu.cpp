@@ -127,7 +127,23 @@ class CatalogRequest {
 };
 
 std::string voice_label(const ServerVoice& voice) {
-  return voice.language.empty() ? voice.name : voice.name + ", " + voice.language;
+  return voice.language.empty() ? voice.name : voice.name + ", " + language_name(voice.language);
+}
+
+// Heard when the cursor rests on a voice, in that voice; the player's own voice is put back for
+// whatever is said next. Only handed to the speech queue: nothing here waits for the server.
+constexpr const char* voiceSample = "This is how this voice sounds.";
+
+void play_voice_sample(const std::string& module, const std::optional<ServerVoice>& voice) {
+  Speech& speech = Speech::get_instance();
+  const VoiceSettings own = speech.voice_settings();
+  VoiceSettings trial = own;
+  trial.module = module;
+  trial.voice = voice ? std::optional(voice->name) : std::nullopt;
+  trial.language = voice && !voice->language.empty() ? std::optional(voice->language) : std::nullopt;
+  speech.set_voice_settings(trial);
+  speak(voiceSample, true, "normal", false);
+  speech.set_voice_settings(own);
 }
 
 // A long list is cut to the voices of one language first.
@@ -135,7 +151,8 @@ std::optional<std::vector<ServerVoice>> voices_to_offer(const SoundBank& sounds,
   if (voices.size() <= voicesBeforeLanguageFilter) return voices;
   std::vector<std::string> languages;
   for (const ServerVoice& v : voices) {
-    if (std::find(languages.begin(), languages.end(), v.language) == languages.end()) languages.push_back(v.language);
+    const std::string name = language_name(v.language);
+    if (std::find(languages.begin(), languages.end(), name) == languages.end()) languages.push_back(name);
   }
   std::sort(languages.begin(), languages.end());
   languages.insert(languages.begin(), "all languages");
@@ -144,7 +161,7 @@ std::optional<std::vector<ServerVoice>> voices_to_offer(const SoundBank& sounds,
   if (*language == languages.front()) return voices;
   std::vector<ServerVoice> chosen;
   std::copy_if(voices.begin(), voices.end(), std::back_inserter(chosen),
-               [&](const ServerVoice& v) { return v.language == *language; });
+               [&](const ServerVoice& v) { return language_name(v.language) == *language; });
   return chosen;
 }
 
@@ -180,11 +197,14 @@ void choose_voice(const SoundBank& sounds, CatalogRequest& request) {
   const std::string modulesOwn = "the module's own voice";
   std::vector<std::string> labels{modulesOwn};
   for (const ServerVoice& v : *voices) labels.push_back(voice_label(v));
-  std::optional<std::string> label = instruction_menu(sounds, "Choose a voice of " + module.name, labels);
+  const auto voice_at = [&](size_t entry) {
+    return entry == 0 ? std::nullopt : std::optional((*voices)[entry - 1]);
+  };
+  const MenuRest sample{.action = [&](size_t entry) { play_voice_sample(module.name, voice_at(entry)); }};
+  std::optional<std::string> label = instruction_menu(sounds, "Choose a voice of " + module.name, labels, sample);
   if (!label) return;
   auto chosen = std::find(labels.begin(), labels.end(), *label);
-  if (chosen == labels.begin()) use_voice(module.name, std::nullopt);
-  else use_voice(module.name, (*voices)[static_cast<size_t>(chosen - labels.begin()) - 1]);
+  use_voice(module.name, voice_at(static_cast<size_t>(chosen - labels.begin())));
 }
 
 void reset_speech() {

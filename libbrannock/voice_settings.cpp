@@ -1,6 +1,9 @@
 #include "libbrannock/voice_settings.hpp"
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
+#include <string_view>
 #include <iostream>
 
 #include "libbrannock/config_service.hpp"
@@ -94,6 +97,53 @@ void change_voice_settings(const VoiceSettings& settings) {
       else config.remove_option(speechSection, n.key);
     }
   });
+}
+
+namespace {
+
+struct CodeName {
+  std::string_view code;
+  std::string_view name;
+};
+constexpr CodeName languageNames[] = {
+    {"af", "Afrikaans"}, {"ar", "Arabic"},    {"bg", "Bulgarian"}, {"ca", "Catalan"},   {"cs", "Czech"},
+    {"cy", "Welsh"},     {"da", "Danish"},    {"de", "German"},    {"el", "Greek"},     {"en", "English"},
+    {"eo", "Esperanto"}, {"es", "Spanish"},   {"et", "Estonian"},  {"eu", "Basque"},    {"fa", "Persian"},
+    {"fi", "Finnish"},   {"fr", "French"},    {"ga", "Irish"},     {"he", "Hebrew"},    {"hi", "Hindi"},
+    {"hr", "Croatian"},  {"hu", "Hungarian"}, {"id", "Indonesian"}, {"is", "Icelandic"}, {"it", "Italian"},
+    {"ja", "Japanese"},  {"ko", "Korean"},    {"lt", "Lithuanian"}, {"lv", "Latvian"},  {"nb", "Norwegian Bokmål"},
+    {"nl", "Dutch"},     {"no", "Norwegian"}, {"pl", "Polish"},    {"pt", "Portuguese"}, {"ro", "Romanian"},
+    {"ru", "Russian"},   {"sk", "Slovak"},    {"sl", "Slovenian"}, {"sr", "Serbian"},   {"sv", "Swedish"},
+    {"th", "Thai"},      {"tr", "Turkish"},   {"uk", "Ukrainian"}, {"vi", "Vietnamese"}, {"zh", "Chinese"}};
+constexpr CodeName regionNames[] = {
+    {"AR", "Argentina"},     {"AT", "Austria"},       {"AU", "Australia"},      {"BE", "Belgium"},
+    {"BR", "Brazil"},        {"CA", "Canada"},        {"CH", "Switzerland"},    {"CN", "China"},
+    {"CZ", "Czech Republic"}, {"DE", "Germany"},      {"DK", "Denmark"},        {"ES", "Spain"},
+    {"FI", "Finland"},       {"FR", "France"},        {"GB", "Great Britain"},  {"HK", "Hong Kong"},
+    {"IE", "Ireland"},       {"IN", "India"},         {"IT", "Italy"},          {"MX", "Mexico"},
+    {"NL", "Netherlands"},   {"NO", "Norway"},        {"NZ", "New Zealand"},    {"PL", "Poland"},
+    {"PT", "Portugal"},      {"RU", "Russia"},        {"SE", "Sweden"},         {"TW", "Taiwan"},
+    {"UA", "Ukraine"},       {"US", "United States"}, {"ZA", "South Africa"}};
+
+std::optional<std::string_view> name_of(const auto& table, std::string_view code) {
+  auto found = std::find_if(std::begin(table), std::end(table), [&](const CodeName& c) { return c.code == code; });
+  if (found == std::end(table)) return std::nullopt;
+  return found->name;
+}
+
+}  // namespace
+
+std::string language_name(const std::string& code) {
+  const size_t cut = code.find_first_of("-_");
+  std::string language = code.substr(0, cut);
+  std::transform(language.begin(), language.end(), language.begin(), [](unsigned char c) { return std::tolower(c); });
+  const std::optional<std::string_view> languageName = name_of(languageNames, language);
+  if (!languageName) return code;
+  if (cut == std::string::npos) return std::string(*languageName);
+  std::string region = code.substr(cut + 1);
+  std::transform(region.begin(), region.end(), region.begin(), [](unsigned char c) { return std::toupper(c); });
+  const std::optional<std::string_view> regionName = name_of(regionNames, region);
+  return std::string(*languageName) + " (" + (regionName ? std::string(*regionName) : code.substr(cut + 1)) + ")";
 }
 
 FallbackVoiceValues fallback_voice_values(const VoiceSettings& settings) {

@@ -54,6 +54,11 @@ struct FallbackVoiceValues {
 };
 FallbackVoiceValues fallback_voice_values(const VoiceSettings& settings);
 
+// A voice's language as a player hears it: "en-GB" (or "en_gb") is "English (Great Britain)",
+// "de" is "German". A language the table does not know keeps its code; a region it does not know
+// keeps its code beside the language's name.
+std::string language_name(const std::string& code);
+
 // What the speech server offers: its output modules and the voices of each.
 struct ServerVoice {
   std::string name;

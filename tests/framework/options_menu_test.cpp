@@ -101,6 +101,41 @@ TEST_F(OptionsMenuTest, EachChangeIsHeardAtOnceInTheNewSettingAndKept) {
   EXPECT_EQ(afterReset.get("volume", "master"), "0.9");
 }
 
+TEST_F(OptionsMenuTest, AVoiceRestedOnIsHeardInItsOwnVoiceAndTheListSaysLanguagesByName) {
+  run_state().voiceLister = [] {
+    return std::optional<VoiceCatalog>({{"espeak-ng", {{"Alice", "en-GB", "none"}, {"Bob", "de", "none"}}}});
+  };
+  script().press(key::Down).press(key::Down).press(key::Down).press(key::Return);  // voice
+  script().press(key::Down).press(key::Down).press(key::Return);                   // module espeak-ng
+  script().press(key::Down).press(key::Down);                                      // past its own voice to Alice
+  script().press(key::Down, mod::None, 700);  // rested on Alice, then on to Bob
+  script().press(key::Escape, mod::None, 599);  // not quite a rest on Bob
+  script().press(key::Escape);
+  options_menu(bank);
+
+  const std::vector<std::string> said = spoken().texts();
+  const auto alice = std::find(said.begin(), said.end(), "Alice, English (Great Britain)");
+  ASSERT_NE(alice, said.end());
+  ASSERT_NE(alice + 1, said.end());
+  EXPECT_EQ(*(alice + 1), "This is how this voice sounds.");
+  EXPECT_NE(std::find(said.begin(), said.end(), "Bob, German"), said.end());
+  EXPECT_EQ(std::count(said.begin(), said.end(), "This is how this voice sounds."), 1);
+  // Only the sample is in Alice's voice: the player's own comes back, and nothing is kept.
+  const VoiceSettings aliceVoice{{}, {}, {}, "espeak-ng", "Alice", "en-GB"};
+  EXPECT_EQ(spoken().applied, (std::vector<VoiceSettings>{aliceVoice, VoiceSettings{}}));
+  EXPECT_EQ(voice_settings(), VoiceSettings{});
+  EXPECT_FALSE(config_on_disk().has_option("speech", "voice"));
+}
+
+TEST_F(OptionsMenuTest, ALanguageIsSaidByNameAndAnUnknownOneByItsCode) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"en-GB", "English (Great Britain)"}, {"en_gb", "English (Great Britain)"}, {"pt-BR", "Portuguese (Brazil)"},
+      {"de", "German"},                     {"FR", "French"},                     {"en-029", "English (029)"},
+      {"xx-YY", "xx-YY"},                   {"", ""},
+  };
+  for (const auto& [code, name] : cases) EXPECT_EQ(language_name(code), name) << code;
+}
+
 TEST_F(OptionsMenuTest, AServerThatCannotListItsVoicesIsSaidAndTheMenuGoesOn) {
   script().press(key::Down).press(key::Down).press(key::Down).press(key::Return).press(key::Escape);
   options_menu(bank);
