@@ -1,13 +1,21 @@
 // The game's own rows of the player's settings (player_settings.hpp): the Gameplay group.
 #pragma once
 
+#include "src/difficulty.hpp"
+
 namespace mirk {
 
 inline constexpr const char* gameplaySection = "gameplay";
 // "on": Escape in a level asks before it ends the game.
 inline constexpr const char* confirmQuitKey = "confirm_quit";
+// "gentle", "normal" or "hard": what a game started from now on is played at.
+inline constexpr const char* difficultyKey = "difficulty";
 
 // Puts the Gameplay rows into the shared table; the table is read from config.ini after.
 void add_gameplay_settings();
+
+// The difficulty a new game starts at. A replay gets the one its recording was played at, whatever
+// the settings say now.
+Difficulty chosen_difficulty();
 
 }  // namespace mirk

@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "app/check_progress.hpp"
+#include "app/gameplay_settings.hpp"
 #include "libbrannock/clock.hpp"
 #include "libbrannock/input.hpp"
 #include "libbrannock/messagebox.hpp"
@@ -108,7 +109,10 @@ Play::LevelLoad Play::load_level_file(int levelNumber) {
 
   currentLevel.reset();
   if (!player) {
+    // A new story game (a loaded one lays its save's difficulty and lives over these).
     player = std::make_unique<Player>(start->x, start->y, get_sounds());
+    player->set_difficulty(chosen_difficulty());
+    player->set_lives(story_starting_lives(player->get_difficulty()));
   } else {
     player->reset_for_level(start->x, start->y);
   }
