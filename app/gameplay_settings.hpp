@@ -11,6 +11,9 @@ inline constexpr const char* confirmQuitKey = "confirm_quit";
 // "gentle", "normal" or "hard": what a game started from now on is played at.
 inline constexpr const char* difficultyKey = "difficulty";
 
+// 50 to 100 in steps of 5: the game's speed in percent of real time (libbrannock/clock.hpp).
+inline constexpr const char* speedKey = "speed";
+
 // Puts the Gameplay rows into the shared table; the table is read from config.ini after.
 void add_gameplay_settings();
 

@@ -52,7 +52,7 @@ std::vector<std::string> Play::validate_levels() {
   // A pack of many levels takes a while: the player hears how far it has got, and the game still
   // answers a stop signal and keeps speech and sound going.
   const size_t total = count_level_files(get_game_dir_path(*currentGame));
-  CheckProgress progress(brannock::get_ticks, [](int percent) { brannock::speak(checking_levels_line(percent), false); });
+  CheckProgress progress([] { return brannock::clock().ticks(); }, [](int percent) { brannock::speak(checking_levels_line(percent), false); });
   for (int n = 1;; ++n) {
     brannock::keep_up_while_busy();
     progress.at(n - 1, total);
