@@ -48,6 +48,7 @@ void wait_until_game_tick(uint32_t tick) {
   const uint32_t due = pace.wallAt + static_cast<uint32_t>((sinceChange * 100 + percent - 1) / percent);
   if (static_cast<int32_t>(due - now) > 0) wait(due - now);
 }
+
 void delay(uint32_t milliseconds) { clock().delay(milliseconds); }
 // A wait is a place to stop as well: a clip played out in full or a frame's sleep does not hold
 // up an end the system asked for (the real clock cuts its sleep short for it).

@@ -67,7 +67,7 @@ void wait_for_next_frame(uint32_t& nextFrame) {
   nextFrame += powerBarFrameMs;
   uint32_t now = get_ticks();
   if (nextFrame > now) {
-    wait_until_game_tick(nextFrame);
+    wait(nextFrame - now);
   } else {
     nextFrame = now;
   }
