@@ -1,5 +1,6 @@
 // The frame cap of the game loops. Every movement advances a fixed step per frame, so the game's
-// speed rests on holding 60 frames a second, and on never running faster: each frame waits for a
+// speed rests on holding 60 frames a second of the game's clock, and on never running faster (a
+// game played slower runs its clock slower, and with it the frames): each frame waits for a
 // deadline 1/60 second after the later of the previous deadline and the moment the previous
 // wait ended. A frame that ran long (a stall, a busy machine) is simply a long frame; the frames
 // after it are paced from where it ended, never run back to back to catch up, which the player
@@ -27,8 +28,7 @@ class FrameClock {
     // Deadlines fall between whole milliseconds; a frame starts at the first tick not before
     // its deadline, so the frames take 16 or 17 ms and exactly 1/60 second on average.
     const uint32_t due = static_cast<uint32_t>((deadline_ + stepsPerMs - 1) / stepsPerMs);
-    const uint32_t now = brannock::get_ticks();
-    if (static_cast<int32_t>(due - now) > 0) brannock::wait(due - now);
+    brannock::wait_until_game_tick(due);
     const uint32_t woke = brannock::get_ticks();
     if (static_cast<int32_t>(woke - due) > 0) deadline_ = in_steps(woke);  // late: pace from here
   }

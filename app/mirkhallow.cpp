@@ -150,7 +150,7 @@ void Mirkhallow::show_high_scores_fallback() {
   std::vector<std::string> lines{"High Scores:"};
   int place = 1;
   for (const brannock::HighScore& entry : board.get_high_scores()) {
-    lines.push_back(std::to_string(place++) + ". " + entry.name + ": " + std::to_string(entry.score));
+    lines.push_back(brannock::high_score_line(place++, entry));
   }
   brannock::discard_pending_events();
   brannock::display_text(lines);

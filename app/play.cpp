@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "app/check_progress.hpp"
+#include "app/gameplay_settings.hpp"
 #include "libbrannock/clock.hpp"
 #include "libbrannock/input.hpp"
 #include "libbrannock/messagebox.hpp"
@@ -51,7 +52,7 @@ std::vector<std::string> Play::validate_levels() {
   // A pack of many levels takes a while: the player hears how far it has got, and the game still
   // answers a stop signal and keeps speech and sound going.
   const size_t total = count_level_files(get_game_dir_path(*currentGame));
-  CheckProgress progress(brannock::get_ticks, [](int percent) { brannock::speak(checking_levels_line(percent), false); });
+  CheckProgress progress([] { return brannock::clock().ticks(); }, [](int percent) { brannock::speak(checking_levels_line(percent), false); });
   for (int n = 1;; ++n) {
     brannock::keep_up_while_busy();
     progress.at(n - 1, total);
@@ -108,7 +109,10 @@ Play::LevelLoad Play::load_level_file(int levelNumber) {
 
   currentLevel.reset();
   if (!player) {
+    // A new story game (a loaded one lays its save's difficulty and lives over these).
     player = std::make_unique<Player>(start->x, start->y, get_sounds(), stage());
+    player->set_difficulty(chosen_difficulty());
+    player->set_lives(story_starting_lives(player->get_difficulty()));
   } else {
     player->reset_for_level(start->x, start->y);
   }

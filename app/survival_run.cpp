@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/frame_clock.hpp"
+#include "app/gameplay_settings.hpp"
 #include "app/play.hpp"
 #include "libbrannock/clock.hpp"
 #include "libbrannock/framework.hpp"
@@ -51,6 +52,7 @@ bool SurvivalRun::begin() {
   score = 0;
   play_.currentLevel.reset();  // it refers to the player about to be replaced
   play_.player = std::make_unique<Player>(0, 0, play_.get_sounds(), play_.stage());
+  play_.player->set_difficulty(chosen_difficulty());
   play_.gameStartTime = brannock::get_ticks();
   brannock::messagebox("Survival Mode - Wave " + std::to_string(play_.wave) + "! Survive as long as you can!",
                        &play_.get_sounds());

@@ -17,13 +17,30 @@ class Clock {
   virtual bool is_manual() const { return false; }
 };
 
+// Where the game's clock stands against the clock in force: from `wallAt` (a reading of the clock
+// in force) it has run on from `gameAt` at `percent` of its pace.
+struct GamePace {
+  int percent = 100;
+  uint32_t wallAt = 0;
+  uint32_t gameAt = 0;
+};
+
 // The clock in force. Defaults to the real one (SDL's tick count).
 Clock& clock();
 void set_clock(std::unique_ptr<Clock> c);
 std::unique_ptr<Clock> make_real_clock();
 
-// Time on the clock in force; a wait also gives a requested stop its chance to end the game.
+// The game's clock, which everything the game times (its frames, its world) reads: the clock in
+// force, run at the game's speed. What keeps to real time (speech, the mixer, input) reads
+// clock().ticks() instead.
 uint32_t get_ticks();
+// The game's speed, in percent of real time (1 to 100): from now on the game's clock runs on at
+// it, from where it stands. 100, the start, is real time.
+void set_game_speed(int percent);
+int game_speed();
+// Sleeps until the game's clock reads `tick` (at once when it already does).
+void wait_until_game_tick(uint32_t tick);
+// Waits on the clock in force; a wait also gives a requested stop its chance to end the game.
 void delay(uint32_t milliseconds);
 void wait(uint32_t milliseconds);
 

@@ -24,6 +24,7 @@ class Session;
 struct RunState {
   std::string gameTitle;             // as the application gave it at start-up
   std::unique_ptr<Clock> clock;      // null until first read: then the real clock
+  GamePace pace;                     // the game's clock against it
   std::shared_ptr<Session> session;  // the recording or replay under way, if any
   bool dialogHintGiven = false;
   bool textViewerUsageGiven = false;

@@ -35,6 +35,7 @@ int whole_points(double points) {
 
 std::string score_key(int place) { return "score_" + std::to_string(place); }
 std::string name_key(int place) { return "name_" + std::to_string(place); }
+std::string tag_key(int place) { return "tag_" + std::to_string(place); }
 
 // The config file keeps one line per value and trims its ends, so a name on the board has its
 // line breaks and other control characters turned into spaces and its ends trimmed: what the
@@ -55,7 +56,9 @@ std::optional<HighScore> read_place(const IniDocument& doc, int place) {
   if (!score || !name || *score < 0 || *score > INT_MAX) return std::nullopt;
   // A name continued over several lines, or one that takes in a key with blanks at its ends,
   // reads as the one line it is written back as.
-  return HighScore{one_line_name(*name), static_cast<int>(*score)};
+  // Tables from before tags were kept read with none.
+  const std::string tag = doc.get(scoreboardSection, tag_key(place)).value_or("");
+  return HighScore{one_line_name(*name), static_cast<int>(*score), one_line_name(tag)};
 }
 
 void put_table(IniDocument& doc, const std::vector<HighScore>& table) {
@@ -63,6 +66,12 @@ void put_table(IniDocument& doc, const std::vector<HighScore>& table) {
   for (int i = 1; i <= places; ++i) {
     doc.set(scoreboardSection, score_key(i), std::to_string(table[i - 1].score));
     doc.set(scoreboardSection, name_key(i), table[i - 1].name);
+    // A place moved down takes its own tag along, or none: never the tag of the score it replaced.
+    if (table[i - 1].tag.empty()) {
+      doc.remove_option(scoreboardSection, tag_key(i));
+    } else {
+      doc.set(scoreboardSection, tag_key(i), table[i - 1].tag);
+    }
   }
 }
 
@@ -202,7 +211,7 @@ std::optional<int> Scoreboard::check_high_score() const {
 bool Scoreboard::add_high_score(std::optional<std::string> name) {
   make_sure_of_services();
   if (!check_high_score()) return false;
-  HighScore entry{board_name(name ? name : ask_player_name()), currentScore};
+  HighScore entry{board_name(name ? name : ask_player_name()), currentScore, one_line_name(entryTag)};
   std::optional<int> place;
   OrRefusal<> written = configService->update_local_config([&](IniDocument& doc) {
     // Another copy of the game may have filed scores since this board read the table: the new
@@ -247,13 +256,19 @@ bool Scoreboard::has_high_scores() {
   }
 }
 
+std::string high_score_line(int place, const HighScore& entry) {
+  std::string line = std::to_string(place) + ". " + entry.name + ": " + std::to_string(entry.score);
+  if (!entry.tag.empty()) line += " (" + entry.tag + ")";
+  return line;
+}
+
 std::vector<std::string> high_score_lines(const std::string& gameName, const std::vector<HighScore>& table) {
   std::vector<std::string> lines{"High Scores for " + gameName + ":"};
   int shown = 0;
   for (const auto& record : table) {
     if (record.score <= 0) continue;
     ++shown;
-    lines.push_back(std::to_string(shown) + ". " + record.name + ": " + std::to_string(record.score));
+    lines.push_back(high_score_line(shown, record));
   }
   if (shown == 0) lines.push_back("No high scores yet.");
   return lines;

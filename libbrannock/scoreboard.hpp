@@ -1,5 +1,6 @@
 // The score of the game in progress and the table of the ten best scores, kept in the game's
-// config.ini under [scoreboard] as score_1..score_10 and name_1..name_10 (place 1 is the best).
+// config.ini under [scoreboard] as score_1..score_10 and name_1..name_10 (place 1 is the best),
+// with tag_N beside a place whose score the game marked (how it was played, say).
 #pragma once
 
 #include <optional>
@@ -14,6 +15,7 @@ namespace brannock {
 struct HighScore {
   std::string name;
   int score = 0;
+  std::string tag;  // the game's word for how the score was made; empty for the usual way
   bool operator==(const HighScore&) const = default;
 };
 
@@ -57,6 +59,8 @@ class Scoreboard {
   static void displayHigh_scores() { display_high_scores(); }
 
   int currentScore = 0;
+  // Filed with the current score when it earns a place, and shown beside it.
+  std::string entryTag;
   std::vector<HighScore> highScores;
   ConfigService* configService = nullptr;
   Speech* speech = nullptr;
@@ -72,6 +76,8 @@ class Scoreboard {
 bool has_high_scores();
 void high_scores();
 
+// "3. Ann: 1200", or "3. Ann: 1200 (gentle)" for a tagged score.
+std::string high_score_line(int place, const HighScore& entry);
 // The lines the high-score screen shows for a table.
 std::vector<std::string> high_score_lines(const std::string& gameName, const std::vector<HighScore>& table);
 

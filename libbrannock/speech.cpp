@@ -65,7 +65,7 @@ void Speech::set_voice_settings(const VoiceSettings& settings) {
 
 void Speech::speak(const std::string& text, bool interrupt, const std::string& priority, bool add_to_history) {
   if (!chosen_) choose_provider();
-  uint32_t now = get_ticks();
+  uint32_t now = clock().ticks();  // a repeat is told apart in real time, whatever the game's speed
   if (lastSpoken.any && lastSpoken.text == text && now - lastSpoken.time < speechDelay) return;
   lastSpoken.any = true;
   lastSpoken.text.assign(text);  // keeps the string's room

@@ -83,6 +83,7 @@ Enemy::Enemy(XRange xRange, double y, std::string type, SharedBank bank, Level& 
     channel = stage().obj_play(shieldedLoopClip, level->player.get_x(), xPos);
   }
 
+  movementSpeed *= monster_pace(level->player.get_difficulty());
   if (enemyType == "zombie") {
     movementSpeed *= 0.6;
     fit_bite_to(level->player);

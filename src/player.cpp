@@ -168,6 +168,12 @@ void Player::lose_a_life() {
   stage().cut_scene(*sounds, "lose_a_life");
 }
 
+void Player::set_difficulty(Difficulty difficulty) {
+  difficulty_ = difficulty;
+  // Only a score made off the usual rules says so in the table.
+  scoreboard.entryTag = difficulty == Difficulty::normal ? std::string() : difficulty_name(difficulty);
+}
+
 void Player::add_guts() {
   if (_maxHealth < 20) {
     _maxHealth += 2;
@@ -417,6 +423,7 @@ void Player::restore(SavedPlayer saved) {
   stats = std::move(saved.stats);
   // The table of config.ini stays in force: a save's copy of it is older than the file.
   scoreboard = std::move(board);
+  set_difficulty(saved.difficulty);
 }
 
 }  // namespace mirk

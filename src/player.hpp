@@ -20,6 +20,7 @@
 
 #include "libbrannock/scoreboard.hpp"
 #include "libbrannock/sound.hpp"
+#include "src/difficulty.hpp"
 #include "src/stage.hpp"
 #include "src/stat_tracker.hpp"
 #include "src/weapon.hpp"
@@ -44,6 +45,7 @@ struct SavedPlayer {
   std::vector<nlohmann::json> customWeapons;
   StatTracker stats;
   int currentScore = 0;
+  Difficulty difficulty = Difficulty::normal;  // saves from before difficulties were normal
 };
 
 class Player {
@@ -105,7 +107,8 @@ class Player {
   // Losses are refused while invincible or in god mode; reaching 0 from above costs one life,
   // stops every sound and plays the "lose_a_life" cut scene on the player's stage (which, on the
   // framework's, blocks until it ends or the user skips it).
-  void take_damage(int amount) { set_health(_health - amount); }
+  // `amount` is the hit as the monster or hazard deals it; the game's difficulty says what it costs.
+  void take_damage(int amount) { set_health(_health - felt_damage(difficulty_, amount)); }
   // A fall that kills at once (an open grave, the grasping hands), by the same rules.
   void lose_all_health() { set_health(0); }
   // Raises the health by `amount`, to the maximum at most; health above the maximum (a save
@@ -115,6 +118,9 @@ class Player {
   void restore_health() { _health = _maxHealth; }
   void extra_life() { ++_lives; }
   void set_lives(int lives) { _lives = lives; }
+  // The difficulty of the game this player is in; a high score it makes is filed with it.
+  Difficulty get_difficulty() const { return difficulty_; }
+  void set_difficulty(Difficulty difficulty);
   // Grows the maximum by 2 up to 20; at 20 it heals to the maximum instead.
   void add_guts();
   void add_jack_o_lantern(int count = 1) { _jackOLanternCount += count; }
@@ -275,6 +281,7 @@ class Player {
   int _health = 10;
   int _maxHealth = 10;
   int _lives = 1;
+  Difficulty difficulty_ = Difficulty::normal;
   double distanceSinceLastStep = 0.0;
   double baseStepDistance = 0.8;
   double baseStepInterval = 250.0;

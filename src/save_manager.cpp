@@ -228,6 +228,7 @@ SaveRecord player_record(const Player& player) {
       {"customWeapons", custom},
       {"stats", SaveRecord{{"total", player.get_stats().total}, {"level", player.get_stats().level}}},
       {"scoreboard", SaveRecord{{"currentScore", player.get_scoreboard().get_score()}, {"highScores", highScores}}},
+      {"difficulty", difficulty_name(player.get_difficulty())},
   };
 }
 
@@ -347,6 +348,12 @@ SavedPlayer read_player_state(const SaveRecord& record) {
   if (const SaveRecord* board = r.find("scoreboard")) {
     const SaveReader boardReader = map_reader(*board, "playerState scoreboard");
     s.currentScore = static_cast<int>(boardReader.whole("currentScore", INT_MIN, INT_MAX).value_or(0));
+  }
+  // Saves from before difficulties were made at the one there was.
+  if (std::optional<std::string> difficulty = r.text("difficulty")) {
+    std::optional<Difficulty> known = difficulty_named(*difficulty);
+    if (!known) r.fail("difficulty", "must be \"gentle\", \"normal\" or \"hard\"");
+    s.difficulty = known.value_or(Difficulty::normal);
   }
   return s;
 }

@@ -17,7 +17,9 @@ using namespace brannock;
 namespace fs = std::filesystem;
 
 namespace brannock {
-void PrintTo(const HighScore& h, std::ostream* os) { *os << "{\"" << h.name << "\", " << h.score << "}"; }
+void PrintTo(const HighScore& h, std::ostream* os) {
+  *os << "{\"" << h.name << "\", " << h.score << (h.tag.empty() ? "" : ", \"" + h.tag + "\"") << "}";
+}
 }  // namespace brannock
 
 class ScoreboardTest : public HeadlessTest {
@@ -173,6 +175,32 @@ TEST_F(ScoreboardTest, DisplayShowsTheStoredTable) {
   ASSERT_EQ(texts.size(), 4u);  // the usage message, then the lines
   EXPECT_EQ(std::vector<std::string>(texts.begin() + 1, texts.end()),
             (std::vector<std::string>{"High Scores for Mirkhallow:", "1. P2: 40", "2. P4: 7"}));
+}
+
+// A score the game tagged keeps its tag through the file as it moves down the table; a place that
+// moves down without one never takes the tag of the place it moves into. Tables without tags read.
+TEST_F(ScoreboardTest, TaggedScoresKeepTheirTagsAndTheListSaysThem) {
+  store(table_text({300, 200, 100}) + "tag_3 = hard\n");
+  Scoreboard board(250);
+  board.entryTag = "gentle";
+  script().press(key::Return);
+  ASSERT_TRUE(board.add_high_score("Ann"));
+
+  ConfigService::get_instance().localConfig.clear();
+  ConfigService::get_instance().read_local_config();
+  Scoreboard again;
+  const std::vector<HighScore> top{{"P1", 300}, {"Ann", 250, "gentle"}, {"P2", 200}, {"P3", 100, "hard"}};
+  EXPECT_EQ(std::vector<HighScore>(again.highScores.begin(), again.highScores.begin() + 4), top);
+
+  spoken().clear();
+  for (int line = 0; line < 5; ++line) script().press(key::Down);
+  script().press(key::Escape);
+  high_scores();
+  const std::vector<std::string> texts = spoken().texts();
+  ASSERT_EQ(texts.size(), 6u);
+  EXPECT_EQ(std::vector<std::string>(texts.begin() + 1, texts.end()),
+            (std::vector<std::string>{"High Scores for Mirkhallow:", "1. P1: 300", "2. Ann: 250 (gentle)",
+                                      "3. P2: 200", "4. P3: 100 (hard)"}));
 }
 
 TEST_F(ScoreboardTest, DamagedPlacesReadAsPlayerWithZero) {

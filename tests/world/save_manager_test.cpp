@@ -336,6 +336,25 @@ TEST_F(SaveManagerTest, RestoreBringsBackThePlayerAsSaved) {
   EXPECT_TRUE(record["playerState"]["weapons"][0]["damage"].is_number_float());
 }
 
+// A game goes on at the difficulty it was saved at, whatever the settings say now; a save from
+// before there were difficulties was made at normal.
+TEST_F(SaveManagerTest, ASaveKeepsItsDifficulty) {
+  player->set_difficulty(mirk::Difficulty::gentle);
+  save_free();
+  SaveRecord record = only_save();
+
+  auto fresh = std::make_unique<mirk::Player>(0.0, 0.0, bank);
+  fresh->set_difficulty(mirk::Difficulty::hard);
+  ASSERT_TRUE(SaveManager::restore_player_state(*fresh, record));
+  EXPECT_EQ(fresh->get_difficulty(), mirk::Difficulty::gentle);
+  EXPECT_EQ(fresh->get_scoreboard().entryTag, "gentle");
+
+  record["playerState"].erase("difficulty");
+  ASSERT_TRUE(SaveManager::restore_player_state(*fresh, record));
+  EXPECT_EQ(fresh->get_difficulty(), mirk::Difficulty::normal);
+  EXPECT_EQ(fresh->get_scoreboard().entryTag, "");
+}
+
 TEST_F(SaveManagerTest, OldBroomsAndNunchucksAreTunedOnLoad) {
   player->add_weapon(mirk::Weapon::create_witch_broom());
   player->add_weapon(mirk::Weapon::create_nunchucks());
@@ -404,6 +423,7 @@ TEST_F(SaveManagerTest, ARecordThatCannotBeRestoredLeavesThePlayerUntouched) {
       {"inventory of numbers", [](SaveRecord& r) { r["playerState"]["inventory"] = {1, 2}; }},
       {"stats as a list", [](SaveRecord& r) { r["playerState"]["stats"] = SaveRecord::array(); }},
       {"score as text", [](SaveRecord& r) { r["playerState"]["scoreboard"]["currentScore"] = "lots"; }},
+      {"unknown difficulty", [](SaveRecord& r) { r["playerState"]["difficulty"] = "easy"; }},
       {"no player state", [](SaveRecord& r) { r.erase("playerState"); }},
   };
   for (const auto& [name, breakIt] : breakages) {
