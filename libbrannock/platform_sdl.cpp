@@ -13,6 +13,7 @@
 #include "libbrannock/lifecycle.hpp"
 #include "libbrannock/mixer.hpp"
 #include "libbrannock/input.hpp"
+#include "libbrannock/key_bindings.hpp"
 #include "libbrannock/stop_signals.hpp"
 
 namespace brannock {
@@ -171,6 +172,14 @@ void start_sdl() {
 
 std::unique_ptr<Clock> make_real_clock() { return std::make_unique<SdlClock>(); }
 std::unique_ptr<InputBackend> make_sdl_input() { return std::make_unique<SdlInput>(); }
+
+std::string key_name(Key k) { return k == key::Unknown ? std::string() : SDL_GetKeyName(k); }
+
+std::optional<Key> key_from_name(const std::string& name) {
+  const SDL_Keycode k = SDL_GetKeyFromName(name.c_str());
+  if (k == SDLK_UNKNOWN) return std::nullopt;
+  return k;
+}
 
 void set_process_title(const std::string& title) { prctl(PR_SET_NAME, title.c_str(), 0, 0, 0); }
 

@@ -1,0 +1,188 @@
+#include "libbrannock/key_bindings.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <iostream>
+
+#include "libbrannock/config_service.hpp"
+
+namespace brannock {
+
+namespace {
+
+constexpr const char* keysSection = "keys";
+
+struct ModifierName {
+  const char* prefix;
+  Mod mod;
+};
+constexpr ModifierName modifierNames[] = {{"Shift+", mod::Shift}, {"Ctrl+", mod::Ctrl}, {"Alt+", mod::Alt}};
+
+std::string trimmed(const std::string& text) {
+  const size_t first = text.find_first_not_of(" \t");
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+bool starts_with_nocase(const std::string& text, const std::string& prefix) {
+  return text.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
+           return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+         });
+}
+
+// The keys' list in config.ini is cut at commas, so the comma key goes by a word.
+constexpr const char* commaName = "Comma";
+
+bool chord_held(KeyChord c) {
+  return is_key_held(c.key) && (c.mod == mod::None || (mod_state() & c.mod) != 0);
+}
+
+bool chord_matches(KeyChord c, const Event& e) {
+  return e.type == EventType::KeyDown && e.key == c.key && (c.mod == mod::None || (e.mod & c.mod) != 0);
+}
+
+}  // namespace
+
+std::string chord_name(KeyChord chord) {
+  std::string name;
+  for (const ModifierName& m : modifierNames) {
+    if (chord.mod & m.mod) name += m.prefix;
+  }
+  return name + (chord.key == key::Comma ? commaName : key_name(chord.key));
+}
+
+std::optional<KeyChord> chord_from_name(const std::string& text) {
+  KeyChord chord;
+  std::string rest = trimmed(text);
+  for (bool found = true; found;) {
+    found = false;
+    for (const ModifierName& m : modifierNames) {
+      if (rest.size() > std::string(m.prefix).size() && starts_with_nocase(rest, m.prefix)) {
+        chord.mod |= m.mod;
+        rest = rest.substr(std::string(m.prefix).size());
+        found = true;
+      }
+    }
+  }
+  if (starts_with_nocase(rest, commaName) && rest.size() == std::string(commaName).size()) {
+    chord.key = key::Comma;
+    return chord;
+  }
+  std::optional<Key> k = key_from_name(rest);
+  if (!k) return std::nullopt;
+  chord.key = *k;
+  return chord;
+}
+
+void KeyBindings::set_actions(std::vector<KeyAction> actions) {
+  actions_ = std::move(actions);
+  keys_.clear();
+  for (const KeyAction& a : actions_) keys_.push_back(a.defaults);
+}
+
+std::optional<size_t> KeyBindings::find(const std::string& name) const {
+  for (size_t i = 0; i < actions_.size(); ++i) {
+    if (actions_[i].name == name) return i;
+  }
+  return std::nullopt;
+}
+
+bool KeyBindings::is_held(size_t i) const {
+  return std::any_of(keys_[i].begin(), keys_[i].end(), chord_held);
+}
+
+std::optional<size_t> KeyBindings::action_for(const Event& e) const {
+  std::optional<size_t> plain;
+  for (size_t i = 0; i < keys_.size(); ++i) {
+    for (const KeyChord& c : keys_[i]) {
+      if (!chord_matches(c, e)) continue;
+      if (c.mod != mod::None) return i;
+      if (!plain) plain = i;
+    }
+  }
+  return plain;
+}
+
+bool KeyBindings::pressed(size_t i, const Event& e) const { return action_for(e) == i; }
+
+std::optional<size_t> KeyBindings::bound_elsewhere(size_t i, KeyChord chord) const {
+  for (size_t other = 0; other < keys_.size(); ++other) {
+    if (other != i && std::find(keys_[other].begin(), keys_[other].end(), chord) != keys_[other].end()) return other;
+  }
+  return std::nullopt;
+}
+
+void KeyBindings::bind(size_t i, KeyChord chord, bool move) {
+  if (move) {
+    for (size_t other = 0; other < keys_.size(); ++other) {
+      std::vector<KeyChord>& keys = keys_[other];
+      if (other == i || std::find(keys.begin(), keys.end(), chord) == keys.end()) continue;
+      if (actions_[other].keepsAKey && keys.size() == 1) continue;
+      std::erase(keys, chord);
+      remember(other);
+    }
+  }
+  keys_[i] = {chord};
+  remember(i);
+}
+
+void KeyBindings::reset() {
+  for (size_t i = 0; i < actions_.size(); ++i) keys_[i] = actions_[i].defaults;
+  ConfigService::get_instance().remember_setting([](IniDocument& config) { config.remove_section(keysSection); });
+}
+
+void KeyBindings::remember(size_t i) const {
+  ConfigService::get_instance().remember_setting(
+      [name = actions_[i].name, keys = keys_text(i)](IniDocument& config) { config.set(keysSection, name, keys); });
+}
+
+void KeyBindings::report(const std::string& line) {
+  // The game reads its table at every start of a play; each fault is told once.
+  if (std::find(reported_.begin(), reported_.end(), line) != reported_.end()) return;
+  std::cout << line << std::endl;
+  reported_.push_back(line);
+}
+
+void KeyBindings::restore() {
+  for (size_t i = 0; i < actions_.size(); ++i) keys_[i] = actions_[i].defaults;
+  const IniDocument::Section* section = ConfigService::get_instance().localConfig.section(keysSection);
+  if (!section) return;
+  for (const auto& [name, value] : *section) {
+    std::optional<size_t> action = find(name);
+    if (!action) {
+      report("config.ini: keys \"" + name + "\" is no action of the game; it is left alone");
+      continue;
+    }
+    std::vector<KeyChord> keys;
+    bool allKnown = true;
+    size_t from = 0;
+    while (from <= value.size()) {
+      const size_t comma = value.find(',', from);
+      const std::string part = trimmed(value.substr(from, comma == std::string::npos ? std::string::npos : comma - from));
+      if (!part.empty()) {
+        if (std::optional<KeyChord> chord = chord_from_name(part)) keys.push_back(*chord);
+        else allKnown = false;
+      }
+      if (comma == std::string::npos) break;
+      from = comma + 1;
+    }
+    if (!allKnown || keys.empty()) {
+      report("config.ini: keys \"" + name + "\" = \"" + value + "\" names no key the game knows; the default " +
+             keys_text(*action) + " stays");
+      continue;
+    }
+    keys_[*action] = std::move(keys);
+  }
+}
+
+std::string KeyBindings::keys_text(size_t i) const {
+  if (keys_[i].empty()) return "no key";
+  std::string text;
+  for (const KeyChord& c : keys_[i]) {
+    if (!text.empty()) text += ", ";
+    text += chord_name(c);
+  }
+  return text;
+}
+
+}  // namespace brannock
