@@ -103,11 +103,6 @@ std::optional<Action> action_of(const brannock::Event& e) {
 
 Action weapon_slot(int index) { return static_cast<Action>(static_cast<int>(Action::Weapon1) + index); }
 
-std::vector<std::string> key_list_lines() {
-  const brannock::KeyBindings& table = bindings();
-  std::vector<std::string> lines{"Keys in a level. Escape ends the game; Options, Controls changes these."};
-  for (size_t i = 0; i < table.size(); ++i) lines.push_back(table.entry_text(i));
-  return lines;
-}
+std::vector<std::string> key_list_lines() { return bindings().list_lines(); }
 
 }  // namespace mirk

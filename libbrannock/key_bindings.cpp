@@ -175,6 +175,17 @@ void KeyBindings::restore() {
   }
 }
 
+bool KeyBindings::opens_key_list(const Event& e) const {
+  const std::optional<size_t> list = find(keyListAction);
+  return list && pressed(*list, e);
+}
+
+std::vector<std::string> KeyBindings::list_lines() const {
+  std::vector<std::string> lines{"Keys. Escape leaves; Options, Controls changes them."};
+  for (size_t i = 0; i < actions_.size(); ++i) lines.push_back(entry_text(i));
+  return lines;
+}
+
 std::string KeyBindings::keys_text(size_t i) const {
   if (keys_[i].empty()) return "no key";
   std::string text;

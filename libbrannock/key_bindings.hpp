@@ -26,6 +26,9 @@ struct KeyAction {
   bool keepsAKey = false;
 };
 
+// The name of the action that shows the key list.
+inline constexpr const char* keyListAction = "key_list";
+
 class KeyBindings {
  public:
   static KeyBindings& get_instance();  // the services' own (services.hpp)
@@ -53,6 +56,11 @@ class KeyBindings {
   void reset();
   // Reads [keys]: an unknown action or key name is named in one printed line, the default kept.
   void restore();
+
+  // A press of the action the game names keyListAction, which lists every key, in a level and in menus.
+  bool opens_key_list(const Event& e) const;
+  // Every action on its keys, one line each ("jump: Up, W"), for that list.
+  std::vector<std::string> list_lines() const;
 
   std::string keys_text(size_t i) const;  // "Up, W"
   std::string entry_text(size_t i) const { return actions_[i].label + ": " + keys_text(i); }

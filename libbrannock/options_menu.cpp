@@ -203,7 +203,7 @@ std::string spoken_voice_value(const char* name, const std::optional<int>& value
 namespace {
 
 // The groups after the speech's own entries, as Tab reaches them; one with no rows is passed by.
-constexpr const char* settingGroups[] = {"Speech", "Sound", "Gameplay", "Display", controlsGroup};
+constexpr const char* settingGroups[] = {"Speech", "Sound", "Gameplay", "Menus", "Display", controlsGroup};
 
 std::vector<const char*> groups_in_use() {
   std::vector<const char*> groups{settingGroups[0]};
