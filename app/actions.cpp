@@ -8,6 +8,7 @@ namespace {
 
 namespace key = brannock::key;
 namespace mod = brannock::mod;
+namespace pad = brannock::pad;
 using brannock::KeyAction;
 using brannock::KeyChord;
 
@@ -24,6 +25,11 @@ KeyAction with_alt(std::string name, std::string label, brannock::Key k) {
   return KeyAction{std::move(name), std::move(label), {{k, mod::Alt}}, false};
 }
 
+KeyAction on_pad(KeyAction a, std::initializer_list<brannock::PadButton> buttons) {
+  a.padDefaults = buttons;
+  return a;
+}
+
 KeyAction kept(KeyAction a) {
   a.keepsAKey = true;
   return a;
@@ -32,14 +38,14 @@ KeyAction kept(KeyAction a) {
 // In the order of Action.
 std::vector<KeyAction> game_actions() {
   std::vector<KeyAction> table{
-      plain("left", "walk left", {key::Left, key::A}),
-      plain("right", "walk right", {key::Right, key::D}),
-      plain("jump", "jump", {key::Up, key::W}),
-      plain("duck", "duck", {key::Down, key::S}),
-      plain("run", "run", {key::Space, key::LShift, key::RShift}),
-      plain("run_lock", "run lock", {key::CapsLock, key::Tab}),
-      plain("attack", "attack", {key::LCtrl, key::RCtrl}),
-      plain("throw", "throw", {key::F, key::Z, key::Slash}),
+      on_pad(plain("left", "walk left", {key::Left, key::A}), {pad::DpadLeft, pad::LeftStickLeft}),
+      on_pad(plain("right", "walk right", {key::Right, key::D}), {pad::DpadRight, pad::LeftStickRight}),
+      on_pad(plain("jump", "jump", {key::Up, key::W}), {pad::South}),
+      on_pad(plain("duck", "duck", {key::Down, key::S}), {pad::East}),
+      on_pad(plain("run", "run", {key::Space, key::LShift, key::RShift}), {pad::LeftShoulder}),
+      on_pad(plain("run_lock", "run lock", {key::CapsLock, key::Tab}), {pad::RightShoulder}),
+      on_pad(plain("attack", "attack", {key::LCtrl, key::RCtrl}), {pad::West}),
+      on_pad(plain("throw", "throw", {key::F, key::Z, key::Slash}), {pad::North}),
   };
   for (int slot = 1; slot <= 10; ++slot) {
     const brannock::Key k = slot == 10 ? key::Num0 : static_cast<brannock::Key>('0' + slot);
@@ -52,10 +58,10 @@ std::vector<KeyAction> game_actions() {
       plain("overview", "level overview", {key::I}),
       plain("lives", "lives", {key::L}),
       plain("jack_o_lanterns", "jack o'lanterns", {key::J}),
-      plain("pause", "pause", {key::Backspace}),
-      kept(plain("history_previous", "previous message", {key::F1})),
+      on_pad(plain("pause", "pause", {key::Backspace}), {pad::Start}),
+      kept(on_pad(plain("history_previous", "previous message", {key::F1}), {pad::LeftStick})),
       kept(plain("history_current", "current message", {key::F2})),
-      kept(plain("history_next", "next message", {key::F3})),
+      kept(on_pad(plain("history_next", "next message", {key::F3}), {pad::RightStick})),
       plain("console", "console", {backquoteKey, apostropheKey}),
       with_alt("master_volume_up", "master volume up", key::PageUp),
       with_alt("master_volume_down", "master volume down", key::PageDown),
@@ -69,6 +75,8 @@ std::vector<KeyAction> game_actions() {
       plain("position", "position", {key::P}),
       plain("tracking_tone", "tracking tone", {key::T}),
       plain("key_list", "key list", {key::K}),
+      on_pad(plain("previous_weapon", "previous weapon", {}), {pad::LeftTrigger}),
+      on_pad(plain("next_weapon", "next weapon", {}), {pad::RightTrigger}),
   };
   table.insert(table.end(), rest.begin(), rest.end());
   return table;

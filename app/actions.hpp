@@ -16,8 +16,11 @@ enum class Action {
   BoneDust, Weapon, Health, Overview, Lives, JackOLanterns,
   Pause, HistoryPrevious, HistoryCurrent, HistoryNext, Console,
   MasterVolumeUp, MasterVolumeDown, MusicVolumeUp, MusicVolumeDown, EffectsVolumeUp, EffectsVolumeDown,
-  Scan, ScanBack, ScanCategory, Position, TrackingTone, KeyList,
+  Scan, ScanBack, ScanCategory, Position, TrackingTone, KeyList, PreviousWeapon, NextWeapon,
 };
+
+// The pad's button that ends the game as Escape does; no action, so it is never left unbound.
+inline constexpr brannock::PadButton endGameButton = brannock::pad::Back;
 
 // Puts the game's table into the framework's bindings and reads [keys] from config.ini.
 void add_game_actions();

@@ -18,6 +18,29 @@ namespace {
 // The broom lands the player at once; for this long the still-held Down does not duck.
 constexpr uint32_t broomGraceMs = 250;
 
+// The weapon key (1 to 10) a weapon is on; 0 for none.
+int weapon_slot_of(const Weapon& w) {
+  static constexpr std::string_view builtIns[] = {"rusty_shovel", "witch_broom", "nunchucks"};
+  for (int i = 0; i < 3; ++i) {
+    if (w.originalName == builtIns[i]) return i + 1;
+  }
+  const int key = w.keyBinding.value_or(0);
+  return key >= 4 && key <= 10 ? key : 0;
+}
+
+// The next slot held, `step` (-1 or 1) from the weapon in hand, round from the last to the
+// first; 0 when no other weapon is held.
+int next_weapon_slot(const Player& p, int step) {
+  bool held[11] = {};
+  for (const Weapon& w : p.get_weapons()) held[weapon_slot_of(w)] = true;
+  const int from = p.get_current_weapon() ? weapon_slot_of(*p.get_current_weapon()) : 0;
+  for (int n = 1; n <= 10; ++n) {
+    const int slot = ((from - 1 + step * n) % 10 + 10) % 10 + 1;
+    if (slot != from && held[slot]) return slot;
+  }
+  return 0;
+}
+
 // The ammunition as the weapon report names it, at the end of `out`.
 void append_ammo_name(std::string& out, const std::string& ammoType) {
   static constexpr std::pair<std::string_view, std::string_view> names[] = {
@@ -113,6 +136,11 @@ void Controls::read_held_keys(Play& play) {
     for (int i = 0; i < 10; ++i) {
       if (!action_held(weapon_slot(i))) continue;
       if (p.switch_to_weapon(i + 1)) lastWeaponSwitchTime = now;
+      break;
+    }
+    for (int step : {-1, 1}) {
+      if (!action_held(step < 0 ? Action::PreviousWeapon : Action::NextWeapon)) continue;
+      if (const int slot = next_weapon_slot(p, step); slot && p.switch_to_weapon(slot)) lastWeaponSwitchTime = now;
       break;
     }
   }

@@ -43,6 +43,15 @@ bool player_confirms_end() {
   }
 }
 
+// The level's own read of the pad: its buttons as they are, for the actions, where every screen
+// (a box the level opens, the pause) reads the d-pad as the arrows.
+bool poll_level_event(brannock::Event& e) {
+  brannock::set_pad_as_keys(false);
+  const bool got = brannock::poll_event(e);
+  brannock::set_pad_as_keys(true);
+  return got;
+}
+
 }  // namespace
 
 void Run::play_frames() {
@@ -67,18 +76,20 @@ void Run::play_frames() {
 
 bool Run::escape_pressed() {
   brannock::Event e;
-  while (brannock::poll_event(e)) {
+  while (poll_level_event(e)) {
     if (e.type == brannock::EventType::Quit && close_leaves_program()) brannock::exit_game();
-    if (e.type != brannock::EventType::KeyDown) continue;
-    // Escape is no action of the table: whatever the player bound, it always ends the game.
-    if (e.key == brannock::key::Escape) {
+    const bool pad = e.type == brannock::EventType::PadDown;
+    if (e.type != brannock::EventType::KeyDown && !pad) continue;
+    // Escape (and the pad's Back) is no action of the table: whatever the player bound, it always
+    // ends the game.
+    if (pad ? e.key == endGameButton : e.key == brannock::key::Escape) {
       if (!player_confirms_end()) continue;
       brannock::Mixer::get_instance().stop_all();
       brannock::Mixer::get_instance().stop_music();
       return true;
     }
     const std::optional<Action> action = action_of(e);
-    if (action) act_on_press(*action, e.key);
+    if (action) act_on_press(*action, pad ? brannock::key::Unknown : e.key);
   }
   return false;
 }

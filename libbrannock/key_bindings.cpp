@@ -11,6 +11,9 @@ namespace brannock {
 namespace {
 
 constexpr const char* keysSection = "keys";
+constexpr const char* padSection = "pad";
+// An action the player took every key from.
+constexpr const char* noKeys = "none";
 
 struct ModifierName {
   const char* prefix;
@@ -77,7 +80,11 @@ std::optional<KeyChord> chord_from_name(const std::string& text) {
 void KeyBindings::set_actions(std::vector<KeyAction> actions) {
   actions_ = std::move(actions);
   keys_.clear();
-  for (const KeyAction& a : actions_) keys_.push_back(a.defaults);
+  pads_.clear();
+  for (const KeyAction& a : actions_) {
+    keys_.push_back(a.defaults);
+    pads_.push_back(a.padDefaults);
+  }
 }
 
 std::optional<size_t> KeyBindings::find(const std::string& name) const {
@@ -88,10 +95,17 @@ std::optional<size_t> KeyBindings::find(const std::string& name) const {
 }
 
 bool KeyBindings::is_held(size_t i) const {
-  return std::any_of(keys_[i].begin(), keys_[i].end(), chord_held);
+  return std::any_of(keys_[i].begin(), keys_[i].end(), chord_held) ||
+         std::any_of(pads_[i].begin(), pads_[i].end(), [](PadButton b) { return is_pad_held(b); });
 }
 
 std::optional<size_t> KeyBindings::action_for(const Event& e) const {
+  if (e.type == EventType::PadDown) {
+    for (size_t i = 0; i < pads_.size(); ++i) {
+      if (std::find(pads_[i].begin(), pads_[i].end(), e.key) != pads_[i].end()) return i;
+    }
+    return std::nullopt;
+  }
   std::optional<size_t> plain;
   for (size_t i = 0; i < keys_.size(); ++i) {
     for (const KeyChord& c : keys_[i]) {
@@ -127,13 +141,22 @@ void KeyBindings::bind(size_t i, KeyChord chord, bool move) {
 }
 
 void KeyBindings::reset() {
-  for (size_t i = 0; i < actions_.size(); ++i) keys_[i] = actions_[i].defaults;
-  ConfigService::get_instance().remember_setting([](IniDocument& config) { config.remove_section(keysSection); });
+  for (size_t i = 0; i < actions_.size(); ++i) {
+    keys_[i] = actions_[i].defaults;
+    pads_[i] = actions_[i].padDefaults;
+  }
+  ConfigService::get_instance().remember_setting([](IniDocument& config) {
+    config.remove_section(keysSection);
+    config.remove_section(padSection);
+  });
 }
 
 void KeyBindings::remember(size_t i) const {
+  std::string keys;
+  for (const KeyChord& c : keys_[i]) keys += (keys.empty() ? "" : ", ") + chord_name(c);
+  if (keys.empty()) keys = noKeys;
   ConfigService::get_instance().remember_setting(
-      [name = actions_[i].name, keys = keys_text(i)](IniDocument& config) { config.set(keysSection, name, keys); });
+      [name = actions_[i].name, keys](IniDocument& config) { config.set(keysSection, name, keys); });
 }
 
 void KeyBindings::report(const std::string& line) {
@@ -144,34 +167,57 @@ void KeyBindings::report(const std::string& line) {
 }
 
 void KeyBindings::restore() {
-  for (size_t i = 0; i < actions_.size(); ++i) keys_[i] = actions_[i].defaults;
-  const IniDocument::Section* section = ConfigService::get_instance().localConfig.section(keysSection);
+  for (size_t i = 0; i < actions_.size(); ++i) {
+    keys_[i] = actions_[i].defaults;
+    pads_[i] = actions_[i].padDefaults;
+  }
+  restore_section(keysSection, false);
+  restore_section(padSection, true);
+}
+
+void KeyBindings::restore_section(const char* sectionName, bool pads) {
+  const IniDocument::Section* section = ConfigService::get_instance().localConfig.section(sectionName);
   if (!section) return;
   for (const auto& [name, value] : *section) {
+    // [pad] rumble is the player's setting, not an action.
+    if (pads && name == "rumble") continue;
     std::optional<size_t> action = find(name);
     if (!action) {
-      report("config.ini: keys \"" + name + "\" is no action of the game; it is left alone");
+      report("config.ini: " + std::string(sectionName) + " \"" + name + "\" is no action of the game; it is left alone");
+      continue;
+    }
+    if (trimmed(value) == noKeys) {
+      if (pads) pads_[*action].clear();
+      else keys_[*action].clear();
       continue;
     }
     std::vector<KeyChord> keys;
+    std::vector<PadButton> buttons;
     bool allKnown = true;
     size_t from = 0;
     while (from <= value.size()) {
       const size_t comma = value.find(',', from);
       const std::string part = trimmed(value.substr(from, comma == std::string::npos ? std::string::npos : comma - from));
       if (!part.empty()) {
-        if (std::optional<KeyChord> chord = chord_from_name(part)) keys.push_back(*chord);
-        else allKnown = false;
+        if (pads) {
+          if (std::optional<PadButton> b = pad_button_from_name(part)) buttons.push_back(*b);
+          else allKnown = false;
+        } else if (std::optional<KeyChord> chord = chord_from_name(part)) {
+          keys.push_back(*chord);
+        } else {
+          allKnown = false;
+        }
       }
       if (comma == std::string::npos) break;
       from = comma + 1;
     }
-    if (!allKnown || keys.empty()) {
-      report("config.ini: keys \"" + name + "\" = \"" + value + "\" names no key the game knows; the default " +
-             keys_text(*action) + " stays");
+    if (!allKnown || (pads ? buttons.empty() : keys.empty())) {
+      report("config.ini: " + std::string(sectionName) + " \"" + name + "\" = \"" + value + "\" names no " +
+             (pads ? "button" : "key") + " the game knows; the default " + keys_text(*action) + " stays");
       continue;
     }
-    keys_[*action] = std::move(keys);
+    if (pads) pads_[*action] = std::move(buttons);
+    else keys_[*action] = std::move(keys);
   }
 }
 
@@ -187,13 +233,16 @@ std::vector<std::string> KeyBindings::list_lines() const {
 }
 
 std::string KeyBindings::keys_text(size_t i) const {
-  if (keys_[i].empty()) return "no key";
   std::string text;
   for (const KeyChord& c : keys_[i]) {
     if (!text.empty()) text += ", ";
     text += chord_name(c);
   }
-  return text;
+  for (PadButton b : pads_[i]) {
+    if (!text.empty()) text += ", ";
+    text += pad_button_name(b);
+  }
+  return text.empty() ? "no key" : text;
 }
 
 }  // namespace brannock

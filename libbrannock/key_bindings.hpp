@@ -24,6 +24,7 @@ struct KeyAction {
   std::vector<KeyChord> defaults;
   // Never left without a key: moving its last key to another action keeps it here as well.
   bool keepsAKey = false;
+  std::vector<PadButton> padDefaults;  // the gamepad's buttons for it
 };
 
 // The name of the action that shows the key list.
@@ -38,11 +39,12 @@ class KeyBindings {
   size_t size() const { return actions_.size(); }
   const KeyAction& action(size_t i) const { return actions_[i]; }
   const std::vector<KeyChord>& keys(size_t i) const { return keys_[i]; }
+  const std::vector<PadButton>& pad_buttons(size_t i) const { return pads_[i]; }
   std::optional<size_t> find(const std::string& name) const;
 
-  // Any of the action's keys down now, with its modifier.
+  // Any of the action's keys down now, with its modifier, or any of its pad buttons.
   bool is_held(size_t i) const;
-  // The action a key press acts as. A key bound with a modifier wins over the same key bound
+  // The action a key press (or a pad button's) acts as. A key bound with a modifier wins over the same key bound
   // alone, so Shift+R is not also R.
   std::optional<size_t> action_for(const Event& e) const;
   bool pressed(size_t i, const Event& e) const;
@@ -54,7 +56,8 @@ class KeyBindings {
   void bind(size_t i, KeyChord chord, bool move);
   // Every action back on its defaults; [keys] emptied.
   void reset();
-  // Reads [keys]: an unknown action or key name is named in one printed line, the default kept.
+  // Reads [keys] and [pad]: an unknown action or key or button name is named in one printed line,
+  // the default kept.
   void restore();
 
   // A press of the action the game names keyListAction, which lists every key, in a level and in menus.
@@ -62,14 +65,16 @@ class KeyBindings {
   // Every action on its keys, one line each ("jump: Up, W"), for that list.
   std::vector<std::string> list_lines() const;
 
-  std::string keys_text(size_t i) const;  // "Up, W"
+  std::string keys_text(size_t i) const;  // "Up, W", then its pad buttons
   std::string entry_text(size_t i) const { return actions_[i].label + ": " + keys_text(i); }
 
  private:
   void remember(size_t i) const;
   void report(const std::string& line);
+  void restore_section(const char* section, bool pads);
   std::vector<KeyAction> actions_;
   std::vector<std::vector<KeyChord>> keys_;
+  std::vector<std::vector<PadButton>> pads_;
   std::vector<std::string> reported_;
 };
 
