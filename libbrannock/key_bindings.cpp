@@ -213,7 +213,7 @@ void KeyBindings::restore_section(const char* sectionName, bool pads) {
     }
     if (!allKnown || (pads ? buttons.empty() : keys.empty())) {
       report("config.ini: " + std::string(sectionName) + " \"" + name + "\" = \"" + value + "\" names no " +
-             (pads ? "button" : "key") + " the game knows; the default " + keys_text(*action) + " stays");
+             (pads ? "button" : "key") + " the game knows; the default " + (pads ? buttons_text(*action) : keys_text(*action)) + " stays");
       continue;
     }
     if (pads) pads_[*action] = std::move(buttons);
@@ -228,7 +228,9 @@ bool KeyBindings::opens_key_list(const Event& e) const {
 
 std::vector<std::string> KeyBindings::list_lines() const {
   std::vector<std::string> lines{"Keys. Escape leaves; Options, Controls changes them."};
-  for (size_t i = 0; i < actions_.size(); ++i) lines.push_back(entry_text(i));
+  for (size_t i = 0; i < actions_.size(); ++i) {
+    lines.push_back(pads_[i].empty() ? entry_text(i) : entry_text(i) + "; gamepad: " + buttons_text(i));
+  }
   return lines;
 }
 
@@ -238,11 +240,16 @@ std::string KeyBindings::keys_text(size_t i) const {
     if (!text.empty()) text += ", ";
     text += chord_name(c);
   }
+  return text.empty() ? "no key" : text;
+}
+
+std::string KeyBindings::buttons_text(size_t i) const {
+  std::string text;
   for (PadButton b : pads_[i]) {
     if (!text.empty()) text += ", ";
     text += pad_button_name(b);
   }
-  return text.empty() ? "no key" : text;
+  return text.empty() ? "no button" : text;
 }
 
 }  // namespace brannock

@@ -62,10 +62,11 @@ class KeyBindings {
 
   // A press of the action the game names keyListAction, which lists every key, in a level and in menus.
   bool opens_key_list(const Event& e) const;
-  // Every action on its keys, one line each ("jump: Up, W"), for that list.
+  // Every action on its keys and buttons, one line each ("jump: Up, W; gamepad: South").
   std::vector<std::string> list_lines() const;
 
-  std::string keys_text(size_t i) const;  // "Up, W", then its pad buttons
+  std::string keys_text(size_t i) const;     // "Up, W"
+  std::string buttons_text(size_t i) const;  // "South"
   std::string entry_text(size_t i) const { return actions_[i].label + ": " + keys_text(i); }
 
  private:

@@ -235,6 +235,9 @@ class SdlInput : public InputBackend {
     return true;
   }
   bool take(const SDL_Event& e, Event& out) {
+    // The raw joystick's own events come with every pad's: passed on, a menu would take one as
+    // its event and drop the pad's press queued behind it.
+    if (e.type >= SDL_JOYAXISMOTION && e.type < SDL_CONTROLLERAXISMOTION) return false;
     if (!is_pad_event(e.type)) return translate(e, out);
     translate_pad(e, pending_);
     return take_pending(out);

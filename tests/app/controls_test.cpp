@@ -283,3 +283,31 @@ TEST_F(ControlsTest, AKeyFromConfigMovesTheActionAndTheKeyListShowsIt) {
   EXPECT_NE(said_containing("jump: Space"), "");
   EXPECT_NE(said_containing("walk left: Left, A"), "");
 }
+
+TEST_F(ControlsTest, AGamepadWalksJumpsAndCyclesWeapons) {
+  auto pad = [&](brannock::EventType type, brannock::PadButton b) {
+    brannock::Event e;
+    e.type = type;
+    e.key = b;
+    script().event(e);
+    take_events();
+  };
+  p().move_to(10);
+  pad(brannock::EventType::PadDown, brannock::pad::LeftStickRight);
+  frame();
+  EXPECT_GT(p().get_x(), 10);
+  pad(brannock::EventType::PadUp, brannock::pad::LeftStickRight);
+  pad(brannock::EventType::PadDown, brannock::pad::South);
+  frame();
+  EXPECT_TRUE(p().is_jumping());
+  pad(brannock::EventType::PadUp, brannock::pad::South);
+
+  // The right trigger goes to the next weapon held, round from the last to the first.
+  ASSERT_EQ(p().get_current_weapon()->originalName, "rusty_shovel");
+  p().add_weapon(Weapon::create_witch_broom());
+  pad(brannock::EventType::PadDown, brannock::pad::RightTrigger);
+  frame(250);
+  EXPECT_EQ(p().get_current_weapon()->originalName, "witch_broom");
+  frame(250);
+  EXPECT_EQ(p().get_current_weapon()->originalName, "rusty_shovel");
+}
