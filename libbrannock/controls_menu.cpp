@@ -33,21 +33,34 @@ std::string controls_entry_text(size_t entry) {
   return key_bindings().entry_text(entry);
 }
 
-std::optional<KeyChord> wait_for_chord() {
+namespace {
+
+// A pad's button comes as it is, not as the key it stands for on screens.
+bool wait_for_raw_event(Event& e) {
+  set_pad_as_keys(false);
+  const bool got = wait_event(e);
+  set_pad_as_keys(true);
+  return got;
+}
+
+}  // namespace
+
+std::optional<BindingPress> wait_for_binding() {
   discard_earlier_keys();
   Key modifierAlone = key::Unknown;
   for (;;) {
     Event e;
-    if (!wait_event(e)) continue;
+    if (!wait_for_raw_event(e)) continue;
     if (e.type == EventType::Quit) return std::nullopt;
-    if (e.type == EventType::KeyUp && e.key == modifierAlone) return KeyChord{modifierAlone, mod::None};
+    if (e.type == EventType::PadDown) return BindingPress{std::nullopt, e.key};
+    if (e.type == EventType::KeyUp && e.key == modifierAlone) return BindingPress{KeyChord{modifierAlone, mod::None}, {}};
     if (e.type != EventType::KeyDown || e.repeat) continue;
     if (e.key == key::Escape) return std::nullopt;
     if (is_modifier(e.key)) {
       modifierAlone = e.key;
       continue;
     }
-    return KeyChord{e.key, either_side(e.mod)};
+    return BindingPress{KeyChord{e.key, either_side(e.mod)}, {}};
   }
 }
 
@@ -59,34 +72,36 @@ void choose_controls_entry(const SoundBank& sounds, size_t entry) {
     speak("Every action is back on its own keys.");
     return;
   }
-  speak("Press the key for " + bindings.action(entry).label + ". Escape leaves it as it is.");
-  const std::optional<KeyChord> chord = wait_for_chord();
-  if (!chord) {
+  const std::string& label = bindings.action(entry).label;
+  speak("Press the key or gamepad button for " + label + ". Escape leaves it as it is.");
+  const std::optional<BindingPress> press = wait_for_binding();
+  if (!press) {
     speak(bindings.entry_text(entry));
     return;
   }
+  const std::string name = press->chord ? chord_name(*press->chord) : pad_button_name(*press->button);
+  const std::optional<size_t> other =
+      press->chord ? bindings.bound_elsewhere(entry, *press->chord) : bindings.button_elsewhere(entry, *press->button);
   bool move = true;
-  if (std::optional<size_t> other = bindings.bound_elsewhere(entry, *chord)) {
-    const std::string moveIt = "move it to " + bindings.action(entry).label;
-    const std::string keepBoth = "keep it on both";
-    std::optional<std::string> choice = instruction_menu(
-        sounds, chord_name(*chord) + " is already " + bindings.action(*other).label + ".", {moveIt, keepBoth});
+  bool lastKeyKept = false;
+  if (other) {
+    const std::string moveIt = "move it to " + label;
+    std::optional<std::string> choice =
+        instruction_menu(sounds, name + " is already " + bindings.action(*other).label + ".", {moveIt, "keep it on both"});
     if (!choice) {
       speak(bindings.entry_text(entry));
       return;
     }
     move = *choice == moveIt;
-    const bool lastKeyKept = move && bindings.action(*other).keepsAKey && bindings.keys(*other).size() == 1;
-    bindings.bind(entry, *chord, move);
-    if (lastKeyKept) {
-      speak(bindings.entry_text(entry) + ". " + bindings.action(*other).label + " never goes without a key, so " +
-            chord_name(*chord) + " stays on it as well.");
-      return;
-    }
-  } else {
-    bindings.bind(entry, *chord, move);
+    lastKeyKept = press->chord && move && bindings.action(*other).keepsAKey && bindings.keys(*other).size() == 1;
   }
-  speak(bindings.entry_text(entry));
+  if (press->chord) bindings.bind(entry, *press->chord, move);
+  else bindings.bind_button(entry, *press->button, move);
+  std::string said = press->chord ? bindings.entry_text(entry) : label + ": gamepad " + bindings.buttons_text(entry);
+  if (lastKeyKept) {
+    said += ". " + bindings.action(*other).label + " never goes without a key, so " + name + " stays on it as well.";
+  }
+  speak(said);
 }
 
 }  // namespace brannock

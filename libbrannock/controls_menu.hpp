@@ -17,8 +17,13 @@ size_t controls_entry_count();
 std::string controls_entry_text(size_t entry);
 // Enter on an entry: waits for the key to bind, or resets every action.
 void choose_controls_entry(const SoundBank& sounds, size_t entry);
-// The next key press as a binding: a key with the modifier held with it, or a modifier alone
-// once it is let go. Nothing for Escape (which always leaves) or a close request.
-std::optional<KeyChord> wait_for_chord();
+// What the player pressed to bind: a key with the modifier held with it (or a modifier alone,
+// once let go), or a pad's button.
+struct BindingPress {
+  std::optional<KeyChord> chord;
+  std::optional<PadButton> button;
+};
+// The next press to bind; nothing for Escape (which always leaves) or a close request.
+std::optional<BindingPress> wait_for_binding();
 
 }  // namespace brannock

@@ -140,6 +140,33 @@ void KeyBindings::bind(size_t i, KeyChord chord, bool move) {
   remember(i);
 }
 
+std::optional<size_t> KeyBindings::button_elsewhere(size_t i, PadButton b) const {
+  for (size_t other = 0; other < pads_.size(); ++other) {
+    if (other != i && std::find(pads_[other].begin(), pads_[other].end(), b) != pads_[other].end()) return other;
+  }
+  return std::nullopt;
+}
+
+void KeyBindings::bind_button(size_t i, PadButton b, bool move) {
+  if (move) {
+    for (size_t other = 0; other < pads_.size(); ++other) {
+      if (other == i || std::find(pads_[other].begin(), pads_[other].end(), b) == pads_[other].end()) continue;
+      std::erase(pads_[other], b);
+      remember_buttons(other);
+    }
+  }
+  pads_[i] = {b};
+  remember_buttons(i);
+}
+
+void KeyBindings::remember_buttons(size_t i) const {
+  std::string buttons;
+  for (PadButton b : pads_[i]) buttons += (buttons.empty() ? "" : ", ") + pad_button_name(b);
+  if (buttons.empty()) buttons = noKeys;
+  ConfigService::get_instance().remember_setting(
+      [name = actions_[i].name, buttons](IniDocument& config) { config.set(padSection, name, buttons); });
+}
+
 void KeyBindings::reset() {
   for (size_t i = 0; i < actions_.size(); ++i) {
     keys_[i] = actions_[i].defaults;

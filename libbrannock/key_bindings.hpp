@@ -54,6 +54,9 @@ class KeyBindings {
   // The action's keys become `chord` alone. With `move`, the chord is taken off every other
   // action, save one that would be left without a key it must keep. Written to config.ini.
   void bind(size_t i, KeyChord chord, bool move);
+  // The same for a pad button, kept in [pad].
+  std::optional<size_t> button_elsewhere(size_t i, PadButton b) const;
+  void bind_button(size_t i, PadButton b, bool move);
   // Every action back on its defaults; [keys] emptied.
   void reset();
   // Reads [keys] and [pad]: an unknown action or key or button name is named in one printed line,
@@ -71,6 +74,7 @@ class KeyBindings {
 
  private:
   void remember(size_t i) const;
+  void remember_buttons(size_t i) const;
   void report(const std::string& line);
   void restore_section(const char* section, bool pads);
   std::vector<KeyAction> actions_;

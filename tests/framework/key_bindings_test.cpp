@@ -22,7 +22,7 @@ class KeyBindingsTest : public HeadlessTest {
     HeadlessTest::SetUp();
     key_bindings().set_actions({
         {"jump", "jump", {{key::Up, mod::None}, {key::W, mod::None}}, false},
-        {"scan", "scan", {{key::R, mod::None}}, false},
+        {"scan", "scan", {{key::R, mod::None}}, false, {pad::North}},
         {"scan_back", "scan back", {{key::R, mod::Shift}}, false},
         {"history_previous", "previous message", {{key::F1, mod::None}}, true},
     });
@@ -106,7 +106,7 @@ TEST_F(KeyBindingsTest, ControlsBindNameAConflictAndReset) {
   EXPECT_EQ(b.keys_text(1), "F1");
   EXPECT_EQ(b.keys_text(3), "F1");
   const std::vector<std::string> said = spoken().texts();
-  for (const char* heard : {"Controls. jump: Up, W", "Press the key for jump. Escape leaves it as it is.",
+  for (const char* heard : {"Controls. jump: Up, W", "Press the key or gamepad button for jump. Escape leaves it as it is.",
                             "R is already scan.", "jump: R", "F1 is already previous message."}) {
     EXPECT_NE(std::find(said.begin(), said.end(), heard), said.end()) << heard;
   }
@@ -143,4 +143,23 @@ TEST_F(KeyBindingsTest, AModifierAloneBindsOnItsReleaseAndWithAKeyAsAChord) {
   EXPECT_EQ(key_bindings().keys_text(0), "Left Shift");
   EXPECT_EQ(key_bindings().keys_text(1), "Alt+Q");
   EXPECT_EQ(key_bindings().keys_text(2), "Shift+R");
+}
+
+TEST_F(KeyBindingsTest, APadButtonBindsAsAKeyDoesAndIsKeptInPad) {
+  Event north;
+  north.type = EventType::PadDown;
+  north.key = pad::North;
+  open_controls();
+  script().press(key::Return).event(north).press(key::Down).press(key::Return).press(key::Escape);
+  options_menu(bank);
+  KeyBindings& b = key_bindings();
+  EXPECT_EQ(b.buttons_text(0), "North");
+  EXPECT_EQ(b.buttons_text(1), "no button");
+  EXPECT_EQ(b.action_for(north), 0u);
+  const std::vector<std::string> said = spoken().texts();
+  EXPECT_NE(std::find(said.begin(), said.end(), "North is already scan."), said.end());
+  restart();
+  EXPECT_EQ(b.buttons_text(0), "North");
+  EXPECT_EQ(b.buttons_text(1), "no button");
+  EXPECT_EQ(b.keys_text(0), "Up, W") << "the keys stay as they were";
 }
