@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "app/controls.hpp"
+#include "app/actions.hpp"
 #include "app/play.hpp"
 #include "app/wayfinding.hpp"
 #include "libbrannock/clock.hpp"
@@ -15,19 +16,34 @@ namespace mirk {
 
 namespace {
 
-namespace key = brannock::key;
-using brannock::is_key_held;
-
 // The broom lands the player at once; for this long the still-held Down does not duck.
 constexpr uint32_t broomGraceMs = 250;
 
-bool any_held(std::initializer_list<brannock::Key> keys) {
-  return std::any_of(keys.begin(), keys.end(), [](brannock::Key k) { return is_key_held(k); });
+// The weapon key (1 to 10) a weapon is on; 0 for none.
+int weapon_slot_of(const Weapon& w) {
+  static constexpr std::string_view builtIns[] = {"rusty_shovel", "witch_broom", "nunchucks"};
+  for (int i = 0; i < 3; ++i) {
+    if (w.originalName == builtIns[i]) return i + 1;
+  }
+  const int key = w.keyBinding.value_or(0);
+  return key >= 4 && key <= 10 ? key : 0;
 }
 
-// True on the first frame `k` is held; `wasHeld` keeps this frame's state for the next.
-bool newly_pressed(brannock::Key k, bool& wasHeld) {
-  const bool held = is_key_held(k);
+// The next slot held, `step` (-1 or 1) from the weapon in hand, round from the last to the
+// first; 0 when no other weapon is held.
+int next_weapon_slot(const Player& p, int step) {
+  bool held[11] = {};
+  for (const Weapon& w : p.get_weapons()) held[weapon_slot_of(w)] = true;
+  const int from = p.get_current_weapon() ? weapon_slot_of(*p.get_current_weapon()) : 0;
+  for (int n = 1; n <= 10; ++n) {
+    const int slot = ((from - 1 + step * n) % 10 + 10) % 10 + 1;
+    if (slot != from && held[slot]) return slot;
+  }
+  return 0;
+}
+
+// True on the first frame an action is held; `wasHeld` keeps this frame's state for the next.
+bool newly_pressed(bool held, bool& wasHeld) {
   const bool pressed = held && !wasHeld;
   wasHeld = held;
   return pressed;
@@ -73,7 +89,7 @@ void Controls::read_held_keys(Play& play) {
   Player& p = *play.player;
   Level& level = *play.currentLevel;
   uint32_t now = brannock::get_ticks();
-  const bool downHeld = any_held({key::S, key::Down});
+  const bool downHeld = action_held(Action::Duck);
 
   // Duck, unless in the air or just landed by broom.
   const bool inBroomGrace = ticks_since(now, lastBroomLandingTime) < broomGraceMs;
@@ -86,71 +102,77 @@ void Controls::read_held_keys(Play& play) {
   }
 
   // With the run lock, running is the default and a run key walks.
-  const bool runKeyHeld = any_held({key::Space, key::LShift, key::RShift});
+  const bool runKeyHeld = action_held(Action::Run);
   p.set_running(runLock ? !runKeyHeld : runKeyHeld);
 
   // Left wins when both directions are held.
-  if (any_held({key::A, key::Left})) {
+  if (action_held(Action::Left)) {
     p.walk(-1, now);
-  } else if (any_held({key::D, key::Right})) {
+  } else if (action_held(Action::Right)) {
     p.walk(1, now);
   }
 
-  // Status reports: the first held of C, E, H, I speaks, no more often than statusDelay.
-  if (any_held({key::C, key::E, key::H, key::I}) && ticks_since(now, lastStatusTime) >= statusDelay) {
-    lastStatusTime = now;
-    for (char reportKey : {'c', 'e', 'h', 'i'}) {
-      if (is_key_held(reportKey)) {
+  // Status reports: the first held of bone dust, weapon, health and overview speaks, no more
+  // often than statusDelay.
+  static constexpr std::pair<Action, char> reports[] = {
+      {Action::BoneDust, 'c'}, {Action::Weapon, 'e'}, {Action::Health, 'h'}, {Action::Overview, 'i'}};
+  if (ticks_since(now, lastStatusTime) >= statusDelay) {
+    for (const auto& [action, reportKey] : reports) {
+      if (action_held(action)) {
+        lastStatusTime = now;
         speak_status_report(reportKey, play);
         break;
       }
     }
   }
   // These two repeat every frame; the speech layer's repeat rule spaces them.
-  if (is_key_held(key::L)) brannock::speak(count_text(p.get_lives(), " lives"));
-  if (is_key_held(key::J)) {
+  if (action_held(Action::Lives)) brannock::speak(count_text(p.get_lives(), " lives"));
+  if (action_held(Action::JackOLanterns)) {
     static const std::string thirteen = "13 jack o'lanterns, this power courses through my soul.";
     const int count = p.get_jack_o_lanterns();
     brannock::speak(count == 13 ? thirteen : count_text(count, " jack o'lanterns"));
   }
 
   // The throw timer runs whether or not anything was thrown.
-  if (any_held({key::F, key::Z, key::Slash}) && ticks_since(now, lastThrowTime) >= throwDelay) {
+  if (action_held(Action::Throw) && ticks_since(now, lastThrowTime) >= throwDelay) {
     level.throw_projectile();
     lastThrowTime = now;
   }
 
   now = brannock::get_ticks();
   if (ticks_since(now, lastWeaponSwitchTime) >= weaponSwitchDelay) {
-    static constexpr brannock::Key weaponKeys[] = {key::Num1, key::Num2, key::Num3, key::Num4, key::Num5,
-                                                   key::Num6, key::Num7, key::Num8, key::Num9, key::Num0};
     for (int i = 0; i < 10; ++i) {
-      if (!is_key_held(weaponKeys[i])) continue;
-      if (p.switch_to_weapon(i + 1)) lastWeaponSwitchTime = now;  // the 0 key is weapon 10
+      if (!action_held(weapon_slot(i))) continue;
+      if (p.switch_to_weapon(i + 1)) lastWeaponSwitchTime = now;
+      break;
+    }
+    for (int step : {-1, 1}) {
+      if (!action_held(step < 0 ? Action::PreviousWeapon : Action::NextWeapon)) continue;
+      if (const int slot = next_weapon_slot(p, step); slot && p.switch_to_weapon(slot)) lastWeaponSwitchTime = now;
       break;
     }
   }
 
-  if (any_held({key::LCtrl, key::RCtrl}) && p.start_attack(now)) {
+  if (action_held(Action::Attack) && p.start_attack(now)) {
     if (const Weapon* weapon = p.get_current_weapon()) {
       brannock::play_sound(play.get_sounds(), weapon->attackSound, brannock::importantSound);
     }
     if (p.is_projectile_attack()) level.create_weapon_projectile(p);
   }
 
-  // ---- finding one's way: R, Shift+R, G, P, T, each acting once per press ----
+  // ---- finding one's way: each acting once per press ----
   {
-    const bool shift = any_held({key::LShift, key::RShift});
     Wayfinding::KeysHeld& held = play.wayfinding.keysHeld;
-    if (newly_pressed(key::R, held.r)) shift ? scan_previous(play) : scan_next(play);
-    if (newly_pressed(key::G, held.g)) next_scan_category(play);
-    if (newly_pressed(key::P, held.p)) say_position(play);
-    if (newly_pressed(key::T, held.t)) toggle_tracking_tone(play);
+    // Shift+R is bound apart, and a chord wins over its bare key: it steps back through the list.
+    const bool back = action_held(Action::ScanBack);
+    if (newly_pressed(back || action_held(Action::Scan), held.r)) back ? scan_previous(play) : scan_next(play);
+    if (newly_pressed(action_held(Action::ScanCategory), held.g)) next_scan_category(play);
+    if (newly_pressed(action_held(Action::Position), held.p)) say_position(play);
+    if (newly_pressed(action_held(Action::TrackingTone), held.t)) toggle_tracking_tone(play);
     update_tracking_tone(play, now);
   }
-  // ---- end of finding one's way ----
 
-  if (any_held({key::W, key::Up})) p.jump(now);
+  if (action_held(Action::Jump)) p.jump(now);
   if (downHeld && p.land_by_broom(now)) lastBroomLandingTime = now;
   p.land_when_due(now);
 }

@@ -48,6 +48,7 @@ void add_gameplay_settings() {
   settings.add({"Gameplay", gameplaySection, difficultyKey, "difficulty", difficulty_choices(), 1, nullptr});
   const std::vector<brannock::SettingChoice> speeds = speed_choices();
   settings.add({"Gameplay", gameplaySection, speedKey, "game speed", speeds, speeds.size() - 1, play_at_speed});
+  settings.add({"Gameplay", padSection, rumbleKey, "gamepad rumble when hurt", brannock::on_off_choices(), 0, nullptr});
   add_wayfinding_settings();
 }
 

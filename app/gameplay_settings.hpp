@@ -13,6 +13,9 @@ inline constexpr const char* difficultyKey = "difficulty";
 
 // 50 to 100 in steps of 5: the game's speed in percent of real time (libbrannock/clock.hpp).
 inline constexpr const char* speedKey = "speed";
+// The gamepad rumbles when the player is hurt; off unless asked for.
+inline constexpr const char* padSection = "pad";
+inline constexpr const char* rumbleKey = "rumble";
 
 // Puts the Gameplay rows into the shared table; the table is read from config.ini after.
 void add_gameplay_settings();

@@ -2,6 +2,7 @@
 // game begun on the play.
 #include "app/mirkhallow.hpp"
 #include "app/game_title.hpp"
+#include "app/actions.hpp"
 #include "app/gameplay_settings.hpp"
 
 #include <cerrno>
@@ -89,6 +90,7 @@ Mirkhallow::Mirkhallow(brannock::SoundBank generalSounds) : sounds(std::move(gen
   brannock::restore_voice_settings();
   add_gameplay_settings();
   brannock::player_settings().restore();
+  add_game_actions();
 }
 
 void Mirkhallow::run() {

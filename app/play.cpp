@@ -1,5 +1,8 @@
 // A game in progress: its sound map, its levels loaded from the pack's files, and its frame.
 #include "app/play.hpp"
+#include "app/gameplay_settings.hpp"
+#include "libbrannock/input.hpp"
+#include "libbrannock/player_settings.hpp"
 
 #include <filesystem>
 #include <iostream>
@@ -128,11 +131,16 @@ Play::LevelLoad Play::load_level_file(int levelNumber) {
 // ---- the frame --------------------------------------------------------------------------
 
 void Play::advance_frame(uint32_t currentTime) {
+  const int healthBefore = player->get_health();
   player->update(currentTime);
   handle_input();
   currentLevel->update_audio();
   currentLevel->handle_combat(currentTime);
   currentLevel->handle_projectiles(currentTime);
+  // A hurt felt in the hands as well, for a player who asks for it.
+  if (player->get_health() < healthBefore && brannock::player_settings().is_on(padSection, rumbleKey)) {
+    brannock::rumble_pads(0.6, 250);
+  }
 }
 
 }  // namespace mirk

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "app/actions.hpp"
 #include "app/console.hpp"
 #include "app/frame_clock.hpp"
 #include "app/gameplay_settings.hpp"
@@ -20,9 +21,6 @@
 namespace mirk {
 
 namespace {
-
-constexpr brannock::Key backquoteKey = '`';
-constexpr brannock::Key apostropheKey = '\'';
 
 // With the player's confirm_quit on, Escape asks first: a stray press does not throw a long run
 // away. The world stands still meanwhile, as in a pause.
@@ -43,6 +41,15 @@ bool player_confirms_end() {
     mixer.resume_music();
     return ends;
   }
+}
+
+// The level's own read of the pad: its buttons as they are, for the actions, where every screen
+// (a box the level opens, the pause) reads the d-pad as the arrows.
+bool poll_level_event(brannock::Event& e) {
+  brannock::set_pad_as_keys(false);
+  const bool got = brannock::poll_event(e);
+  brannock::set_pad_as_keys(true);
+  return got;
 }
 
 }  // namespace
@@ -68,34 +75,59 @@ void Run::play_frames() {
 }
 
 bool Run::escape_pressed() {
-  namespace key = brannock::key;
   brannock::Event e;
-  while (brannock::poll_event(e)) {
+  while (poll_level_event(e)) {
     if (e.type == brannock::EventType::Quit && close_leaves_program()) brannock::exit_game();
-    if (e.type != brannock::EventType::KeyDown) continue;
-    const brannock::Key k = e.key;
-    if (k == backquoteKey || k == apostropheKey) {
-      if (play_.console_allowed()) Console(play_).open();
-    } else if (k == key::Escape) {
+    const bool pad = e.type == brannock::EventType::PadDown;
+    if (e.type != brannock::EventType::KeyDown && !pad) continue;
+    // Escape (and the pad's Back) is no action of the table: whatever the player bound, it always
+    // ends the game.
+    if (pad ? e.key == endGameButton : e.key == brannock::key::Escape) {
       if (!player_confirms_end()) continue;
       brannock::Mixer::get_instance().stop_all();
       brannock::Mixer::get_instance().stop_music();
       return true;
-    } else if (k == key::CapsLock || k == key::Tab) {
-      play_.controls.toggle_run_lock();
-    } else if (k == key::Backspace) {
-      brannock::pause_game();
-    } else if (k == key::F1) {
-      brannock::speak_previous();
-    } else if (k == key::F2) {
-      brannock::speak_current();
-    } else if (k == key::F3) {
-      brannock::speak_next();
-    } else if (e.alt()) {
-      brannock::adjust_volume_for_key(k);
     }
+    const std::optional<Action> action = action_of(e);
+    if (action) act_on_press(*action, pad ? brannock::key::Unknown : e.key);
   }
   return false;
+}
+
+void Run::act_on_press(Action action, brannock::Key pressed) {
+  namespace key = brannock::key;
+  // The volume steps as the framework knows them, by their default keys.
+  static constexpr std::pair<Action, brannock::Key> volumeSteps[] = {
+      {Action::MasterVolumeUp, key::PageUp}, {Action::MasterVolumeDown, key::PageDown},
+      {Action::MusicVolumeUp, key::Home},    {Action::MusicVolumeDown, key::End},
+      {Action::EffectsVolumeUp, key::Insert}, {Action::EffectsVolumeDown, key::Delete}};
+  switch (action) {
+    case Action::Console:
+      if (play_.console_allowed()) Console(play_).open();
+      return;
+    case Action::RunLock:
+      play_.controls.toggle_run_lock();
+      return;
+    case Action::Pause:
+      brannock::pause_game();
+      return;
+    case Action::HistoryPrevious:
+      brannock::speak_previous();
+      return;
+    case Action::HistoryCurrent:
+      brannock::speak_current();
+      return;
+    case Action::HistoryNext:
+      brannock::speak_next();
+      return;
+    case Action::KeyList:
+      brannock::display_text(key_list_lines());
+      return;
+    default:
+      for (const auto& [step, defaultKey] : volumeSteps) {
+        if (step == action) brannock::adjust_volume_for_key(defaultKey, pressed);
+      }
+  }
 }
 
 std::string Run::stat_text(const nlohmann::ordered_json& value) {

@@ -11,6 +11,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/actions.hpp"
+
 namespace mirk {
 
 class FrameClock;
@@ -56,6 +58,8 @@ class Run {
  private:
   // The keys that act once per press; true on Escape, with every sound and the music stopped.
   bool escape_pressed();
+  // A key press that acts once: the run lock, pause, the history, the console, the volumes, the key list.
+  void act_on_press(Action action, brannock::Key pressed);
 };
 
 }  // namespace mirk

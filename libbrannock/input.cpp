@@ -3,9 +3,63 @@
 #include <algorithm>
 
 #include "libbrannock/clock.hpp"
+#include "libbrannock/speech.hpp"
 #include "libbrannock/stop_signals.hpp"
 
 namespace brannock {
+
+namespace {
+
+constexpr std::pair<PadButton, const char*> padButtonNames[] = {
+    {pad::South, "South"},         {pad::East, "East"},
+    {pad::West, "West"},           {pad::North, "North"},
+    {pad::Back, "Back"},           {pad::Guide, "Guide"},
+    {pad::Start, "Start"},         {pad::LeftStick, "Left Stick"},
+    {pad::RightStick, "Right Stick"}, {pad::LeftShoulder, "Left Shoulder"},
+    {pad::RightShoulder, "Right Shoulder"}, {pad::DpadUp, "Dpad Up"},
+    {pad::DpadDown, "Dpad Down"}, {pad::DpadLeft, "Dpad Left"},
+    {pad::DpadRight, "Dpad Right"}, {pad::LeftStickLeft, "Left Stick Left"},
+    {pad::LeftStickRight, "Left Stick Right"}, {pad::LeftStickUp, "Left Stick Up"},
+    {pad::LeftStickDown, "Left Stick Down"}, {pad::LeftTrigger, "Left Trigger"},
+    {pad::RightTrigger, "Right Trigger"}};
+
+// The key a pad button stands for on a screen, if any.
+Key screen_key(PadButton b) {
+  switch (b) {
+    case pad::DpadUp: case pad::LeftStickUp: return key::Up;
+    case pad::DpadDown: case pad::LeftStickDown: return key::Down;
+    case pad::DpadLeft: case pad::LeftStickLeft: return key::Left;
+    case pad::DpadRight: case pad::LeftStickRight: return key::Right;
+    case pad::South: return key::Return;
+    case pad::East: return key::Escape;
+    default: return key::Unknown;
+  }
+}
+
+}  // namespace
+
+std::string pad_button_name(PadButton b) {
+  for (const auto& [button, name] : padButtonNames) {
+    if (button == b) return name;
+  }
+  return {};
+}
+
+std::optional<PadButton> pad_button_from_name(const std::string& text) {
+  for (const auto& [button, name] : padButtonNames) {
+    const std::string n = name;
+    if (n.size() == text.size() && std::equal(n.begin(), n.end(), text.begin(), [](char a, char b) {
+          return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+        })) {
+      return button;
+    }
+  }
+  return std::nullopt;
+}
+
+bool Input::is_pad_held(PadButton b) const {
+  return std::find(downPads_.begin(), downPads_.end(), b) != downPads_.end();
+}
 
 void Input::set_backend(std::unique_ptr<InputBackend> backend) {
   backend_ = std::move(backend);
@@ -16,9 +70,11 @@ void Input::set_backend(std::unique_ptr<InputBackend> backend) {
   // A player holds a few keys at a time: taking in a press asks for no memory.
   downKeys_.reserve(16);
   earlierKeys_.reserve(16);
+  downPads_.clear();
+  downPads_.reserve(16);
 }
 
-bool Input::take_in(const Event& e) {
+bool Input::take_in(Event& e) {
   if (e.type == EventType::KeyDown && !e.repeat) {
     if (std::find(downKeys_.begin(), downKeys_.end(), e.key) == downKeys_.end()) downKeys_.push_back(e.key);
     // A fresh press: the text that follows is its own.
@@ -28,6 +84,23 @@ bool Input::take_in(const Event& e) {
     repeatNext_ = clock().ticks() + repeatDelayMs;
   } else if (e.type == EventType::KeyUp) {
     let_go(e.key);
+  } else if (e.type == EventType::PadAdded || e.type == EventType::PadRemoved) {
+    // Told once, wherever the player is; nothing else acts on it.
+    speak((e.type == EventType::PadAdded ? "Gamepad connected: " : "Gamepad disconnected: ") + e.text);
+    if (e.type == EventType::PadRemoved) downPads_.clear();
+    return false;
+  } else if (e.type == EventType::PadDown || e.type == EventType::PadUp) {
+    if (e.type == EventType::PadUp) std::erase(downPads_, e.key);
+    else if (!is_pad_held(e.key)) downPads_.push_back(e.key);
+    if (padAsKeys_) {
+      // On a screen the pad is the arrows, Enter and Escape: the event becomes that key's.
+      const Key k = screen_key(e.key);
+      if (k == key::Unknown) return false;
+      const bool down = e.type == EventType::PadDown;
+      e.type = down ? EventType::KeyDown : EventType::KeyUp;
+      e.key = k;
+      e.mod = mod::None;
+    }
   } else if (e.type == EventType::TextInput) {
     // A held key goes on sending its text without any press of ours; only the last key pressed
     // does, so until a fresh press comes the text is that of a key held from before the screen.
@@ -159,6 +232,8 @@ void discard_pending_events() { Input::get_instance().discard_pending(); }
 void discard_earlier_keys() { Input::get_instance().discard_earlier_keys(); }
 void keep_up_while_busy() { Input::get_instance().keep_up(); }
 bool is_key_held(Key k) { return Input::get_instance().is_key_held(k); }
+bool is_pad_held(PadButton b) { return Input::get_instance().is_pad_held(b); }
+void set_pad_as_keys(bool on) { Input::get_instance().set_pad_as_keys(on); }
 Mod mod_state() { return Input::get_instance().mod_state(); }
 
 }  // namespace brannock

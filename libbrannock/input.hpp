@@ -63,7 +63,22 @@ constexpr Mod LCtrl = 0x0040, RCtrl = 0x0080, Ctrl = 0x00C0;
 constexpr Mod LAlt = 0x0100, RAlt = 0x0200, Alt = 0x0300;
 }  // namespace mod
 
-enum class EventType { KeyDown, KeyUp, TextInput, Quit, Other };
+// A gamepad's buttons, in the framework's own codes; the stick pushed past half way and a trigger
+// pulled past half way count as buttons too.
+using PadButton = int32_t;
+namespace pad {
+constexpr PadButton South = 0, East = 1, West = 2, North = 3, Back = 4, Guide = 5, Start = 6, LeftStick = 7,
+                    RightStick = 8, LeftShoulder = 9, RightShoulder = 10, DpadUp = 11, DpadDown = 12,
+                    DpadLeft = 13, DpadRight = 14;
+constexpr PadButton LeftStickLeft = 32, LeftStickRight = 33, LeftStickUp = 34, LeftStickDown = 35,
+                    LeftTrigger = 36, RightTrigger = 37;
+}  // namespace pad
+// "South", "Left Shoulder"; empty for a code no pad has.
+std::string pad_button_name(PadButton b);
+std::optional<PadButton> pad_button_from_name(const std::string& name);
+
+// PadDown and PadUp carry the button in `key`; PadAdded and PadRemoved the pad's name in `text`.
+enum class EventType { KeyDown, KeyUp, TextInput, Quit, Other, PadDown, PadUp, PadAdded, PadRemoved };
 
 struct Event {
   EventType type = EventType::Other;
@@ -127,6 +142,12 @@ class Input {
   // out and the upkeep runs, as when input is read, while the keys pressed wait for what follows.
   void keep_up();
   bool is_key_held(Key k) const { return backend_ && backend_->is_key_down(k); }
+  // Known from the pad's own events, so a recording plays it back as it was.
+  bool is_pad_held(PadButton b) const;
+  // In menus and boxes the d-pad (and the left stick) moves, south chooses and east goes back,
+  // as the arrows, Enter and Escape do; a level reads the pad through its actions instead.
+  void set_pad_as_keys(bool on) { padAsKeys_ = on; }
+  bool pad_as_keys() const { return padAsKeys_; }
   Mod mod_state() const { return backend_ ? backend_->mod_state() : mod::None; }
   bool alt_held() const { return (mod_state() & mod::Alt) != 0; }
 
@@ -141,7 +162,8 @@ class Input {
   bool run_upkeep() { return upkeep_ && upkeep_(); }
   bool upkeep_left() { return backend_->upkeep_left(run_upkeep()); }
   // Notes what the event changes in the keys held; false for one that must not act.
-  bool take_in(const Event& e);
+  // A pad's button on a screen becomes the key it stands for.
+  bool take_in(Event& e);
   void let_go(Key k);
   std::optional<uint32_t> next_repeat_tick() const;
 
@@ -152,6 +174,8 @@ class Input {
   std::vector<Key> downKeys_;     // pressed and not yet let go, as the events told
   std::vector<Key> earlierKeys_;  // down when the screen opened, not yet let go
   bool earlierText_ = false;      // typed text still comes from a key held from before
+  std::vector<PadButton> downPads_;
+  bool padAsKeys_ = true;
 };
 
 // Free functions used throughout the framework and the game.
@@ -164,6 +188,11 @@ void discard_pending_events();
 void discard_earlier_keys();
 void keep_up_while_busy();
 bool is_key_held(Key k);
+bool is_pad_held(PadButton b);
 Mod mod_state();
+// Whether a level reads the pad by its actions (false) or screens read it as keys (true).
+void set_pad_as_keys(bool on);
+// Rumbles every pad, if it can, for `ms` at `strength` (0 to 1).
+void rumble_pads(double strength, uint32_t ms);
 
 }  // namespace brannock

@@ -12,6 +12,8 @@
 #include "libbrannock/display.hpp"
 #include "libbrannock/files.hpp"
 #include "libbrannock/input.hpp"
+#include "libbrannock/key_bindings.hpp"
+#include "libbrannock/player_settings.hpp"
 #include "libbrannock/menu_steps.hpp"
 #include "libbrannock/messagebox.hpp"
 #include "libbrannock/mixer.hpp"
@@ -52,11 +54,42 @@ void play_menu_select_and_wait(const SoundBank& sounds) {
 }
 
 size_t moved_cursor(Key k, size_t cursor, size_t last) {
+  constexpr size_t page = 10;
   if (k == key::Home) return 0;
   if (k == key::End) return last;
+  if (k == key::PageDown) return std::min(cursor + page, last);
+  if (k == key::PageUp) return cursor > page ? cursor - page : 0;
   if (is_down(k)) return std::min(cursor + 1, last);
   if (is_up(k)) return cursor > 0 ? cursor - 1 : 0;
   return cursor;
+}
+
+size_t list_cursor(Key k, size_t cursor, const std::vector<std::string>& entries, size_t first) {
+  const bool letter = k >= key::A && k <= key::Z && !is_down(k) && !is_up(k);
+  if (entries.size() <= first) return cursor;
+  if (!letter) {
+    const size_t moved = moved_cursor(k, cursor, entries.size() - 1);
+    return moved < first ? cursor : moved;  // what comes before `first` is only ever left
+  }
+  const size_t count = entries.size() - first;
+  for (size_t step = 1; step <= count; ++step) {
+    const size_t at = first + (cursor + count - first + step) % count;
+    const std::string& entry = entries[at];
+    if (!entry.empty() && std::tolower(static_cast<unsigned char>(entry[0])) == k) return at;
+  }
+  return cursor;
+}
+
+std::string spoken_entry(const std::string& entry, size_t place, size_t count) {
+  if (!player_settings().is_on(menusSection, menuPositionKey)) return entry;
+  return entry + ", " + std::to_string(place + 1) + " of " + std::to_string(count);
+}
+
+bool show_key_list_for(const Event& e) {
+  if (e.type != EventType::KeyDown || !key_bindings().opens_key_list(e)) return false;
+  display_text(key_bindings().list_lines());
+  discard_earlier_keys();
+  return true;
 }
 
 namespace {
@@ -174,7 +207,7 @@ std::string game_menu(const SoundBank& sounds, const PlayCallback& playCallback,
   discard_earlier_keys();
   for (;;) {
     if (lastSpoken != cursor) {
-      speak(entries[cursor]);
+      speak(spoken_entry(entries[cursor], cursor, entries.size()));
       lastSpoken = cursor;
     }
     Event e;
@@ -187,8 +220,10 @@ std::string game_menu(const SoundBank& sounds, const PlayCallback& playCallback,
       adjust_volume_for_key(e.key);
     } else if (e.key == key::Escape) {
       exit_game_fading_music();
-    } else if (e.key == key::Home || e.key == key::End || is_down(e.key) || is_up(e.key)) {
-      size_t target = moved_cursor(e.key, cursor, entries.size() - 1);
+    } else if (show_key_list_for(e)) {
+      lastSpoken = nothingSpoken;
+    } else if (!is_enter(e.key)) {
+      size_t target = list_cursor(e.key, cursor, entries);
       if (target != cursor) {
         cursor = target;
         play_menu_move(sounds);
@@ -240,7 +275,8 @@ std::optional<std::string> instruction_menu(const SoundBank& sounds, const std::
   discard_earlier_keys();
   for (;;) {
     if (lastSpoken != cursor) {
-      speak(items[cursor]);
+      // The prompt has no place among the options.
+      speak(cursor == 0 ? items[0] : spoken_entry(items[cursor], cursor - 1, options.size()));
       lastSpoken = cursor;
       rested = false;
     }
@@ -256,7 +292,9 @@ std::optional<std::string> instruction_menu(const SoundBank& sounds, const std::
     }
     if (e.type == EventType::KeyDown) lastKey = get_ticks();
     if (e.type == EventType::Quit) return std::nullopt;
-    if (e.type == EventType::KeyDown) {
+    if (show_key_list_for(e)) {
+      lastSpoken = nothingSpoken;
+    } else if (e.type == EventType::KeyDown) {
       if (e.key == key::Escape) return std::nullopt;
       if (is_enter(e.key) && cursor > 0) {
         play_menu_select_and_wait(sounds);
@@ -268,6 +306,9 @@ std::optional<std::string> instruction_menu(const SoundBank& sounds, const std::
       else if (e.key == key::End) target = last;
       else if (is_down(e.key)) target = std::min(cursor + 1, last);
       else if (is_up(e.key) && cursor > 1) target = cursor - 1;
+      else if (e.key == key::PageUp && cursor > 1) target = cursor > 11 ? cursor - 10 : 1;
+      else if (e.key == key::PageDown) target = std::min(cursor + 10, last);
+      else if (last >= 1) target = list_cursor(e.key, cursor, items, 1);
       if (target != cursor) {
         cursor = target;
         play_menu_move(sounds);

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <thread>
 
+#include "libbrannock/controls_menu.hpp"
 #include "libbrannock/input.hpp"
 #include "libbrannock/menu.hpp"
 #include "libbrannock/menu_steps.hpp"
@@ -222,14 +223,26 @@ std::string spoken_voice_value(const char* name, const std::optional<int>& value
 namespace {
 
 // The groups after the speech's own entries, as Tab reaches them; one with no rows is passed by.
-constexpr const char* settingGroups[] = {"Speech", "Sound", "Gameplay", "Display"};
+constexpr const char* settingGroups[] = {"Speech", "Sound", "Gameplay", "Menus", "Display", controlsGroup};
 
 std::vector<const char*> groups_in_use() {
   std::vector<const char*> groups{settingGroups[0]};
   for (size_t g = 1; g < std::size(settingGroups); ++g) {
-    if (!player_settings().group(settingGroups[g]).empty()) groups.push_back(settingGroups[g]);
+    const bool controls = settingGroups[g] == std::string(controlsGroup);
+    if (controls ? key_bindings().size() > 0 : !player_settings().group(settingGroups[g]).empty()) {
+      groups.push_back(settingGroups[g]);
+    }
   }
   return groups;
+}
+
+bool is_controls(const char* group) { return group == std::string(controlsGroup); }
+
+// The first entry of a group, as Tab reaches it.
+std::string first_entry_text(const char* group, bool speechGroup) {
+  if (speechGroup) return entry_text(0);
+  if (is_controls(group)) return controls_entry_text(0);
+  return player_settings().entry_text(player_settings().group(group)[0]);
 }
 
 }  // namespace
@@ -246,8 +259,11 @@ void options_menu(const SoundBank& sounds) {
   for (;;) {
     const std::vector<size_t> rows = player_settings().group(groups[group]);
     const bool speechGroup = group == 0;
+    const bool controls = is_controls(groups[group]);
     if (!spoken) {
-      speak(toSay.value_or(speechGroup ? entry_text(cursor) : player_settings().entry_text(rows[cursor])));
+      speak(toSay.value_or(speechGroup ? entry_text(cursor)
+                           : controls  ? controls_entry_text(cursor)
+                                       : player_settings().entry_text(rows[cursor])));
       toSay.reset();
       spoken = true;
     }
@@ -264,11 +280,18 @@ void options_menu(const SoundBank& sounds) {
         const size_t count = groups.size();
         group = e.shift() ? (group + count - 1) % count : (group + 1) % count;
         cursor = 0;
-        const std::string first = group == 0 ? entry_text(0)
-                                             : player_settings().entry_text(player_settings().group(groups[group])[0]);
-        toSay = std::string(groups[group]) + ". " + first;
+        toSay = std::string(groups[group]) + ". " + first_entry_text(groups[group], group == 0);
         spoken = false;
         play_menu_move(sounds);
+      } else if (controls && is_enter(e.key)) {
+        choose_controls_entry(sounds, cursor);
+      } else if (controls) {
+        const size_t target = moved_cursor(e.key, cursor, controls_entry_count() - 1);
+        if (target != cursor) {
+          cursor = target;
+          spoken = false;
+          play_menu_move(sounds);
+        }
       } else if (!speechGroup && direction != 0) {
         speak(player_settings().step(rows[cursor], direction));
       } else if (!speechGroup && is_enter(e.key)) {

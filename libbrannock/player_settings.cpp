@@ -1,4 +1,5 @@
 #include "libbrannock/player_settings.hpp"
+#include "libbrannock/menu_steps.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -59,6 +60,7 @@ PlayerSettings::PlayerSettings() {
        }});
   add({"Sound", "sound", "swap", "left and right swapped", on_off_choices(), 0,
        [this](const std::string& v) { sound.swap = v == "on"; }});
+  add({"Menus", menusSection, menuPositionKey, "entry positions in menus", on_off_choices(), 0, nullptr});
   add({"Sound", "sound", "cues", "warning cue volume", tenths_choices(), 10,
        [this](const std::string& v) { sound.cues = number_in(v).value_or(1.0); }});
   add({"Sound", "sound", "latency", "sound latency",

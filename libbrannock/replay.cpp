@@ -32,6 +32,10 @@ const char* type_code(EventType t) {
     case EventType::KeyUp: return "up";
     case EventType::TextInput: return "text";
     case EventType::Quit: return "quit";
+    case EventType::PadDown: return "paddown";
+    case EventType::PadUp: return "padup";
+    case EventType::PadAdded: return "padadded";
+    case EventType::PadRemoved: return "padremoved";
     default: return "other";
   }
 }
@@ -461,6 +465,10 @@ std::optional<Event> decode_event(const std::string& text) {
   else if (type == "up") e.type = EventType::KeyUp;
   else if (type == "text") e.type = EventType::TextInput;
   else if (type == "quit") e.type = EventType::Quit;
+  else if (type == "paddown") e.type = EventType::PadDown;
+  else if (type == "padup") e.type = EventType::PadUp;
+  else if (type == "padadded") e.type = EventType::PadAdded;
+  else if (type == "padremoved") e.type = EventType::PadRemoved;
   else e.type = EventType::Other;
   e.key = static_cast<Key>(key);
   e.mod = static_cast<Mod>(mod);

@@ -31,6 +31,7 @@ PathService& PathService::get_instance() { return services().paths; }
 ConfigService& ConfigService::get_instance() { return services().config; }
 VolumeService& VolumeService::get_instance() { return services().volumes; }
 PlayerSettings& PlayerSettings::get_instance() { return services().playerSettings; }
+KeyBindings& KeyBindings::get_instance() { return services().keyBindings; }
 Random& Random::get_instance() { return services().random; }
 SpeechHistoryService& SpeechHistoryService::get_instance() { return services().speechHistory; }
 Display& Display::get_instance() { return services().display; }

@@ -9,6 +9,7 @@
 #include "libbrannock/config_service.hpp"
 #include "libbrannock/display.hpp"
 #include "libbrannock/input.hpp"
+#include "libbrannock/key_bindings.hpp"
 #include "libbrannock/mixer.hpp"
 #include "libbrannock/paths.hpp"
 #include "libbrannock/player_settings.hpp"
@@ -27,6 +28,7 @@ struct Services {
   ConfigService config;  // its writer thread holds a share of its own and may outlive it
   VolumeService volumes;
   PlayerSettings playerSettings;
+  KeyBindings keyBindings;
   Random random;
   SpeechHistoryService speechHistory;
   Display display;

@@ -75,7 +75,7 @@ void adjust_sfx_volume(double change) {
   remember_volumes();
 }
 
-bool adjust_volume_for_key(Key k) {
+bool adjust_volume_for_key(Key k, Key heldKey) {
   VolumeService& volumes = VolumeService::get_instance();
   Mixer* mixer = open_mixer();
   switch (k) {
@@ -88,7 +88,7 @@ bool adjust_volume_for_key(Key k) {
     default: return false;
   }
   if (!volumes.unwrittenSince) volumes.unwrittenSince = clock().ticks();
-  volumes.unwrittenKey = k;
+  volumes.unwrittenKey = heldKey == key::Unknown ? k : heldKey;
   return true;
 }
 

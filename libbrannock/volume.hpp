@@ -53,7 +53,8 @@ void adjust_sfx_volume(double change);
 // The volume keys, held with Alt wherever the player is: Page Up/Down step the master volume,
 // Home/End the music, Insert/Delete the effects, a tenth at a time. False for any other key.
 // The level changes at once; config.ini is written once the change settles.
-bool adjust_volume_for_key(Key k);
+// `heldKey` is the key the player holds for it, when bound elsewhere: its release settles the write.
+bool adjust_volume_for_key(Key k, Key heldKey = key::Unknown);
 // A held key steps ten times a second, and writing config.ini is a file synced to disk: levels
 // changed by the keys are written once the key is let go, or every settleWriteMs while it is
 // held. Run whenever input is read; true while a change waits to be written.

@@ -3,6 +3,8 @@
 
 #include "app_fixture.hpp"
 #include "support/player_state.hpp"
+#include "app/actions.hpp"
+#include "libbrannock/config_service.hpp"
 
 namespace key = brannock::key;
 using mirk::Weapon;
@@ -259,4 +261,53 @@ TEST_F(ControlsTest, TheClosestEnemyIsDescribedByDistanceAndSide) {
   }
   witch.isActive = false;
   EXPECT_FALSE(mirk::closest_enemy_info(app->play.currentLevel.get(), app->play.player.get()));
+}
+
+TEST_F(ControlsTest, AKeyFromConfigMovesTheActionAndTheKeyListShowsIt) {
+  brannock::ConfigService::get_instance().localConfig.set("keys", "jump", "Space");
+  mirk::add_game_actions();
+  hold({key::Up});
+  frame();
+  EXPECT_FALSE(p().is_jumping()) << "the old key stops acting";
+  release({key::Up});
+  hold({key::Space});
+  frame();
+  EXPECT_TRUE(p().is_jumping());
+  release({key::Space});
+
+  // K in the level: the text viewer with every action on its keys as they are now.
+  script().pause(1000).press(key::K).pause(100).press(key::Space).press(key::Escape)  // the viewer, read whole
+      .pause(1000).press(key::Escape)                     // the game ended
+      .pause(200).press(key::Space).press(key::Return);   // after the game-over cut scene
+  app->story.play(1);
+  EXPECT_NE(said_containing("jump: Space"), "");
+  EXPECT_NE(said_containing("walk left: Left, A"), "");
+}
+
+TEST_F(ControlsTest, AGamepadWalksJumpsAndCyclesWeapons) {
+  auto pad = [&](brannock::EventType type, brannock::PadButton b) {
+    brannock::Event e;
+    e.type = type;
+    e.key = b;
+    script().event(e);
+    take_events();
+  };
+  p().move_to(10);
+  pad(brannock::EventType::PadDown, brannock::pad::LeftStickRight);
+  frame();
+  EXPECT_GT(p().get_x(), 10);
+  pad(brannock::EventType::PadUp, brannock::pad::LeftStickRight);
+  pad(brannock::EventType::PadDown, brannock::pad::South);
+  frame();
+  EXPECT_TRUE(p().is_jumping());
+  pad(brannock::EventType::PadUp, brannock::pad::South);
+
+  // The right trigger goes to the next weapon held, round from the last to the first.
+  ASSERT_EQ(p().get_current_weapon()->originalName, "rusty_shovel");
+  p().add_weapon(Weapon::create_witch_broom());
+  pad(brannock::EventType::PadDown, brannock::pad::RightTrigger);
+  frame(250);
+  EXPECT_EQ(p().get_current_weapon()->originalName, "witch_broom");
+  frame(250);
+  EXPECT_EQ(p().get_current_weapon()->originalName, "rusty_shovel");
 }
