@@ -112,16 +112,7 @@ void Mixer::set_buffer_frames(int frames) {
 // device.
 void Mixer::reopen_at_size() {
   for (int i = 0; i < channelCount; ++i) silence_voice(i);
-  {
-    std::lock_guard lock(voicesLock_);
-    musicVoice_ = Voice{};
-  }
-  Mix_HaltMusic();
-  music_.reset();
-  Mix_CloseAudio();
-  forget_mixer();
-  open_ = false;
-  deviceId_ = 0;
+  close_device_for_reopening();
   if (!open_device()) {
     deviceLost_ = true;  // tried again between events, as a lost device is
     lastReopen_.reset();
@@ -196,6 +187,21 @@ void Mixer::close_device() {
   std::cout << "The sound device did not close; leaving it behind." << std::endl;
 }
 
+// The device closed with the channels' table kept, so that what played can start again on the
+// next one; the decoded music starts again from its clip.
+void Mixer::close_device_for_reopening() {
+  {
+    std::lock_guard lock(voicesLock_);
+    musicVoice_ = Voice{};
+  }
+  Mix_HaltMusic();
+  music_.reset();
+  Mix_CloseAudio();
+  forget_mixer();
+  open_ = false;
+  deviceId_ = 0;
+}
+
 void Mixer::device_removed(uint32_t which) {
   // Since SDL 2.24 every output device that goes away says so, opened or not (`which` 0 for one
   // nobody opened): a headset the game does not play on must not cut the game's sound.
@@ -209,16 +215,7 @@ void Mixer::device_removed(uint32_t which) {
       silence_voice(i);
     }
   }
-  {
-    std::lock_guard lock(voicesLock_);
-    musicVoice_ = Voice{};  // the decoded music starts again from its clip
-  }
-  Mix_HaltMusic();
-  music_.reset();
-  Mix_CloseAudio();
-  forget_mixer();
-  open_ = false;
-  deviceId_ = 0;
+  close_device_for_reopening();
   deviceLost_ = true;
   lastReopen_.reset();  // another device (the speakers after a headset) may be there already
 }

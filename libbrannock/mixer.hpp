@@ -248,6 +248,7 @@ class Mixer {
   void apply_volume(int index);
   OrRefusal<> open_device();
   void reopen_at_size();
+  void close_device_for_reopening();
   void fall_back_from_dry_device();
   void tell_buffer(int refused, int opened);
   void note_mix_gap(size_t frames);  // on the audio thread
