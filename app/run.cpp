@@ -15,6 +15,7 @@
 #include "libbrannock/menu.hpp"
 #include "libbrannock/menu_steps.hpp"
 #include "libbrannock/player_settings.hpp"
+#include "libbrannock/replay.hpp"
 #include "libbrannock/textview.hpp"
 #include "libbrannock/volume.hpp"
 
@@ -52,10 +53,18 @@ bool poll_level_event(brannock::Event& e) {
   return got;
 }
 
+// A player who chose a lower latency has a press start its frame at once (frame_clock.hpp). A
+// replay does as its recording did: one made before this was written down waited out each frame.
+bool presses_start_frames() {
+  const std::string chosen = brannock::player_settings().value("sound", "latency") == "normal" ? "off" : "on";
+  const std::optional<std::string> recorded = brannock::recorded_choice("presses start frames", chosen);
+  return (brannock::replay_active() ? recorded.value_or("off") : chosen) == "on";
+}
+
 }  // namespace
 
 void Run::play_frames() {
-  FrameClock frames;
+  FrameClock frames(presses_start_frames());
   for (;;) {
     if (play_.frameObserver) play_.frameObserver->frame_started();
     const uint32_t currentTime = brannock::get_ticks();

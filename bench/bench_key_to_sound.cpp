@@ -1,7 +1,8 @@
 // Key to sound: how long after the player presses attack, jump or throw the sound it starts has
 // been mixed, on the real clock, with the frames paced as the story loop paces them. The keys go
 // through SDL's own event queue, pressed from a thread of their own at times of their own, so a
-// press waits for the next frame as a player's does; the time runs from the moment SDL stamps the
+// press meets the frames as a player's does (waiting for the next one at normal latency, starting
+// it below); the time runs from the moment SDL stamps the
 // key event (read on the steady clock as the event is pushed, as SDL's own stamp counts whole
 // milliseconds) to the end of the audio device's mix that first takes the sound in. A real device
 // queues one more buffer before that mix is heard, so the figure adds it, and runs once for each
@@ -48,23 +49,20 @@ class QueuedKeys : public brannock::InputBackend {
   bool poll(brannock::Event& out) override {
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
-      if (e.type != SDL_KEYDOWN && e.type != SDL_KEYUP) continue;
-      const brannock::Key k = e.key.keysym.sym;
-      out = brannock::Event{};
-      out.key = k;
-      if (e.type == SDL_KEYDOWN) {
-        out.type = brannock::EventType::KeyDown;
-        if (std::find(held_.begin(), held_.end(), k) == held_.end()) held_.push_back(k);
-        lastPress_ = pressesTaken_++;
-      } else {
-        out.type = brannock::EventType::KeyUp;
-        held_.erase(std::remove(held_.begin(), held_.end(), k), held_.end());
-      }
-      return true;
+      if (take(e, out)) return true;
     }
     return false;
   }
-  bool wait(brannock::Event&, int) override { throw brannock::ScriptExhausted(); }
+  // As the game's own backend waits: on SDL's queue, woken by what is pushed to it.
+  bool wait(brannock::Event& out, int timeoutMs) override {
+    const Clock::time_point until = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
+      if (left <= 0) return poll(out);
+      SDL_Event e;
+      if (SDL_WaitEventTimeout(&e, static_cast<int>(left)) && take(e, out)) return true;
+    }
+  }
   void discard_pending() override {}
   bool is_key_down(brannock::Key k) override { return std::find(held_.begin(), held_.end(), k) != held_.end(); }
   brannock::Mod mod_state() override { return brannock::mod::None; }
@@ -77,6 +75,22 @@ class QueuedKeys : public brannock::InputBackend {
   }
 
  private:
+  bool take(const SDL_Event& e, brannock::Event& out) {
+    if (e.type != SDL_KEYDOWN && e.type != SDL_KEYUP) return false;
+    const brannock::Key k = e.key.keysym.sym;
+    out = brannock::Event{};
+    out.key = k;
+    if (e.type == SDL_KEYDOWN) {
+      out.type = brannock::EventType::KeyDown;
+      if (std::find(held_.begin(), held_.end(), k) == held_.end()) held_.push_back(k);
+      lastPress_ = pressesTaken_++;
+    } else {
+      out.type = brannock::EventType::KeyUp;
+      held_.erase(std::remove(held_.begin(), held_.end(), k), held_.end());
+    }
+    return true;
+  }
+
   std::vector<brannock::Key> held_;
   int pressesTaken_ = 0;
   std::optional<int> lastPress_;
@@ -167,7 +181,8 @@ static void BM_Figure10_KeyToSound(benchmark::State& state) {
 
     std::vector<Press> heard;
     int silent = 0;
-    mirk::FrameClock frames;
+    // As the story loop does at this latency: below normal a press starts its frame at once.
+    mirk::FrameClock frames(bufferFrames < brannock::Mixer::largestBuffer);
     while (pressing) {
       const uint32_t now = brannock::get_ticks();
       brannock::Event e;
@@ -210,8 +225,9 @@ static void BM_Figure10_KeyToSound(benchmark::State& state) {
       throw std::runtime_error("only " + std::to_string(micros.size()) + " of " + std::to_string(presses) +
                                " presses were heard (" + std::to_string(silent) + " started no sound)");
     }
-    // The floor: a press waits up to a frame to be read, the mix up to a buffer to begin, and the
-    // device a buffer more to play it.
+    // The floor of a press read once a frame: it waits up to a frame to be read, the mix up to a
+    // buffer to begin, and the device a buffer more to play it. Below normal latency a press
+    // starts its frame and so waits for no frame: there the figure comes in under this floor.
     const double floorMicros = frameMicros + 2 * queuedMicros;
     const double p99 = bench::percentile(micros, 0.99);
     const bool lowest = bufferFrames < 512;

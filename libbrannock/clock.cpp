@@ -42,11 +42,15 @@ int game_speed() { return run_state().pace.percent; }
 void wait_until_game_tick(uint32_t tick) {
   const uint32_t now = clock().ticks();
   if (static_cast<int32_t>(tick - game_tick_at(now)) <= 0) return;
+  const uint32_t due = real_tick_of_game_tick(tick);
+  if (static_cast<int32_t>(due - now) > 0) wait(due - now);
+}
+
+uint32_t real_tick_of_game_tick(uint32_t tick) {
   const GamePace& pace = run_state().pace;
   const uint64_t percent = static_cast<uint64_t>(pace.percent);
   const uint64_t sinceChange = tick - pace.gameAt;
-  const uint32_t due = pace.wallAt + static_cast<uint32_t>((sinceChange * 100 + percent - 1) / percent);
-  if (static_cast<int32_t>(due - now) > 0) wait(due - now);
+  return pace.wallAt + static_cast<uint32_t>((sinceChange * 100 + percent - 1) / percent);
 }
 
 void delay(uint32_t milliseconds) { clock().delay(milliseconds); }

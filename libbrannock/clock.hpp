@@ -40,6 +40,9 @@ void set_game_speed(int percent);
 int game_speed();
 // Sleeps until the game's clock reads `tick` (at once when it already does).
 void wait_until_game_tick(uint32_t tick);
+// The first tick of the clock in force at which the game's clock reads `tick` (the game's ms
+// rounded up to real ones); it reads no clock.
+uint32_t real_tick_of_game_tick(uint32_t tick);
 // Waits on the clock in force; a wait also gives a requested stop its chance to end the game.
 void delay(uint32_t milliseconds);
 void wait(uint32_t milliseconds);

@@ -72,6 +72,9 @@ void Input::set_backend(std::unique_ptr<InputBackend> backend) {
   earlierKeys_.reserve(16);
   downPads_.clear();
   downPads_.reserve(16);
+  arrived_.clear();
+  nextArrived_ = 0;
+  arrived_.reserve(arrivedRoom);
 }
 
 bool Input::take_in(Event& e) {
@@ -195,10 +198,48 @@ bool Input::wait_backend(Event& out, int timeoutMs) {
 }
 
 bool Input::poll_backend(Event& out) {
+  while (take_arrived(out)) {
+    if (take_in(out)) return true;
+  }
   while (backend_->poll(out)) {
     if (take_in(out)) return true;
   }
   return false;
+}
+
+bool Input::take_arrived(Event& out) {
+  if (nextArrived_ == arrived_.size()) return false;
+  out = std::move(arrived_[nextArrived_++]);
+  if (nextArrived_ == arrived_.size()) {
+    arrived_.clear();  // keeps its room
+    nextArrived_ = 0;
+  }
+  return true;
+}
+
+bool Input::sleep_until_press(uint32_t tick) {
+  end_game_if_stop_requested();
+  if (!backend_) {
+    const int32_t left = static_cast<int32_t>(tick - clock().ticks());
+    if (left > 0) wait(static_cast<uint32_t>(left));
+    return false;
+  }
+  // Each event is kept as the backend gave it and taken in only when asked for, as if it had
+  // waited in the backend's own queue: what it means (a pad's button as an arrow or as itself)
+  // is for the screen that reads it to say.
+  while (arrived_.size() < arrivedRoom) {
+    const int32_t left = static_cast<int32_t>(tick - clock().ticks());
+    if (left <= 0) return false;
+    Event e;
+    if (!backend_->wait(e, left)) {
+      end_game_if_stop_requested();  // a backend gives up waiting early for a stop
+      return false;
+    }
+    const bool press = e.type == EventType::KeyDown || e.type == EventType::PadDown || e.type == EventType::Quit;
+    arrived_.push_back(std::move(e));
+    if (press) return true;
+  }
+  return true;  // no room for more: the frame takes what came
 }
 
 // The backend's next event that may act, within timeoutMs all told (negative: for ever).
@@ -213,6 +254,18 @@ bool Input::wait_for_backend(Event& out, int timeoutMs) {
 }
 
 void Input::discard_pending() {
+  // As the backend drops its own queue: every press and text, but not a pad let go, plugged in
+  // or pulled out (else a button would count as held, a pad as there).
+  const auto kept = std::remove_if(arrived_.begin() + static_cast<std::ptrdiff_t>(nextArrived_), arrived_.end(),
+                                   [](const Event& e) {
+                                     return e.type != EventType::PadUp && e.type != EventType::PadAdded &&
+                                            e.type != EventType::PadRemoved;
+                                   });
+  arrived_.erase(kept, arrived_.end());
+  if (nextArrived_ == arrived_.size()) {
+    arrived_.clear();
+    nextArrived_ = 0;
+  }
   if (backend_) backend_->discard_pending();
 }
 
@@ -229,6 +282,7 @@ void Input::discard_earlier_keys() {
 bool poll_event(Event& out) { return Input::get_instance().poll_event(out); }
 bool wait_event(Event& out, int timeoutMs) { return Input::get_instance().wait_event(out, timeoutMs); }
 void discard_pending_events() { Input::get_instance().discard_pending(); }
+bool sleep_until_press(uint32_t tick) { return Input::get_instance().sleep_until_press(tick); }
 void discard_earlier_keys() { Input::get_instance().discard_earlier_keys(); }
 void keep_up_while_busy() { Input::get_instance().keep_up(); }
 bool is_key_held(Key k) { return Input::get_instance().is_key_held(k); }

@@ -127,6 +127,9 @@ class Input {
 
   bool poll_event(Event& out);
   bool wait_event(Event& out, int timeoutMs = -1);
+  // Sleeps until the clock in force reads `tick`, or less: a key or pad button pressed (or the
+  // window closed) ends the sleep at once, true. What arrives meanwhile is read next, in order.
+  bool sleep_until_press(uint32_t tick);
   void discard_pending();
   // Called as a screen opens: drops every pending event, and no key that is down now acts on
   // the screen until it has been let go: it does not repeat, and the text its held key keeps
@@ -158,6 +161,7 @@ class Input {
   bool take_repeat(Event& out);
   bool wait_backend(Event& out, int timeoutMs);
   bool poll_backend(Event& out);
+  bool take_arrived(Event& out);
   bool wait_for_backend(Event& out, int timeoutMs);
   bool run_upkeep() { return upkeep_ && upkeep_(); }
   bool upkeep_left() { return backend_->upkeep_left(run_upkeep()); }
@@ -176,6 +180,10 @@ class Input {
   bool earlierText_ = false;      // typed text still comes from a key held from before
   std::vector<PadButton> downPads_;
   bool padAsKeys_ = true;
+  // Taken from the backend by a sleep, from arrived_[nextArrived_] on not yet read.
+  static constexpr size_t arrivedRoom = 32;
+  std::vector<Event> arrived_;
+  size_t nextArrived_ = 0;
 };
 
 // Free functions used throughout the framework and the game.
@@ -185,6 +193,7 @@ std::unique_ptr<InputBackend> make_sdl_input();
 bool poll_event(Event& out);
 bool wait_event(Event& out, int timeoutMs = -1);
 void discard_pending_events();
+bool sleep_until_press(uint32_t tick);
 void discard_earlier_keys();
 void keep_up_while_busy();
 bool is_key_held(Key k);

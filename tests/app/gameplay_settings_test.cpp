@@ -48,6 +48,7 @@ class GameplaySettingsTest : public AppTest {
     brannock::ConfigService& config = brannock::ConfigService::get_instance();
     config.finish_setting_writes();
     config.localConfig.remove_section(mirk::gameplaySection);
+    config.localConfig.remove_section("sound");
     config.write_local_config();
     brannock::player_settings().restore();
     AppTest::TearDown();
@@ -207,6 +208,41 @@ TEST_F(GameplaySettingsTest, AReplayPlaysAtTheSpeedItWasRecordedAt) {
   }
   EXPECT_EQ(replayed.frames, recorded.frames);
   EXPECT_EQ(replayed.gameMs, recorded.gameMs);
+  EXPECT_EQ(replayed.playerX, recorded.playerX);
+  EXPECT_EQ(replayed.elfX, recorded.elfX);
+}
+
+// A replay meets the keys as its recording did: made at a lower latency, where a press started
+// its frame at once, it plays those very frames whatever latency the settings say as it plays.
+TEST_F(GameplaySettingsTest, AReplayStartsTheFramesItsRecordingStarted) {
+  write_level("pack", 1, level(1, 500, {{"objects", {{{"enemy_type", "elf"}, {"x", 40}, {"y", 0}, {"x_range", {30, 60}}}}}}));
+  auto latency_on_disk = [](const char* latency) {
+    brannock::ConfigService& config = brannock::ConfigService::get_instance();
+    config.finish_setting_writes();
+    config.localConfig.set("sound", "latency", latency);
+    config.write_local_config();
+  };
+  const std::filesystem::path file = base / "session.rec";
+  latency_on_disk("lowest");
+  auto* manual = new brannock::ManualClock(clock().ticks());
+  script().pause(7);  // the first key comes between two frames, and the rest after it
+  script_play(1);
+  script().use_clock(manual);
+  ASSERT_TRUE(brannock::start_recording(file.string(), std::unique_ptr<brannock::Clock>(manual)));
+  restart();
+  const FrameWatch recorded = watched_story();
+  brannock::stop_session();
+
+  latency_on_disk("normal");
+  ASSERT_TRUE(brannock::start_replay(file.string()));
+  restart();
+  FrameWatch replayed(app->play);
+  try {
+    watch_story(replayed);
+  } catch (const brannock::ReplayEnded&) {
+  }
+  EXPECT_EQ(replayed.frames, recorded.frames);
+  EXPECT_EQ(replayed.wallMs, recorded.wallMs);
   EXPECT_EQ(replayed.playerX, recorded.playerX);
   EXPECT_EQ(replayed.elfX, recorded.elfX);
 }

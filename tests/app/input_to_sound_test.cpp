@@ -4,6 +4,7 @@
 #include "app_fixture.hpp"
 
 #include "libbrannock/clock.hpp"
+#include "libbrannock/player_settings.hpp"
 
 namespace key = brannock::key;
 
@@ -96,4 +97,55 @@ TEST_F(InputToSoundTest, AKeyPressedBeforeAFrameSoundsInThatFrame) {
       EXPECT_TRUE(observer.said) << "nothing said in the frame of the press";
     }
   }
+}
+
+// A lower latency is a shorter wait from a key to its sound in the loop as well: a key pressed
+// between two frames starts the next one at once, and its sound with it; at normal latency it
+// waits for the frame that was due.
+TEST_F(InputToSoundTest, AtALowerLatencyAKeyPressedBetweenFramesIsHeardAtOnce) {
+  // Notes when the jump is first on the mixer's table, then leaves the game.
+  class JumpHeard : public mirk::FrameObserver {
+   public:
+    JumpHeard(brannock::ScriptedInput& script, const brannock::ClipPtr& jump) : script_(script), jump_(jump) {}
+    void frame_started() override {}
+    void frame_finished() override {
+      if (heardAt) return;
+      for (const brannock::ChannelState& channel : brannock::Mixer::get_instance().table()) {
+        if (channel.active && channel.clip == jump_) heardAt = channel.startTick;
+      }
+      if (heardAt) script_.press(key::Escape);
+    }
+    std::optional<uint32_t> heardAt;
+
+   private:
+    brannock::ScriptedInput& script_;
+    const brannock::ClipPtr& jump_;
+  };
+  write_level("pack", 1, level(1, 200));
+  for (const char* latency : {"normal", "lowest"}) {
+    SCOPED_TRACE(latency);
+    fw->reset();
+    script().set_idle_poll_limit(300);
+    brannock::ConfigService::get_instance().localConfig.set("sound", "latency", latency);
+    brannock::player_settings().restore();
+    clock().set(20000);
+    start_story("pack");
+    const uint32_t pressed = brannock::get_ticks() + 25;  // between the second frame and the third
+    brannock::Event up;
+    up.type = brannock::EventType::KeyDown;
+    up.key = key::Up;
+    script().at(pressed, up);
+    JumpHeard observer(script(), *app->play.get_sounds().find("jump"));
+    app->play.frameObserver = &observer;
+    until_script_ends([&] { app->story.play(1); });
+    app->play.frameObserver = nullptr;
+    ASSERT_TRUE(observer.heardAt);
+    if (std::string(latency) == "normal") {
+      EXPECT_EQ(*observer.heardAt, pressed + 9) << "the frame due a sixtieth after the second";
+    } else {
+      EXPECT_EQ(*observer.heardAt, pressed);
+    }
+  }
+  brannock::ConfigService::get_instance().localConfig.remove_section("sound");
+  brannock::player_settings().restore();
 }
