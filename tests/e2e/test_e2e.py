@@ -181,10 +181,10 @@ def scenario_menu_music(run_dir):
         s.close()
 
 
-def scenario_story(run_dir):
+def scenario_story(run_dir, extra_env=None):
     """Story mode on the first shipped pack: its introduction, a walk to the right, the status
     keys, the console, then Escape to the report."""
-    s = GameSession(run_dir)
+    s = GameSession(run_dir, extra_env)
     try:
         choose_story(s)
         s.hold("Right", 2)  # past the first bone dust
@@ -209,8 +209,23 @@ def scenario_story(run_dir):
         s.wait_spoken("Extra life granted. You now have 2 lives", since=since)
         status = leave_through_game_over(s)
         expect(status == 0, "exit status %s\n%s" % (status, s.stdout()))
+        expect("cannot play with a buffer" not in s.stdout(), "the device fell back:\n" + s.stdout())
     finally:
         s.close()
+
+
+def scenario_story_lowest_latency(run_dir):
+    """The same story at the lowest latency, where a press ends the frame's sleep: the keys the
+    loop reads once, the keys it reads held, the console's typing and the way out all work alike,
+    and the device plays at the size chosen."""
+    config = tempfile.mkdtemp(prefix="mirk-e2e-config-")
+    try:
+        os.makedirs(os.path.join(config, "mirkhallow"))
+        with open(os.path.join(config, "mirkhallow", "config.ini"), "w") as f:
+            f.write("[sound]\nlatency = lowest\n")
+        scenario_story(run_dir, {"XDG_CONFIG_HOME": config})
+    finally:
+        shutil.rmtree(config, ignore_errors=True)
 
 
 def scenario_level_end(run_dir):
