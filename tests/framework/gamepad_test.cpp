@@ -39,6 +39,11 @@ class GamepadTest : public HeadlessTest {
     desc.naxes = SDL_CONTROLLER_AXIS_MAX;
     desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
     desc.name = "Test Pad";
+    desc.userdata = &rumbles_;
+    desc.Rumble = [](void* felt, Uint16 low, Uint16 high) {
+      static_cast<std::vector<std::pair<Uint16, Uint16>>*>(felt)->emplace_back(low, high);
+      return 0;
+    };
     device_ = SDL_JoystickAttachVirtualEx(&desc);
     ASSERT_GE(device_, 0) << SDL_GetError();
     joystick_ = SDL_JoystickOpen(device_);
@@ -74,6 +79,7 @@ class GamepadTest : public HeadlessTest {
   }
 
   std::unique_ptr<InputBackend> saved_;
+  std::vector<std::pair<Uint16, Uint16>> rumbles_;  // what the pad was asked to do, in order
   int device_ = -1;
   SDL_Joystick* joystick_ = nullptr;
 };
@@ -143,4 +149,18 @@ TEST_F(GamepadTest, TheDpadSteersAMenuSouthChoosesEastGoesBack) {
   EXPECT_EQ(instruction_menu(SoundBank{}, "Choose", {"first", "second"}), std::nullopt);
   EXPECT_FALSE(closed) << "east did not go back";
   Input::get_instance().set_upkeep(nullptr);
+}
+
+// The rumble a hurt asks for reaches every pad the game has taken in, at its strength on both
+// motors (a strength past the ends held there), and none before a pad is there.
+TEST_F(GamepadTest, EveryPadTakenInRumblesAtTheStrengthAskedFor) {
+  rumble_pads(0.6, 250);  // no pad yet
+  plug_in();
+  EXPECT_TRUE(rumbles_.empty());
+  take_all(false);
+  rumble_pads(0.6, 250);
+  rumble_pads(1.5, 250);
+  rumble_pads(-1, 250);
+  const std::vector<std::pair<Uint16, Uint16>> expected{{39321, 39321}, {65535, 65535}, {0, 0}};
+  EXPECT_EQ(rumbles_, expected);
 }
