@@ -209,3 +209,30 @@ TEST_F(PracticeTest, ThePlayerLivesThroughAFallAndBitesAndNothingIsSaved) {
   EXPECT_EQ(said_containing("high score"), "");
   EXPECT_EQ(app->play.player, nullptr) << "the practice player goes with the level";
 }
+
+// Walking off the end of a practised level says so and hands back to the level menu: no report,
+// no next level, nothing saved.
+TEST_F(PracticeTest, TheLevelsEndSaysItAndHandsBackToTheLevelMenu) {
+  write_level("pack", 1, level(1, 4));
+  write_level("pack", 2, level(2, 4));
+  app->play.currentGame = "pack";
+  app->play.initialize_pack_sounds();
+  script().press(key::Down).press(key::Return)  // Level 1
+      .key_down(key::Right, brannock::mod::None, 100)
+      .key_up(key::Right, 3000)
+      .press(key::Escape, brannock::mod::None, 500);  // out of the level menu
+  try {
+    app->practice.choose_and_play();
+  } catch (const brannock::ScriptExhausted&) {
+    ADD_FAILURE() << "still in the level when the script ran out";
+  }
+  const std::vector<std::string> texts = spoken().texts();
+  const auto complete = std::find_if(texts.begin(), texts.end(), [](const std::string& t) {
+    return t.starts_with("Level 1, ") && t.ends_with(", complete!");
+  });
+  ASSERT_NE(complete, texts.end()) << said_containing("Level");
+  EXPECT_EQ(std::count(complete, texts.end(), "Practice which level?"), 1) << "back at the menu once";
+  EXPECT_EQ(said_containing("Level 2"), "") << "no next level";
+  EXPECT_FALSE(app->has_saves());
+  EXPECT_EQ(app->play.player, nullptr);
+}
