@@ -72,4 +72,19 @@ std::optional<std::string> nearest_name(std::string_view written, const std::vec
   return best;
 }
 
+std::string did_you_mean(std::string_view written, const std::vector<std::string_view>& known) {
+  std::optional<std::string> meant = nearest_name(written, known);
+  return meant ? "; did you mean \"" + *meant + "\"?" : "";
+}
+
+void name_keys_not_read(const nlohmann::json& record, const std::vector<std::string_view>& read,
+                        const std::string& where,
+                        const std::function<void(const std::string& key, const std::string& line)>& tell) {
+  if (!record.is_object()) return;
+  for (const auto& [key, value] : record.items()) {
+    if (std::find(read.begin(), read.end(), key) != read.end()) continue;
+    tell(key, where + "\"" + key + "\" is not a key the game reads" + did_you_mean(key, read));
+  }
+}
+
 }  // namespace brannock

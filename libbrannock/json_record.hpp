@@ -43,6 +43,15 @@ std::string shown_number(double value);
 // added, changed, or two swapped), when it is near enough to be a slip rather than another word.
 std::optional<std::string> nearest_name(std::string_view written, const std::vector<std::string_view>& known);
 
+// "; did you mean "{the nearest known name}"?", or nothing when no known name is near enough.
+std::string did_you_mean(std::string_view written, const std::vector<std::string_view>& known);
+
+// Tells `tell` of each key of `record` that is not among `read`, with its line:
+//   {where}"{key}" is not a key the game reads; did you mean "{the nearest read}"?
+void name_keys_not_read(const nlohmann::json& record, const std::vector<std::string_view>& read,
+                        const std::string& where,
+                        const std::function<void(const std::string& key, const std::string& line)>& tell);
+
 template <class Json>
 class BasicRecordReader {
  public:
@@ -64,6 +73,15 @@ class BasicRecordReader {
     inner.gather_ = gather_;
     return inner;
   }
+  // A reader of the record under `key` of this one, in the same way; the keys it is asked about
+  // are kept with this one's, as "{key}/{its key}", so that a record inside a record has its
+  // unread keys named too.
+  BasicRecordReader nested(const std::string& key, const Json& record) const {
+    BasicRecordReader inner = nested(record, where_ + "\"" + key + "\": ");
+    inner.asked_ = asked_;
+    if (asked_) inner.askedUnder_ = askedUnder_ + key + "/";
+    return inner;
+  }
 
   // Keeps, from now on, every key this reader is asked about in `asked`: what the record has
   // besides is read by nobody.
@@ -71,7 +89,7 @@ class BasicRecordReader {
 
   // The value of a key; a key given as null counts as left out.
   const Json* find(const std::string& key) const {
-    if (asked_) asked_->push_back(key);
+    if (asked_) asked_->push_back(askedUnder_ + key);
     if (!record_.is_object()) return nullptr;
     auto it = record_.find(key);
     return it == record_.end() || it->is_null() ? nullptr : &*it;
@@ -185,6 +203,7 @@ class BasicRecordReader {
   Report report_;
   Gatherer gather_;
   std::vector<std::string>* asked_ = nullptr;
+  std::string askedUnder_;  // the keys this record is under in `asked_`, each followed by '/'
   mutable std::set<std::string> reported_;
 };
 

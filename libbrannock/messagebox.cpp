@@ -3,6 +3,7 @@
 #include "libbrannock/clock.hpp"
 #include "libbrannock/files.hpp"
 #include "libbrannock/input.hpp"
+#include "libbrannock/json_record.hpp"
 #include "libbrannock/mixer.hpp"
 #include "libbrannock/run_state.hpp"
 #include "libbrannock/speech.hpp"
@@ -17,17 +18,40 @@ const char* const skippableDialogHint = "Press any key to repeat, enter for next
 const char* const defaultDialogSound = "dialogue";
 
 // Level files are written by hand: a value of the wrong type counts as absent, never as a crash.
-std::string string_field(const nlohmann::json& record, const char* key) {
-  if (!record.is_object()) return {};
-  auto it = record.find(key);
-  if (it == record.end() || !it->is_string()) return {};
-  return it->get<std::string>();
+std::string string_field(const RecordReader& in, const char* key) { return in.text(key).value_or(""); }
+
+bool flag_field(const RecordReader& in, const char* key) { return in.flag(key).value_or(false); }
+
+// What a dialogue record says besides its entries.
+struct DialogSettings {
+  const nlohmann::json* entries = nullptr;
+  bool allowSkip = false;
+  std::string sound;
+};
+
+DialogSettings read_dialog(const RecordReader& in) {
+  return {in.list("entries"), flag_field(in, "allow_skip"), string_field(in, "sound")};
 }
 
-bool flag_field(const nlohmann::json& record, const char* key) {
-  if (!record.is_object()) return false;
-  auto it = record.find(key);
-  return it != record.end() && it->is_boolean() && it->get<bool>();
+struct DialogEntry {
+  std::string text;
+  std::string speaker;
+  bool narrative = false;
+  std::string sound;
+};
+
+DialogEntry read_dialog_entry(const RecordReader& in) {
+  return {string_field(in, "text"), string_field(in, "speaker"), flag_field(in, "narrative"), string_field(in, "sound")};
+}
+
+// The keys a reader asks a record for, learnt by having it read an empty one.
+template <class Read>
+std::vector<std::string_view> keys_asked_by(Read read, std::vector<std::string>& asked) {
+  const nlohmann::json empty = nlohmann::json::object();
+  RecordReader in = quiet_reader(empty);
+  in.keep_keys_asked(&asked);
+  read(in);
+  return std::vector<std::string_view>(asked.begin(), asked.end());
 }
 
 // Blank speech silences the voice and clears the window when a box closes.
@@ -56,9 +80,9 @@ void show_simple_message(const std::string& text) {
 }
 
 // The sound before an entry plays out in full; keys pressed meanwhile must not act on the entry.
-void play_dialog_sound(const nlohmann::json& entry, const std::string& dialogSound, const SoundBank* sounds) {
+void play_dialog_sound(const DialogEntry& entry, const std::string& dialogSound, const SoundBank* sounds) {
   if (!sounds || sounds->empty()) return;
-  std::string key = string_field(entry, "sound");
+  std::string key = entry.sound;
   if (key.empty()) key = dialogSound;
   if (key.empty()) key = defaultDialogSound;
   const ClipPtr* clip = sounds->find(key);
@@ -76,20 +100,28 @@ void play_dialog_sound(const nlohmann::json& entry, const std::string& dialogSou
 
 std::string dialog_hint(bool allowSkip) { return std::string("\n") + (allowSkip ? skippableDialogHint : dialogHint); }
 
+// What one entry says: empty when it has nothing to say.
+std::string said_by(const DialogEntry& entry) {
+  if (entry.text.empty()) return {};
+  if (entry.narrative) return entry.text;
+  if (!entry.speaker.empty()) return entry.speaker + ": \"" + entry.text + "\"";
+  return entry.text;
+}
+
 void show_dialog_sequence(const nlohmann::json& dialog, const SoundBank* sounds) {
-  auto entries = dialog.find("entries");
-  if (entries == dialog.end() || !entries->is_array() || entries->empty()) return;
-  const bool allowSkip = flag_field(dialog, "allow_skip");
-  const std::string dialogSound = string_field(dialog, "sound");
+  const DialogSettings settings = read_dialog(quiet_reader(dialog));
+  if (!settings.entries || settings.entries->empty()) return;
+  const bool allowSkip = settings.allowSkip;
   bool first = true;
-  for (const nlohmann::json& entry : *entries) {
+  for (const nlohmann::json& record : *settings.entries) {
     const bool isFirst = first;
     first = false;
-    if (!entry.is_object()) continue;  // nothing in it can be said or played
+    if (!record.is_object()) continue;  // nothing in it can be said or played
+    const DialogEntry entry = read_dialog_entry(quiet_reader(record));
     // Each entry is a box of its own: the key that closed the one before does not close it.
     discard_earlier_keys();
-    play_dialog_sound(entry, dialogSound, sounds);
-    const std::string said = format_dialog_entry(entry);
+    play_dialog_sound(entry, settings.sound, sounds);
+    const std::string said = said_by(entry);
     if (said.empty()) continue;
     std::string hint;
     if (bool& hintGiven = run_state().dialogHintGiven; !hintGiven && isFirst) {
@@ -115,13 +147,18 @@ void show_dialog_sequence(const nlohmann::json& dialog, const SoundBank* sounds)
 
 }  // namespace
 
-std::string format_dialog_entry(const nlohmann::json& entry) {
-  std::string text = string_field(entry, "text");
-  if (text.empty()) return {};
-  if (flag_field(entry, "narrative")) return text;
-  std::string speaker = string_field(entry, "speaker");
-  if (!speaker.empty()) return speaker + ": \"" + text + "\"";
-  return text;
+std::string format_dialog_entry(const nlohmann::json& entry) { return said_by(read_dialog_entry(quiet_reader(entry))); }
+
+const std::vector<std::string_view>& dialog_keys() {
+  static std::vector<std::string> asked;
+  static const std::vector<std::string_view> keys = keys_asked_by(read_dialog, asked);
+  return keys;
+}
+
+const std::vector<std::string_view>& dialog_entry_keys() {
+  static std::vector<std::string> asked;
+  static const std::vector<std::string_view> keys = keys_asked_by(read_dialog_entry, asked);
+  return keys;
 }
 
 void messagebox(const std::string& text, const SoundBank* /*sounds*/) { show_simple_message(text); }

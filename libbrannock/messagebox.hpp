@@ -2,6 +2,8 @@
 #pragma once
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -19,6 +21,11 @@ void messagebox(const char* text, const SoundBank* sounds = nullptr);
 
 // What one dialogue entry says: empty when it has nothing to say.
 std::string format_dialog_entry(const nlohmann::json& entry);
+
+// The keys a dialogue record, and each of its entries, is read for: any other key is read by
+// nobody. A record without "entries" is no dialogue but a message of its own text.
+const std::vector<std::string_view>& dialog_keys();
+const std::vector<std::string_view>& dialog_entry_keys();
 
 // The dialogue key hint is given once per run.
 bool dialog_hint_given();

@@ -13,6 +13,7 @@
 
 #include "libbrannock/clock.hpp"
 #include "libbrannock/config_service.hpp"
+#include "libbrannock/json_record.hpp"
 #include "libbrannock/positional.hpp"
 #include "libbrannock/random.hpp"
 #include "src/level.hpp"
@@ -20,6 +21,35 @@
 #include "src/pack_sound_system.hpp"
 
 namespace mirk {
+
+namespace {
+AttackPattern read_attack_pattern(const brannock::RecordReader& in) {
+  AttackPattern read;
+  const nlohmann::json* type = in.find("type");
+  read.hunts = type && *type == "hunter";
+  const nlohmann::json* threshold = in.find("turn_threshold");
+  if (threshold && threshold->is_number()) read.turnThreshold = threshold->get<double>();
+  return read;
+}
+}  // namespace
+
+AttackPattern read_attack_pattern(const nlohmann::json& pattern) {
+  return read_attack_pattern(brannock::quiet_reader(pattern));
+}
+
+const std::vector<std::string_view>& attack_pattern_keys() {
+  // Read off the reader itself, by having it read an empty record.
+  static const std::vector<std::string> asked = [] {
+    std::vector<std::string> keys;
+    const nlohmann::json empty = nlohmann::json::object();
+    brannock::RecordReader in = brannock::quiet_reader(empty);
+    in.keep_keys_asked(&keys);
+    read_attack_pattern(in);
+    return keys;
+  }();
+  static const std::vector<std::string_view> keys(asked.begin(), asked.end());
+  return keys;
+}
 
 bool reach_cue_wanted() {
   const std::optional<std::string> value =
@@ -72,10 +102,7 @@ Enemy::Enemy(XRange xRange, double y, std::string type, SharedBank bank, Level& 
   keep_positive(vulnerabilityDuration, defaults.vulnerabilityDuration, "vulnerability duration", "vulnerability_duration");
   keep_positive(invulnerabilityDuration, defaults.invulnerabilityDuration, "invulnerability duration",
                 "invulnerability_duration");
-  if (attackPattern.is_object()) {
-    auto threshold = attackPattern.find("turn_threshold");
-    if (threshold != attackPattern.end() && threshold->is_number()) turnThreshold = threshold->get<double>();
-  }
+  if (std::optional<double> threshold = read_attack_pattern(attackPattern).turnThreshold) turnThreshold = *threshold;
   isVulnerable = !hasVulnerabilitySystem;
   shieldedLoopClip = monster_loop_clip(*sounds, enemyType);
   if (hasVulnerabilitySystem) {
@@ -96,10 +123,7 @@ Enemy::Enemy(XRange xRange, double y, std::string type, SharedBank bank, Level& 
   }
 
   alwaysChases = enemyType == "zombie";
-  if (attackPattern.is_object()) {
-    auto type = attackPattern.find("type");
-    huntsByPattern = type != attackPattern.end() && *type == "hunter";
-  }
+  huntsByPattern = read_attack_pattern(attackPattern).hunts;
   vulnerableLoopClip = sounds->get(enemyType + "_is_vulnerable");
   // A kind without sounds of its own is never silent, shielded or open.
   if (!vulnerableLoopClip && !monster_kind_has_loop(*sounds, enemyType)) vulnerableLoopClip = shieldedLoopClip;

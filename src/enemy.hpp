@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -32,6 +34,16 @@ inline constexpr uint32_t biteWarningLeadMs = 600;
 // A warning again for a bite that has not come is held back once the bite is nearer than this.
 inline constexpr uint32_t lateRewarningMs = 300;
 bool reach_cue_wanted();
+
+// What a monster's "attack_pattern" record says: whether it hunts, and the distance it turns at
+// when one is given. A value of the wrong kind counts as absent.
+struct AttackPattern {
+  bool hunts = false;
+  std::optional<double> turnThreshold;
+};
+AttackPattern read_attack_pattern(const nlohmann::json& pattern);
+// The keys an "attack_pattern" is read for: any other key is read by nobody.
+const std::vector<std::string_view>& attack_pattern_keys();
 
 // Everything the level file (or a spawner) can set on an enemy. The defaults are the enemy's
 // own; the level file has some defaults of its own and fills every field.

@@ -176,19 +176,24 @@ void Level::make_web_ready(const Object& web) {
 // it once a kind, as the level is built, for the monsters of the file, those they call up and
 // those the webs let out.
 void Level::name_monsters_without_loops() const {
+  // A reading for every problem (the pack checker's) names each monster of a record where the
+  // record stands, with the kind it may have meant: the log's line would name the kind twice. A
+  // web's monster has no record of its own, so its kind is still named here.
+  const bool recordsNamedElsewhere = problems_.sink().wants_every_problem();
   std::vector<std::string_view> named;
-  auto name = [&](const std::string& kind) {
+  auto name = [&](const std::string& kind, bool noted) {
     if (monster_kind_has_loop(sounds, kind) || std::find(named.begin(), named.end(), kind) != named.end()) return;
     named.push_back(kind);
+    if (!noted) return;
     stage.note("Monster kind " + kind + " has no loop clip \"" + kind + "\"; " +
                (monster_kind_has_loop(sounds, monsterStandInLoop) ? "it plays \"" + std::string(monsterStandInLoop) + "\" instead."
                                                                   : std::string("it is silent.")));
   };
   for (const std::unique_ptr<Enemy>& enemy : enemies_) {
-    name(enemy->enemyType);
-    if (enemy->canSpawn) name(enemy->spawnType);
+    name(enemy->enemyType, !recordsNamedElsewhere);
+    if (enemy->canSpawn) name(enemy->spawnType, !recordsNamedElsewhere);
   }
-  for (const WaitingMonster& waiting : webMonsters_) name(waiting.monster->enemyType);
+  for (const WaitingMonster& waiting : webMonsters_) name(waiting.monster->enemyType, true);
 }
 
 // ---- the ways in ----------------------------------------------------------------------------

@@ -123,6 +123,8 @@ class Level {
   void _load_custom_weapons(const nlohmann::json& customWeapons);
   void _check_initial_custom_weapons();
   void _apply_object_sound_overrides(Object& obj, const nlohmann::json& soundOverrides);
+  void _name_sound_overrides_not_read(Object& obj, const nlohmann::json& soundOverrides,
+                                      const std::vector<std::string>& read) const;
 
   // ---- what the level holds, to read; it changes only through the ways in ----
   std::span<const std::unique_ptr<Object>> objects() const { return objects_; }

@@ -74,6 +74,16 @@ class ClipReplacer {
   // Replacement only changes clips, never keys, so the object's bank answers for the copy's keys.
   bool has_key(const std::string& key) const { return own_->contains(key); }
 
+  // Whether an override of `key` can replace a clip of the object's.
+  bool reads(const std::string& key) const {
+    if (has_key(key)) return true;
+    if (!ends_with(key, "_skull")) return false;
+    for (char digit = '1'; digit <= '9'; ++digit) {
+      if (has_key(key + digit)) return true;
+    }
+    return false;
+  }
+
   void replace(const std::string& key, const std::string& withClip) {
     const brannock::ClipPtr* clip = sounds_.find(withClip);
     if (!clip) return;
@@ -162,9 +172,15 @@ json checked_weapon_overrides(const json& overrides, int levelId, const ObjectPr
       continue;
     }
     json clean = entry;
-    const OverrideReader in(entry, where, brannock::OnBadValue::Ignore, report);
+    OverrideReader in(entry, where, brannock::OnBadValue::Ignore, report);
+    std::vector<std::string> asked;
+    if (problems.sink().wants_every_problem()) in.keep_keys_asked(&asked);
     for (const char* key : {"name", "attack_sound", "hit_sound"}) {
       if (!in.text(key)) clean.erase(key);
+    }
+    if (problems.sink().wants_every_problem()) {
+      brannock::name_keys_not_read(entry, std::vector<std::string_view>(asked.begin(), asked.end()), where,
+                                   [&](const std::string&, const std::string& line) { problems("weapon_sound_overrides", line); });
     }
     kept[weapon] = std::move(clean);
   }
@@ -222,8 +238,12 @@ void Level::_apply_object_sound_overrides(Object& obj, const json& soundOverride
     problems_("sound_overrides", where + "\"sound_overrides\" must be a record, not " + describe(soundOverrides) + "; ignored");
     return;
   }
-  const OverrideReader in(soundOverrides, where + "sound override ", brannock::OnBadValue::Ignore,
-                          [this](const std::string& line) { problems_("sound_overrides", line); });
+  OverrideReader in(soundOverrides, where + "sound override ", brannock::OnBadValue::Ignore,
+                    [this](const std::string& line) { problems_("sound_overrides", line); });
+  // A reading for every problem names, too, the overrides nothing of this object reads.
+  const bool nameUnread = problems_.sink().wants_every_problem();
+  std::vector<std::string> asked;
+  if (nameUnread) in.keep_keys_asked(&asked);
   auto* catapult = object_as<Catapult>(&obj);
   auto* hands = object_as<GraspingHands>(&obj);
   auto* storm = object_as<SkullStorm>(&obj);
@@ -257,6 +277,7 @@ void Level::_apply_object_sound_overrides(Object& obj, const json& soundOverride
   if (SharedBank* own = own_bank_of(obj)) {
     ClipReplacer replacer(*own, sounds);
     for (const auto& [key, value] : soundOverrides.items()) {
+      if (nameUnread && replacer.reads(key)) asked.push_back(key);
       if (value.is_string()) {
         replacer.apply(key, value.get<std::string>());
       } else if (replacer.has_key(key) && !value.is_null()) {
@@ -270,6 +291,20 @@ void Level::_apply_object_sound_overrides(Object& obj, const json& soundOverride
     take_text(in, "hit_message", storm->hitMessage);
   }
   if (is_web(obj)) apply_web_settings(obj, in, sounds);
+  if (nameUnread) _name_sound_overrides_not_read(obj, soundOverrides, asked);
+}
+
+void Level::_name_sound_overrides_not_read(Object& obj, const json& soundOverrides, const std::vector<std::string>& read) const {
+  std::vector<std::string_view> known(read.begin(), read.end());
+  // A slip may be meant for any clip of the object's own.
+  if (SharedBank* own = own_bank_of(obj)) {
+    for (const auto& [key, clip] : (*own)->entries()) known.push_back(key);
+  }
+  const std::string where = problems_.object() ? "Level " + std::to_string(levelId) + ": objects[" +
+                                                      std::to_string(*problems_.object()) + "]: \"sound_overrides\": "
+                                                : object_label(levelId, obj) + "sound override ";
+  brannock::name_keys_not_read(soundOverrides, known, where,
+                               [&](const std::string&, const std::string& line) { problems_("sound_overrides", line); });
 }
 
 }  // namespace mirk

@@ -37,6 +37,7 @@ class ObjectProblems {
   void building(std::optional<size_t> object) { object_ = object; }
   void operator()(const std::string& key, const std::string& line) const { sink_->report({line, object_, key}); }
   LevelProblems& sink() const { return *sink_; }
+  std::optional<size_t> object() const { return object_; }
 
  private:
   LevelProblems* sink_;

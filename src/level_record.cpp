@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "libbrannock/json_record.hpp"
+#include "libbrannock/messagebox.hpp"
 #include "src/item_types.hpp"
 #include "src/object_kinds.hpp"
 #include "src/weapon.hpp"
@@ -86,6 +87,36 @@ double first_place(const RecordReader& in, const XRange& range) {
   return std::clamp((*written)[0].get<double>(), range.from, range.to);
 }
 
+// The level's start, as story mode reads it: nothing unless both numbers are there and usable.
+// Both are asked for either way, so that a reading that keeps its keys learns them.
+std::optional<StartPosition> read_start(const RecordReader& in) {
+  StartPosition pos;
+  bool usable = true;
+  for (auto [key, out] : {std::pair{"x", &pos.x}, std::pair{"y", &pos.y}}) {
+    const json* value = in.find(key);
+    if (!value || !value->is_number() || !std::isfinite(value->get<double>()) ||
+        std::fabs(value->get<double>()) > maxLevelCoordinate) {
+      usable = false;
+      continue;
+    }
+    *out = value->get<double>();
+  }
+  return usable ? std::optional(pos) : std::nullopt;
+}
+
+// A dialogue's keys and its entries' that the dialogue never reads. A record without "entries"
+// is no dialogue: it is shown as its text, every key of it.
+void find_dialog_keys_not_read(const json& dialog, const std::string& where, const Finder& find) {
+  if (!dialog.is_object() || !dialog.contains("entries")) return;
+  const auto tell = [&](const std::string&, const std::string& line) { find({"dialog", line, false}); };
+  brannock::name_keys_not_read(dialog, brannock::dialog_keys(), where, tell);
+  const json& entries = dialog["entries"];
+  if (!entries.is_array()) return;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    brannock::name_keys_not_read(entries[i], brannock::dialog_entry_keys(), where + "entries[" + std::to_string(i) + "]: ", tell);
+  }
+}
+
 // Every key any kind of object reads, for naming the key a slip meant.
 const std::vector<std::string_view>& object_keys();
 
@@ -97,16 +128,45 @@ std::vector<std::string_view> type_names() {
   return names;
 }
 
-std::string did_you_mean(std::string_view written, const std::vector<std::string_view>& known) {
-  std::optional<std::string> meant = brannock::nearest_name(written, known);
-  return meant ? "; did you mean \"" + *meant + "\"?" : "";
+using brannock::did_you_mean;
+
+// Of the keys readers were asked, those of the record under `path` ("" for the record itself,
+// "frequency/" for the one under its "frequency").
+std::vector<std::string_view> keys_read_under(const std::vector<std::string>& asked, std::string_view path) {
+  std::vector<std::string_view> read;
+  for (std::string_view key : asked) {
+    if (key.size() <= path.size() || key.substr(0, path.size()) != path) continue;
+    key.remove_prefix(path.size());
+    if (key.find('/') == std::string_view::npos && std::find(read.begin(), read.end(), key) == read.end()) {
+      read.push_back(key);
+    }
+  }
+  return read;
+}
+
+// The records inside `record` that a reader read key by key (a skull storm's "frequency"): the
+// keys none of them asked for are read by nobody, and the game plays on without them.
+void find_nested_keys_not_read(const json& record, const std::vector<std::string>& asked, const std::string& path,
+                               const std::string& where, const Finder& find) {
+  for (std::string_view key : keys_read_under(asked, path)) {
+    const std::string under = path + std::string(key) + "/";
+    const bool readByKey = std::any_of(asked.begin(), asked.end(), [&](const std::string& a) { return a.rfind(under, 0) == 0; });
+    auto inner = record.find(std::string(key));
+    if (!readByKey || inner == record.end() || !inner->is_object()) continue;
+    const std::string innerWhere = where + "\"" + std::string(key) + "\": ";
+    const std::string top = under.substr(0, under.find('/'));
+    brannock::name_keys_not_read(*inner, keys_read_under(asked, under), innerWhere,
+                                 [&](const std::string&, const std::string& line) { find({top, line, false}); });
+    find_nested_keys_not_read(*inner, asked, under, innerWhere, find);
+  }
 }
 
 // Keys the object has that its kind never reads: a slip (the nearest key any object reads is
-// named), or a key of another kind.
+// named), or a key of another kind; and the keys of the records in it that nobody reads.
 void find_keys_not_read(const json& entry, const std::vector<std::string>& asked, const Finder& find) {
+  const std::vector<std::string_view> read = keys_read_under(asked, "");
   for (const auto& [key, value] : entry.items()) {
-    if (std::find(asked.begin(), asked.end(), key) != asked.end()) continue;
+    if (std::find(read.begin(), read.end(), key) != read.end()) continue;
     const auto& known = object_keys();
     if (std::find(known.begin(), known.end(), key) != known.end()) {
       find({key, "\"" + key + "\" is not read for this kind of object", false});
@@ -114,6 +174,7 @@ void find_keys_not_read(const json& entry, const std::vector<std::string>& asked
       find({key, "\"" + key + "\" is not a key the game reads" + did_you_mean(key, known), false});
     }
   }
+  find_nested_keys_not_read(entry, asked, "", "", find);
 }
 
 // Names in the record that the game does not know and takes quietly for something else.
@@ -140,6 +201,8 @@ void find_unknown_names(const json& entry, const ObjectRecord& rec, const Finder
                                   (pattern->is_string() ? did_you_mean(pattern->get<std::string>(), {"hunter", "patrol"}) : ""),
             false});
     }
+    brannock::name_keys_not_read(rec.enemy->attackPattern, attack_pattern_keys(), "\"attack_pattern\": ",
+                                 [&](const std::string&, const std::string& line) { find({"attack_pattern", line, false}); });
   }
 }
 
@@ -206,22 +269,32 @@ const std::vector<std::string_view>& object_keys() {
 // A custom weapon that cannot be made would fail in the middle of play; refuse it with the level.
 // The weapon's own builder is the check, so that every record a level accepts becomes a weapon.
 // The values it passes over for their defaults are kept in `passedOver`, when given.
-void check_custom_weapon(const json& entry, const std::string& where, std::vector<std::string>* passedOver) {
+void check_custom_weapon(const json& entry, const std::string& where, std::vector<std::string>* passedOver,
+                         std::vector<std::string>* asked = nullptr) {
   if (!entry.is_object()) throw brannock::Refusal(where + "must be a record, not " + describe(entry));
   std::function<void(const std::string&)> keep;
   if (passedOver) keep = [&](const std::string& line) { passedOver->push_back(where + line); };
-  if (auto made = Weapon::create_from_json(entry, keep); !made) throw brannock::Refusal(where + made.reason());
+  if (auto made = Weapon::create_from_json(entry, keep, asked); !made) throw brannock::Refusal(where + made.reason());
 }
 
-// Without a finder, the first weapon that cannot be made refuses the level.
+// Without a finder, the first weapon that cannot be made refuses the level. With one, each
+// weapon made has the keys it was not read for named as well (a refused one is named for its
+// refusal: it was not read to the end).
 void check_custom_weapons(const json& weapons, const std::string& label, std::vector<std::string>& passedOver,
                           const Finder* find) {
   for (size_t i = 0; i < weapons.size(); ++i) {
+    const std::string where = label + ": custom_weapons[" + std::to_string(i) + "]: ";
+    std::vector<std::string> asked;
     try {
-      check_custom_weapon(weapons[i], label + ": custom_weapons[" + std::to_string(i) + "]: ", &passedOver);
+      check_custom_weapon(weapons[i], where, &passedOver, find ? &asked : nullptr);
     } catch (const brannock::Refusal& e) {
       if (!find) throw;
       (*find)({"custom_weapons", e.what(), true});
+      continue;
+    }
+    if (find) {
+      brannock::name_keys_not_read(weapons[i], keys_read_under(asked, ""), where,
+                                   [&](const std::string&, const std::string& line) { (*find)({"custom_weapons", line, false}); });
     }
   }
 }
@@ -269,9 +342,7 @@ LevelRecord read_level_outline(const json& levelData, std::string& label, const 
   in.require("boundaries");
   static const json noBounds = json::object();
   const json* written = in.record("boundaries");
-  RecordReader bounds = reader(written ? *written : noBounds, label + ": \"boundaries\": ", find);
-  std::vector<std::string> boundsAsked;
-  if (find) bounds.keep_keys_asked(&boundsAsked);
+  const RecordReader bounds = in.nested("boundaries", written ? *written : noBounds);
   level.left = written ? position(bounds, "left") : 0;
   level.right = written ? position(bounds, "right") : 0;
   // The two ends are named, so swapped ends are a mistake in the file, not a matter of order.
@@ -297,18 +368,13 @@ LevelRecord read_level_outline(const json& levelData, std::string& label, const 
   in.require("objects");
   in.list("objects");
   if (find) {
-    const std::vector<std::string_view> levelKeys(asked.begin(), asked.end());
-    for (const auto& [key, value] : levelData.items()) {
-      if (std::find(asked.begin(), asked.end(), key) != asked.end()) continue;
-      (*find)({key, label + ": \"" + key + "\" is not a key the game reads" + did_you_mean(key, levelKeys), false});
+    if (auto start = levelData.find("player_start"); start != levelData.end() && start->is_object()) {
+      read_start(in.nested("player_start", *start));  // for its keys: it is read again on its own
     }
-    if (written) {
-      for (const auto& [key, value] : written->items()) {
-        if (key == "left" || key == "right") continue;
-        (*find)({"boundaries", label + ": \"boundaries\": \"" + key + "\" is not a key the game reads" +
-                                   did_you_mean(key, {"left", "right"}), false});
-      }
-    }
+    if (level.dialog) find_dialog_keys_not_read(*level.dialog, label + ": \"dialog\": ", *find);
+    brannock::name_keys_not_read(levelData, keys_read_under(asked, ""), label + ": ",
+                                 [&](const std::string& key, const std::string& line) { (*find)({key, line, false}); });
+    find_nested_keys_not_read(levelData, asked, "", label + ": ", *find);
   }
   return level;
 }
@@ -528,16 +594,9 @@ LevelRecord parse_level_record(const json& levelData) { return read_level(levelD
 brannock::OrRefusal<StartPosition> read_player_start(const json& levelData) {
   auto start = levelData.find("player_start");
   if (start == levelData.end()) return brannock::Refusal("\"player_start\" is missing");
-  StartPosition pos;
-  for (auto [key, out] : {std::pair{"x", &pos.x}, std::pair{"y", &pos.y}}) {
-    auto value = start->is_object() ? start->find(key) : start->end();
-    if (!start->is_object() || value == start->end() || !value->is_number() ||
-        !std::isfinite(value->get<double>()) || std::fabs(value->get<double>()) > maxLevelCoordinate) {
-      return brannock::Refusal("\"player_start\" must be a record with the numbers \"x\" and \"y\"");
-    }
-    *out = value->get<double>();
-  }
-  return pos;
+  std::optional<StartPosition> pos = read_start(brannock::quiet_reader(*start));
+  if (!pos) return brannock::Refusal("\"player_start\" must be a record with the numbers \"x\" and \"y\"");
+  return *pos;
 }
 
 brannock::OrRefusal<json> read_level_json(const std::filesystem::path& path) {

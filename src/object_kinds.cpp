@@ -99,7 +99,7 @@ void read_skull_storm(const RecordReader& in, ObjectRecord& rec) {
   rec.damage = whole_or(in, "damage", 5);
   rec.maximumSkulls = whole_or(in, "maximum_skulls", 3);
   if (const json* frequency = in.record("frequency")) {
-    const RecordReader freq = in.nested(*frequency, in.where() + "\"frequency\": ");
+    const RecordReader freq = in.nested("frequency", *frequency);
     // Delays are never negative, and bounds given the wrong way round still mean a span.
     double low = std::max(0.0, freq.number_or("min", 2));
     double high = std::max(0.0, freq.number_or("max", 5));

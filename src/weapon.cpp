@@ -60,10 +60,10 @@ constexpr double maxFactor = 100;
 constexpr double maxCount = 1'000'000;
 
 // The weapon's name, which every later complaint begins with.
-std::string weapon_name(const nlohmann::json& record) {
-  if (!record.is_object()) throw Refusal("Custom weapon record is not a JSON object");
-  auto name = record.find("name");
-  if (name == record.end() || name->is_null()) throw Refusal("Custom weapon record without \"name\"");
+std::string weapon_name(const RecordReader& in) {
+  if (!in.value().is_object()) throw Refusal("Custom weapon record is not a JSON object");
+  const nlohmann::json* name = in.find("name");
+  if (!name) throw Refusal("Custom weapon record without \"name\"");
   if (!name->is_string() || name->get_ref<const std::string&>().empty()) {
     throw Refusal("Custom weapon record: \"name\" must be a text that is not empty");
   }
@@ -140,11 +140,18 @@ std::optional<std::string> item_name(const OptionalKeys& keys, const char* key) 
   return name;
 }
 
-Weapon build_from_record(const nlohmann::json& record, const RecordReader::Report& passedOver) {
-  const std::string name = weapon_name(record);
+Weapon build_from_record(const nlohmann::json& record, const RecordReader::Report& passedOver,
+                         std::vector<std::string>* asked) {
+  RecordReader named(record, "");
+  if (asked) named.keep_keys_asked(asked);
+  const std::string name = weapon_name(named);
   const std::string where = "Custom weapon \"" + name + "\": ";
-  const RecordReader r(record, where);
-  const RecordReader lenient(record, where, brannock::OnBadValue::Ignore, passedOver);
+  RecordReader r(record, where);
+  RecordReader lenient(record, where, brannock::OnBadValue::Ignore, passedOver);
+  if (asked) {
+    r.keep_keys_asked(asked);
+    lenient.keep_keys_asked(asked);
+  }
   const OptionalKeys optional(r, lenient);
   // Read one after another, so that the first bad key in the record's own order is the one named.
   const double damage = required_number(r, "damage", 0, maxCount);
@@ -172,9 +179,10 @@ Weapon build_from_record(const nlohmann::json& record, const RecordReader::Repor
 }  // namespace
 
 brannock::OrRefusal<Weapon> Weapon::create_from_json(const nlohmann::json& record,
-                                                     const std::function<void(const std::string&)>& passedOver) {
+                                                     const std::function<void(const std::string&)>& passedOver,
+                                                     std::vector<std::string>* asked) {
   try {
-    return build_from_record(record, passedOver);
+    return build_from_record(record, passedOver, asked);
   } catch (const Refusal& refusal) {
     return refusal;
   }

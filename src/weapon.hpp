@@ -44,9 +44,11 @@ class Weapon {
   // unusable, or with something other than a number where a number belongs, builds nothing: it
   // is refused, naming the weapon and the key. An optional value the weapon cannot use (out of
   // range, or not text where text belongs) takes its default, and `passedOver` (when given) is
-  // told one line naming the weapon and the key.
+  // told one line naming the weapon and the key. `asked`, when given, is told every key the
+  // record is read for (what it has besides is read by nobody).
   static brannock::OrRefusal<Weapon> create_from_json(const nlohmann::json& record,
-                                                      const std::function<void(const std::string&)>& passedOver = nullptr);
+                                                      const std::function<void(const std::string&)>& passedOver = nullptr,
+                                                      std::vector<std::string>* asked = nullptr);
 
   bool can_attack(uint32_t currentTime) const;
   // Starts an attack when the cooldown allows it; a new attack may hit every enemy again.

@@ -219,6 +219,70 @@ TEST_F(PackCheckTest, OneRunNamesEveryProblemOfEveryObject) {
             std::string::npos) << text;
 }
 
+// A key inside a record the game reads key by key, and that no reader of that record asks for,
+// is named with its place and the key meant; the level still plays. Keys the game does read
+// there, the object's own clips among a catapult's overrides too, are not named.
+TEST_F(PackCheckTest, KeysNoReaderOfANestedRecordReadsAreNamed) {
+  struct Case {
+    const char* where;  // what the level holds, among its keys
+    const char* expectedLine;
+  };
+  const std::vector<Case> cases = {
+      {R"("dialog": {"entries": [{"text": "hi", "speaker": "Crow", "narrative": false, "sound": "footstep"},
+                                 {"text": "ho", "sond": "x"}], "allow_skip": true, "sound": "footstep"})",
+       R"(Level 1: "dialog": entries[1]: "sond" is not a key the game reads; did you mean "sound"?)"},
+      {R"("player_start": {"x": 0, "y": 0, "yy": 1})",
+       R"(Level 1: "player_start": "yy" is not a key the game reads; did you mean "y"?)"},
+      {R"("weapon_sound_overrides": {"rusty_shovel": {"name": "spade", "hit_sund": "footstep"}})",
+       R"(Level 1: weapon override "rusty_shovel" "hit_sund" is not a key the game reads; did you mean "hit_sound"?)"},
+      {R"("custom_weapons": [{"name": "axe", "damage": 2, "range": 2, "attack_sound": "footstep",
+                              "hit_sound": "footstep", "cooldwn": 100}])",
+       R"(Level 1: custom_weapons[0]: "cooldwn" is not a key the game reads; did you mean "cooldown"?)"},
+      {R"("objects": [{"x": 2, "y": 0, "sound": "bone_dust", "sound_overrides": {"base": "footstep", "bogus": "x"}},
+                      {"type": "catapult", "x": 3, "y": 0, "sound_overrides": {"footstep": "bone_dust", "lanch": "footstep"}},
+                      {"type": "skull_storm", "x_range": [4, 6], "y": 0, "frequency": {"min": 1, "max": 3, "mxa": 4}},
+                      {"x": 7, "y": 0, "enemy_type": "zombie", "attack_pattern": {"type": "hunter", "turn_treshold": 2}}])",
+       R"(Level 1: objects[0]: "sound_overrides": "bogus" is not a key the game reads)"},
+      {"", R"(Level 1: objects[1]: "sound_overrides": "lanch" is not a key the game reads; did you mean "launch"?)"},
+      {"", R"(Level 1: objects[2]: "frequency": "mxa" is not a key the game reads; did you mean "max"?)"},
+      {"", R"(Level 1: objects[3]: "attack_pattern": "turn_treshold" is not a key the game reads; did you mean "turn_threshold"?)"},
+  };
+  std::string level = R"({"level_id": 1, "boundaries": {"left": 0, "right": 50})";
+  for (const Case& c : cases) {
+    if (*c.where) level += std::string(", ") + c.where;
+  }
+  testfiles::write_wav(base / "sounds" / "zombie.wav");
+  testfiles::write_wav(base / "sounds" / "zombie_attack.wav");
+  write(pack() / "1.json", level + "}");
+  std::ostringstream out;
+  EXPECT_EQ(mirk::report_pack_check(pack(), base / "sounds", out), 0) << out.str();
+  const std::string text = out.str();
+  for (const Case& c : cases) EXPECT_NE(text.find(c.expectedLine), std::string::npos) << c.expectedLine << "\n" << text;
+  size_t named = 0;
+  for (size_t at = text.find("is not a key"); at != std::string::npos; at = text.find("is not a key", at + 1)) ++named;
+  EXPECT_EQ(named, cases.size()) << text;
+}
+
+// A misspelt monster kind is one problem: the line with its place and the kind meant, not the
+// level's log line for the kind as well.
+TEST_F(PackCheckTest, AMisspeltMonsterIsNamedOnce) {
+  testfiles::write_wav(base / "sounds" / "zombie.wav");
+  testfiles::write_wav(base / "sounds" / "zombie_attack.wav");
+  write(pack() / "1.json", R"({"level_id": 1, "boundaries": {"left": 0, "right": 50}, "player_start": {"x": 0, "y": 0},
+                              "objects": [{"x": 10, "y": 0, "enemy_type": "zombee"}, {"x": 20, "y": 0, "enemy_type": "zombee"},
+                                          {"x": 30, "y": 0, "enemy_type": "zombie", "can_spawn": true, "spawn_type": "zombee"}]})");
+  const mirk::PackCheck check = mirk::check_pack(pack(), base / "sounds");
+  const std::string text = joined(check.problems);
+  EXPECT_TRUE(check.playable) << text;
+  for (const char* line : {R"(objects[0]: "enemy_type": "zombee" is no monster)", R"(objects[1]: "enemy_type": "zombee")",
+                           R"(objects[2]: "spawn_type": "zombee")"}) {
+    EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+  }
+  EXPECT_EQ(std::count_if(check.problems.begin(), check.problems.end(),
+                          [](const std::string& line) { return line.find("zombee") != std::string::npos; }),
+            3) << text;
+}
+
 TEST(CommandLine, AnswersItsArgumentsAndRefusesOthers) {
   struct Case {
     std::vector<const char*> args;
