@@ -39,7 +39,7 @@ namespace {
 // The stage the checker builds its levels on: nothing is shown, played or said, so the level's
 // introduction does not wait for a player and no sound reaches the device; what the level would
 // write in the log is gathered with its problems.
-class CheckingStage final : public Stage {
+class CheckingStage final : public brannock::Stage {
  public:
   explicit CheckingStage(LevelProblems& problems) : problems_(problems) {}
 

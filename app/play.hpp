@@ -43,7 +43,7 @@ class Play {
   ~Play() { currentLevel.reset(); }  // before the player and the sound map it refers to
 
   // What the game's player and levels show, sound and say through: the framework's own.
-  Stage& stage() { return framework_stage(); }
+  brannock::Stage& stage() { return brannock::framework_stage(); }
   // The sound map every game-side call plays from: the pack's map, else the general bank.
   const brannock::SoundBank& get_sounds() { return sound_map_in_force(); }
   // The same map, open to the one change a game makes to it (the end scene).

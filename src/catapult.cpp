@@ -30,7 +30,7 @@ Pumpkin::Pumpkin(double startX, bool high, int dir, int playerMaxHealth, const n
   }
 }
 
-bool Pumpkin::update(Stage& stage, const brannock::SoundBank& sounds, double playerX) {
+bool Pumpkin::update(brannock::Stage& stage, const brannock::SoundBank& sounds, double playerX) {
   if (!isActive) return false;
   ++framesFlown;
   x = launchX + direction * speed * static_cast<double>(framesFlown);
@@ -46,7 +46,7 @@ bool Pumpkin::update(Stage& stage, const brannock::SoundBank& sounds, double pla
   return true;
 }
 
-void Pumpkin::stop_sound(Stage& stage, const brannock::SoundBank& sounds, double playerX) {
+void Pumpkin::stop_sound(brannock::Stage& stage, const brannock::SoundBank& sounds, double playerX) {
   stage.obj_stop(soundChannel);
   soundChannel = {};
   // The burst is heard even from a pumpkin whose flight clip the pack left out.

@@ -26,9 +26,9 @@ struct Pumpkin {
 
   // One frame of flight; false once the pumpkin is no longer in play.
   // Its sounds go to its catapult's stage.
-  bool update(Stage& stage, const brannock::SoundBank& sounds, double playerX);
+  bool update(brannock::Stage& stage, const brannock::SoundBank& sounds, double playerX);
   // Silences the flight and bursts the pumpkin where it is, when the player can hear that spot.
-  void stop_sound(Stage& stage, const brannock::SoundBank& sounds, double playerX);
+  void stop_sound(brannock::Stage& stage, const brannock::SoundBank& sounds, double playerX);
   bool check_collision(const Player& player) const;
 
   double x;

@@ -30,11 +30,11 @@ bool is_plain_file_name(const std::string& name) {
 }  // namespace
 
 Level::Level(const json& levelData, const brannock::SoundBank& bank, Player& owner,
-             std::optional<std::string> packName, LevelProblems& problems, Stage& onStage)
+             std::optional<std::string> packName, LevelProblems& problems, brannock::Stage& onStage)
     : Level(parse_level_record(levelData), bank, owner, std::move(packName), problems, onStage) {}
 
 Level::Level(LevelRecord record, const brannock::SoundBank& bank, Player& owner,
-             std::optional<std::string> packName, LevelProblems& problems, Stage& onStage)
+             std::optional<std::string> packName, LevelProblems& problems, brannock::Stage& onStage)
     : sounds(bank), stage(onStage), levelPackName(std::move(packName)), player(owner), problems_(problems), bank_(borrow_bank(bank)) {
 
   // The spacing players learned, whatever the length of the pack's clip.

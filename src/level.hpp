@@ -24,7 +24,7 @@
 #include "src/coffin.hpp"
 #include "src/die_monster_die.hpp"
 #include "src/enemy.hpp"
-#include "src/framework_stage.hpp"
+#include "libbrannock/framework_stage.hpp"
 #include "src/grave.hpp"
 #include "src/level_problems.hpp"
 #include "src/level_record.hpp"
@@ -51,12 +51,12 @@ class Level {
   // objects sound or say go to `stage` (which must outlive it too), handed to each object it holds.
   Level(const nlohmann::json& levelData, const brannock::SoundBank& sounds, Player& player,
         std::optional<std::string> levelPackName = std::nullopt, LevelProblems& problems = printed_problems(),
-        Stage& stage = framework_stage());
+        brannock::Stage& stage = brannock::framework_stage());
   // A record already read and checked. The level takes its objects, letting go of each record as
   // soon as its thing is built.
   Level(LevelRecord record, const brannock::SoundBank& sounds, Player& player,
         std::optional<std::string> levelPackName = std::nullopt, LevelProblems& problems = printed_problems(),
-        Stage& stage = framework_stage());
+        brannock::Stage& stage = brannock::framework_stage());
   ~Level();
   Level(const Level&) = delete;
   Level& operator=(const Level&) = delete;
@@ -154,7 +154,7 @@ class Level {
   double player_pace() const { return playerPace_; }
 
   const brannock::SoundBank& sounds;
-  Stage& stage;
+  brannock::Stage& stage;
   std::optional<std::string> levelPackName;
   Player& player;
   double leftBoundary = 0;

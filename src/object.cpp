@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "src/framework_stage.hpp"
+#include "libbrannock/framework_stage.hpp"
 
 namespace mirk {
 
@@ -19,7 +19,7 @@ Object::Object(ObjectKind objectKind, XRange x, double y, std::string sound, boo
       isCollectible(collectible),
       isHazard(hazard),
       zombieSpawnChance(zombieChance),
-      stage_(&framework_stage()) {
+      stage_(&brannock::framework_stage()) {
   if (isCollectible) collectedPositions.reserve(positions_to_collect() + 2);  // the ends may round outward
 }
 

@@ -14,7 +14,7 @@
 #include "libbrannock/mixer.hpp"
 #include "libbrannock/positional.hpp"
 #include "libbrannock/sound.hpp"
-#include "src/stage.hpp"
+#include "libbrannock/stage.hpp"
 
 namespace mirk {
 
@@ -64,8 +64,8 @@ class Object {
   void rename(std::string_view name);
   // The stage its sounds and words go to: the game's framework stage until its level (or
   // whatever made it) hands it another.
-  Stage& stage() const { return *stage_; }
-  void play_on(Stage& stage) { stage_ = &stage; }
+  brannock::Stage& stage() const { return *stage_; }
+  void play_on(brannock::Stage& stage) { stage_ = &stage; }
 
   ObjectKind kind = ObjectKind::Plain;
   XRange xRange;
@@ -95,7 +95,7 @@ class Object {
 
  private:
   size_t positions_to_collect() const;
-  Stage* stage_;
+  brannock::Stage* stage_;
   std::optional<brannock::ClipPtr> soundClip_;
   std::optional<brannock::ClipPtr> collectClip_;
 

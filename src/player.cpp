@@ -5,18 +5,18 @@
 
 #include "libbrannock/clock.hpp"
 #include "libbrannock/positional.hpp"
-#include "src/framework_stage.hpp"
+#include "libbrannock/framework_stage.hpp"
 
 namespace mirk {
 
-Player::Player(double xPos, double yPos, const brannock::SoundBank& sounds, Stage& stage)
+Player::Player(double xPos, double yPos, const brannock::SoundBank& sounds, brannock::Stage& stage)
     : sounds(&sounds), stage_(&stage), xPos(xPos), yPos(yPos) {
   add_weapon(Weapon::create_rusty_shovel());
   stage.set_listener_facing(1);  // a player starts facing right
 }
 
 Player::Player(double xPos, double yPos, const brannock::SoundBank& sounds)
-    : Player(xPos, yPos, sounds, framework_stage()) {}
+    : Player(xPos, yPos, sounds, brannock::framework_stage()) {}
 
 // ---- per frame ------------------------------------------------------------------------
 

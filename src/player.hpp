@@ -21,7 +21,7 @@
 #include "libbrannock/scoreboard.hpp"
 #include "libbrannock/sound.hpp"
 #include "src/difficulty.hpp"
-#include "src/stage.hpp"
+#include "libbrannock/stage.hpp"
 #include "src/stat_tracker.hpp"
 #include "src/weapon.hpp"
 
@@ -53,7 +53,7 @@ class Player {
   // `sounds` is not copied: it must outlive the player, or be replaced through `set_sounds` first.
   // What the player sounds, says and the scene of a lost life go to `stage`, which must outlive
   // it; without one, the game's framework stage.
-  Player(double xPos, double yPos, const brannock::SoundBank& sounds, Stage& stage);
+  Player(double xPos, double yPos, const brannock::SoundBank& sounds, brannock::Stage& stage);
   Player(double xPos, double yPos, const brannock::SoundBank& sounds);
 
   // `currentWeapon` points into `weapons`; a copy would point into the wrong list.
@@ -242,7 +242,7 @@ class Player {
   // A new sound map in force (another pack): `sounds` must outlive the player.
   void set_sounds(const brannock::SoundBank& bank) { sounds = &bank; }
   const std::optional<std::string>& get_footstep_sound() const { return footstepSound; }
-  Stage& stage() const { return *stage_; }
+  brannock::Stage& stage() const { return *stage_; }
   StatTracker& get_stats() { return stats; }
   const StatTracker& get_stats() const { return stats; }
   brannock::Scoreboard& get_scoreboard() { return scoreboard; }
@@ -267,7 +267,7 @@ class Player {
   friend struct PlayerTestAccess;
 
   const brannock::SoundBank* sounds;  // the sound map in force; owned by the application
-  Stage* stage_;
+  brannock::Stage* stage_;
   double xPos;
   double yPos;
   double moveSpeed = 0.05;

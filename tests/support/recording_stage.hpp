@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "src/stage.hpp"
+#include "libbrannock/stage.hpp"
 
 struct StageCall {
   enum class Kind { Box, Dialog, CutScene, Ambience, StopAmbience, StopAll, Speak, Note, Play, Place, Follow, Stop, Facing };
@@ -24,7 +24,7 @@ struct StageCall {
   brannock::Channel channel;
 };
 
-class RecordingStage : public mirk::Stage {
+class RecordingStage : public brannock::Stage {
  public:
   using Channel = brannock::Channel;
   using ClipPtr = brannock::ClipPtr;

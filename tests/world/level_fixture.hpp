@@ -88,7 +88,7 @@ class LevelTest : public HeadlessTest {
   }
 
   brannock::SoundBank bank;
-  mirk::Stage* stage = &mirk::framework_stage();  // what built levels play on
+  brannock::Stage* stage = &brannock::framework_stage();  // what built levels play on
   std::unique_ptr<mirk::Player> player;
   std::unique_ptr<mirk::Level> level;
   std::set<uint32_t> seenSerials;

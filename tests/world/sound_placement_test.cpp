@@ -243,7 +243,7 @@ TEST_F(SoundPlacementTest, EverythingIsPlacedOnTheStageAtItsOwnPlace) {
     expect_placed_at_its_place(recorded, heard);
     level.reset();  // its objects' last calls go to the stage they were handed
   }
-  stage = &framework_stage();
+  stage = &brannock::framework_stage();
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// The only part of the world that calls the framework's screens and sounds.
-#include "src/framework_stage.hpp"
+// The framework's own stage: where the world's calls on a stage reach the screens and the sound.
+#include "libbrannock/framework_stage.hpp"
 
 #include <iostream>
 
@@ -7,7 +7,7 @@
 #include "libbrannock/positional.hpp"
 #include "libbrannock/speech.hpp"
 
-namespace mirk {
+namespace brannock {
 
 using brannock::Channel;
 using brannock::ClipPtr;
@@ -86,4 +86,4 @@ Stage& framework_stage() {
   return stage;
 }
 
-}  // namespace mirk
+}  // namespace brannock

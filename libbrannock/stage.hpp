@@ -1,8 +1,8 @@
-// What the world shows and sounds through: the boxes and scenes that wait for the player, the
-// ambience, the words said and the lines for the log, and every clip played, heard alike or
-// placed at an x and followed there. The level, the player and every object kind are handed a
-// stage and call it instead of the framework, so that whoever builds a level chooses what it
-// reaches: the game's framework stage (framework_stage.hpp), a test's recording stage, the pack
+// What a game's world shows and sounds through: the boxes and scenes that wait for the player,
+// the ambience, the words said and the lines for the log, and every clip played, heard alike or
+// placed at an x and followed there. The world (a level, its player, every thing in it) is
+// handed a stage and calls it instead of the framework, so that whoever builds a level chooses
+// what it reaches: the framework's own stage (framework_stage.hpp), a test's recording stage, a
 // checker's stage that shows and plays nothing.
 //
 // Each call has the name, the arguments and the answer of the framework call it stands for
@@ -19,7 +19,7 @@
 #include "libbrannock/mixer.hpp"
 #include "libbrannock/sound.hpp"
 
-namespace mirk {
+namespace brannock {
 
 class Stage {
  public:
@@ -71,4 +71,4 @@ class Stage {
   virtual void set_listener_facing(int direction) = 0;
 };
 
-}  // namespace mirk
+}  // namespace brannock

@@ -1,11 +1,11 @@
-// The stage the game plays on: each call is the framework's own, and the boxes and scenes block
-// exactly as they always have. It is also what a level, a player or an object is on until it is
-// handed another stage, so that whatever builds them without choosing one hears the game.
+// The stage a game plays on: each call is the framework's own, and the boxes and scenes block
+// exactly as they always have. It is also what the game's world stands on until it is handed
+// another stage, so that whatever builds a level without choosing one hears the game.
 #pragma once
 
-#include "src/stage.hpp"
+#include "libbrannock/stage.hpp"
 
-namespace mirk {
+namespace brannock {
 
 class FrameworkStage final : public Stage {
  public:
@@ -40,4 +40,4 @@ class FrameworkStage final : public Stage {
 // The one framework stage of the process.
 Stage& framework_stage();
 
-}  // namespace mirk
+}  // namespace brannock
