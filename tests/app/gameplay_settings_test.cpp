@@ -1,5 +1,6 @@
 // The Gameplay group's settings as a player meets them: chosen in options, heard, kept in
 // config.ini, and in force in the next game.
+#include <functional>
 #include <iostream>
 #include <sstream>
 
@@ -97,6 +98,30 @@ class GameplaySettingsTest : public AppTest {
     watch_story(watch);
     return watch;
   }
+  // The scripted story played from level 1 while it is recorded, then `before_replay` (what the
+  // settings say as the replay plays) and the replay of that recording: what each of them saw.
+  void record_then_replay(FrameWatch& recorded, FrameWatch& replayed, const std::function<void()>& before_replay) {
+    const std::filesystem::path file = base / "session.rec";
+    auto* manual = new brannock::ManualClock(clock().ticks());
+    script().use_clock(manual);  // the feed stands in for the keyboard, which has its own time
+    brannock::run_state().pace = {};  // each run of the game starts its clock at real time
+    ASSERT_TRUE(brannock::start_recording(file.string(), std::unique_ptr<brannock::Clock>(manual)));
+    restart();
+    watch_story(recorded);
+    brannock::stop_session();
+
+    before_replay();
+    brannock::run_state().pace = {};
+    ASSERT_TRUE(brannock::start_replay(file.string()));
+    restart();
+    // How long the game-over scene's clip is heard for is the sound device's, not the recording's:
+    // the replay may run out there, after the frames compared.
+    try {
+      watch_story(replayed);
+    } catch (const brannock::ReplayEnded&) {
+    }
+  }
+
   void watch_story(FrameWatch& watch) {
     start_story("pack");
     app->play.frameObserver = &watch;
@@ -184,28 +209,10 @@ TEST_F(GameplaySettingsTest, HalfSpeedTakesTwiceTheRealTimeForTheSamePlay) {
 // A replay plays at the speed its recording was made at, whatever the settings say as it plays.
 TEST_F(GameplaySettingsTest, AReplayPlaysAtTheSpeedItWasRecordedAt) {
   write_level("pack", 1, level(1, 500, {{"objects", {{{"enemy_type", "elf"}, {"x", 40}, {"y", 0}, {"x_range", {30, 60}}}}}}));
-  const std::filesystem::path file = base / "session.rec";
   write_settings({{"speed", "50"}});
-  auto* manual = new brannock::ManualClock(clock().ticks());
   script_play(2);
-  script().use_clock(manual);  // the feed stands in for the keyboard, which has its own time
-  brannock::run_state().pace = {};  // each run of the game starts its clock at real time
-  ASSERT_TRUE(brannock::start_recording(file.string(), std::unique_ptr<brannock::Clock>(manual)));
-  restart();
-  const FrameWatch recorded = watched_story();
-  brannock::stop_session();
-
-  restart_with({{"speed", "100"}});
-  brannock::run_state().pace = {};
-  ASSERT_TRUE(brannock::start_replay(file.string()));
-  restart();
-  FrameWatch replayed(app->play);
-  // How long the game-over scene's clip is heard for is the sound device's, not the recording's:
-  // the replay may run out there, after the frames compared.
-  try {
-    watch_story(replayed);
-  } catch (const brannock::ReplayEnded&) {
-  }
+  FrameWatch recorded(app->play), replayed(app->play);
+  record_then_replay(recorded, replayed, [] { restart_with({{"speed", "100"}}); });
   EXPECT_EQ(replayed.frames, recorded.frames);
   EXPECT_EQ(replayed.gameMs, recorded.gameMs);
   EXPECT_EQ(replayed.playerX, recorded.playerX);
@@ -222,25 +229,11 @@ TEST_F(GameplaySettingsTest, AReplayStartsTheFramesItsRecordingStarted) {
     config.localConfig.set("sound", "latency", latency);
     config.write_local_config();
   };
-  const std::filesystem::path file = base / "session.rec";
   latency_on_disk("lowest");
-  auto* manual = new brannock::ManualClock(clock().ticks());
   script().pause(7);  // the first key comes between two frames, and the rest after it
   script_play(1);
-  script().use_clock(manual);
-  ASSERT_TRUE(brannock::start_recording(file.string(), std::unique_ptr<brannock::Clock>(manual)));
-  restart();
-  const FrameWatch recorded = watched_story();
-  brannock::stop_session();
-
-  latency_on_disk("normal");
-  ASSERT_TRUE(brannock::start_replay(file.string()));
-  restart();
-  FrameWatch replayed(app->play);
-  try {
-    watch_story(replayed);
-  } catch (const brannock::ReplayEnded&) {
-  }
+  FrameWatch recorded(app->play), replayed(app->play);
+  record_then_replay(recorded, replayed, [&] { latency_on_disk("normal"); });
   EXPECT_EQ(replayed.frames, recorded.frames);
   EXPECT_EQ(replayed.wallMs, recorded.wallMs);
   EXPECT_EQ(replayed.playerX, recorded.playerX);
