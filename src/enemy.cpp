@@ -102,7 +102,9 @@ Enemy::Enemy(XRange xRange, double y, std::string type, SharedBank bank, Level& 
   keep_positive(vulnerabilityDuration, defaults.vulnerabilityDuration, "vulnerability duration", "vulnerability_duration");
   keep_positive(invulnerabilityDuration, defaults.invulnerabilityDuration, "invulnerability duration",
                 "invulnerability_duration");
-  if (std::optional<double> threshold = read_attack_pattern(attackPattern).turnThreshold) turnThreshold = *threshold;
+  const AttackPattern pattern = read_attack_pattern(attackPattern);
+  if (pattern.turnThreshold) turnThreshold = *pattern.turnThreshold;
+  huntsByPattern = pattern.hunts;
   isVulnerable = !hasVulnerabilitySystem;
   shieldedLoopClip = monster_loop_clip(*sounds, enemyType);
   if (hasVulnerabilitySystem) {
@@ -120,10 +122,10 @@ Enemy::Enemy(XRange xRange, double y, std::string type, SharedBank bank, Level& 
     movementSpeed *= speedMultiplier;
     attackPattern = {{"type", "hunter"}};
     turnThreshold = 3;
+    huntsByPattern = true;
   }
 
   alwaysChases = enemyType == "zombie";
-  huntsByPattern = read_attack_pattern(attackPattern).hunts;
   vulnerableLoopClip = sounds->get(enemyType + "_is_vulnerable");
   // A kind without sounds of its own is never silent, shielded or open.
   if (!vulnerableLoopClip && !monster_kind_has_loop(*sounds, enemyType)) vulnerableLoopClip = shieldedLoopClip;
