@@ -215,4 +215,16 @@ inline RecordReader quiet_reader(const nlohmann::json& record) {
   return RecordReader(record, "", OnBadValue::Ignore, nullptr);
 }
 
+// The keys `read` (a function of a RecordReader) asks a record for, learnt by having it read an
+// empty one: whatever else a record has, nobody reads.
+template <class Read>
+std::vector<std::string> keys_asked_by(Read read) {
+  const nlohmann::json empty = nlohmann::json::object();
+  RecordReader in = quiet_reader(empty);
+  std::vector<std::string> asked;
+  in.keep_keys_asked(&asked);
+  read(in);
+  return asked;
+}
+
 }  // namespace brannock

@@ -44,16 +44,6 @@ DialogEntry read_dialog_entry(const RecordReader& in) {
   return {string_field(in, "text"), string_field(in, "speaker"), flag_field(in, "narrative"), string_field(in, "sound")};
 }
 
-// The keys a reader asks a record for, learnt by having it read an empty one.
-template <class Read>
-std::vector<std::string_view> keys_asked_by(Read read, std::vector<std::string>& asked) {
-  const nlohmann::json empty = nlohmann::json::object();
-  RecordReader in = quiet_reader(empty);
-  in.keep_keys_asked(&asked);
-  read(in);
-  return std::vector<std::string_view>(asked.begin(), asked.end());
-}
-
 // Blank speech silences the voice and clears the window when a box closes.
 void silence() { speak(" "); }
 
@@ -150,14 +140,14 @@ void show_dialog_sequence(const nlohmann::json& dialog, const SoundBank* sounds)
 std::string format_dialog_entry(const nlohmann::json& entry) { return said_by(read_dialog_entry(quiet_reader(entry))); }
 
 const std::vector<std::string_view>& dialog_keys() {
-  static std::vector<std::string> asked;
-  static const std::vector<std::string_view> keys = keys_asked_by(read_dialog, asked);
+  static const std::vector<std::string> asked = keys_asked_by(read_dialog);
+  static const std::vector<std::string_view> keys(asked.begin(), asked.end());
   return keys;
 }
 
 const std::vector<std::string_view>& dialog_entry_keys() {
-  static std::vector<std::string> asked;
-  static const std::vector<std::string_view> keys = keys_asked_by(read_dialog_entry, asked);
+  static const std::vector<std::string> asked = keys_asked_by(read_dialog_entry);
+  static const std::vector<std::string_view> keys(asked.begin(), asked.end());
   return keys;
 }
 

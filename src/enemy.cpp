@@ -38,15 +38,8 @@ AttackPattern read_attack_pattern(const nlohmann::json& pattern) {
 }
 
 const std::vector<std::string_view>& attack_pattern_keys() {
-  // Read off the reader itself, by having it read an empty record.
-  static const std::vector<std::string> asked = [] {
-    std::vector<std::string> keys;
-    const nlohmann::json empty = nlohmann::json::object();
-    brannock::RecordReader in = brannock::quiet_reader(empty);
-    in.keep_keys_asked(&keys);
-    read_attack_pattern(in);
-    return keys;
-  }();
+  static const std::vector<std::string> asked =
+      brannock::keys_asked_by([](const brannock::RecordReader& in) { read_attack_pattern(in); });
   static const std::vector<std::string_view> keys(asked.begin(), asked.end());
   return keys;
 }
