@@ -56,7 +56,7 @@ bool poll_level_event(brannock::Event& e) {
 // A player who chose a lower latency has a press start its frame at once (frame_clock.hpp). A
 // replay does as its recording did: one made before this was written down waited out each frame.
 bool presses_start_frames() {
-  const std::string chosen = brannock::player_settings().value("sound", "latency") == "normal" ? "off" : "on";
+  const std::string chosen = brannock::player_settings().sound.lowLatency ? "on" : "off";
   const std::optional<std::string> recorded = brannock::recorded_choice("presses start frames", chosen);
   return (brannock::replay_active() ? recorded.value_or("off") : chosen) == "on";
 }

@@ -64,7 +64,8 @@ PlayerSettings::PlayerSettings() {
   add({"Sound", "sound", "cues", "warning cue volume", tenths_choices(), 10,
        [this](const std::string& v) { sound.cues = number_in(v).value_or(1.0); }});
   add({"Sound", "sound", "latency", "sound latency",
-       {{"normal", "normal"}, {"low", "low"}, {"lowest", "lowest"}}, 0, [](const std::string& v) {
+       {{"normal", "normal"}, {"low", "low"}, {"lowest", "lowest"}}, 0, [this](const std::string& v) {
+         sound.lowLatency = v != "normal";
          Mixer& mixer = Mixer::get_instance();
          mixer.set_buffer_notice([](const std::string& line) { speak(line, false); });
          mixer.set_buffer_frames(v == "lowest" ? 256 : v == "low" ? 512 : Mixer::largestBuffer);

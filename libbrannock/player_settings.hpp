@@ -38,6 +38,7 @@ struct SoundSettings {
   bool mono = false;  // both ears hear one mix; what is behind the listener is muffled
   bool swap = false;  // left and right exchanged
   double cues = 1.0;  // the warning cues' level, on top of the effects volume
+  bool lowLatency = false;  // a shorter wait from a key to its sound than normal was chosen
 };
 
 class PlayerSettings {
